@@ -1,0 +1,132 @@
+#include "runtime/app/Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "runtime/app/Backend.h"
+#include "runtime/display/BitmapData.h"
+#include "runtime/display/Renderer.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
+#include "runtime/io/Files.h"
+#include "runtime/media/AudioOutput.h"
+#include "runtime/media/ImageDecoder.h"
+#include "runtime/media/Sound.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/net/NetworkInfo.h"
+
+extern char** environ;
+
+namespace rt {
+
+namespace {
+Application* g_current = nullptr;
+}
+
+void trace(const std::string& line) { std::cerr << "[quorvia] " << line << std::endl; }
+
+Application::Application(Settings settings, std::unique_ptr<Clock> clock,
+                         std::unique_ptr<Backend> backend)
+    : settings_(std::move(settings)), clock_(std::move(clock)), backend_(std::move(backend)) {
+  g_current = this;
+  Fonts::configure(settings_.fontFile);
+  stage_ = std::make_shared<Stage>(settings_.screenWidth, settings_.screenHeight);
+  files_ = std::make_unique<Files>(settings_.resolvedDocumentsDirectory());
+  http_ = std::make_unique<HttpClient>();
+  images_ = std::make_unique<ImageDecoder>();
+  network_ = std::make_unique<NetworkInfo>(settings_.networkType);
+  frameBuffer_ = std::make_unique<BitmapData>(settings_.screenWidth, settings_.screenHeight);
+  backend_->attach(*this);
+  sound_ = std::make_unique<SoundMixer>(backend_->audioOutput());
+  stage_->onEditingChange = [this](bool on) { backend_->setTextInput(on); };
+  start_ = static_cast<double>(clock_->nowMs());
+}
+
+Application::~Application() {
+  // Services first: their callbacks may refer to nodes on the stage.
+  sound_.reset();
+  http_.reset();
+  images_.reset();
+  stage_->removeChildren();
+  if (g_current == this) g_current = nullptr;
+}
+
+Application& Application::current() {
+  if (!g_current) {
+    std::fprintf(stderr, "no Application exists\n");
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool Application::exists() { return g_current != nullptr; }
+
+double Application::frameIntervalMs() const { return 1000.0 / settings_.frameRate; }
+
+void Application::sendDeactivate() {
+  deactivate_.emit();
+  stage_->sendDeactivate();
+}
+
+void Application::renderFrame() {
+  Renderer::render(*stage_, *frameBuffer_, 0xFF000000u | stage_->color);
+}
+
+void Application::step() {
+  if (!backend_->pumpInput()) {
+    quit(0);
+    return;
+  }
+  clock_->runDueTimers();
+  http_->poll();
+  images_->poll();
+  network_->poll(clock_->nowMs());
+  backend_->audioOutput().pump();
+  sound_->poll();
+  frame_.emit();
+  ++frames_;
+  if (drawEveryFrame || !backend_->headless()) {
+    renderFrame();
+    backend_->present(*frameBuffer_);
+  }
+}
+
+int Application::run(int64_t maxFrames) {
+  int64_t n = 0;
+  double begin = static_cast<double>(clock_->nowMs());
+  while (!quit_ && (maxFrames < 0 || n < maxFrames)) {
+    step();
+    ++n;
+    if (quit_) break;
+    auto due = static_cast<int64_t>(std::llround(begin + n * frameIntervalMs()));
+    backend_->waitUntil(due);
+  }
+  return exitCode_;
+}
+
+void Application::quit(int code) {
+  quit_ = true;
+  exitCode_ = code;
+}
+
+void Application::openUrl(const std::string& url) {
+  openedUrls.push_back(url);
+  if (backend_->headless()) return;
+  // An argument vector, never a shell: the address cannot become a command.
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+      0) {
+    trace("cannot start xdg-open");
+    return;
+  }
+  // Reap it without blocking the frame loop: xdg-open returns at once.
+  int status = 0;
+  waitpid(pid, &status, WNOHANG);
+}
+
+}  // namespace rt

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/app/Clock.h"
+#include "runtime/app/Settings.h"
+#include "runtime/event/Connection.h"
+
+namespace rt {
+
+class Backend;
+class BitmapData;
+class Files;
+class HttpClient;
+class ImageDecoder;
+class NetworkInfo;
+class SoundMixer;
+class Stage;
+
+// The process: settings, clock, stage, services and the frame loop. All of it
+// runs on the user-interface thread. One Application exists at a time and is
+// reached through current().
+class Application {
+ public:
+  Application(Settings settings, std::unique_ptr<Clock> clock, std::unique_ptr<Backend> backend);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  static Application& current();
+  static bool exists();
+
+  Settings& settings() { return settings_; }
+  Clock& clock() { return *clock_; }
+  Stage& stage() { return *stage_; }
+  std::shared_ptr<Stage> stagePtr() { return stage_; }
+  Files& files() { return *files_; }
+  HttpClient& http() { return *http_; }
+  ImageDecoder& images() { return *images_; }
+  NetworkInfo& network() { return *network_; }
+  SoundMixer& sound() { return *sound_; }
+  Backend& backend() { return *backend_; }
+
+  // The frame signal: called once a frame, in the order of the latest subscription.
+  [[nodiscard]] Connection onFrame(std::function<void()> fn) {
+    return frame_.connect(std::move(fn));
+  }
+  // The notice that the application goes to the background.
+  [[nodiscard]] Connection onDeactivate(std::function<void()> fn) {
+    return deactivate_.connect(std::move(fn));
+  }
+  void sendDeactivate();
+
+  // Milliseconds between frames (fractional: 1000 / frameRate).
+  double frameIntervalMs() const;
+  int64_t frameCount() const { return frames_; }
+
+  // One frame: input, timers, network, media, frame signal, drawing.
+  void step();
+  // Runs frames until quit() or `maxFrames` (negative: no limit). Returns the exit code.
+  int run(int64_t maxFrames = -1);
+  void quit(int code = 0);
+  bool quitting() const { return quit_; }
+
+  // The last frame drawn.
+  const BitmapData& frame() const { return *frameBuffer_; }
+  void renderFrame();
+  // Whether step() draws (headless tests that never look can turn it off).
+  bool drawEveryFrame = true;
+
+  // Opens an address in the system's browser (headless: only recorded).
+  void openUrl(const std::string& url);
+  std::vector<std::string> openedUrls;
+
+ private:
+  Settings settings_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Backend> backend_;
+  std::shared_ptr<Stage> stage_;
+  std::unique_ptr<Files> files_;
+  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<ImageDecoder> images_;
+  std::unique_ptr<NetworkInfo> network_;
+  std::unique_ptr<SoundMixer> sound_;
+  std::unique_ptr<BitmapData> frameBuffer_;
+  Signal<> frame_;
+  Signal<> deactivate_;
+  int64_t frames_ = 0;
+  double start_ = 0;
+  bool quit_ = false;
+  int exitCode_ = 0;
+};
+
+// Writes a debug trace line to standard error. Never pass secrets.
+void trace(const std::string& line);
+
+}  // namespace rt

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// The one settings object. Read from built-in defaults, then a JSON file
+// (--config PATH, else $XDG_CONFIG_HOME/quorvia/settings.json), then
+// environment variables (QUORVIA_<NAME>, e.g. QUORVIA_SERVICEBASEURL), then the
+// command line.
+struct Settings {
+  // Service addresses (the built-in ones point at the reference service).
+  std::string serviceBaseUrl = "http://127.0.0.1:8765";
+  std::string startLogUrl = "http://127.0.0.1:8765/phoneApp/startLog";
+  std::string registrationUrl = "http://127.0.0.1:8765/register";
+  // The shared guest account.
+  std::string guestUserName = "guest";
+  std::string guestPassword = "guest2026";
+  // Support contacts shown in the settings view.
+  std::string supportPhoneNumber = "400-820-1234";
+  std::string supportEmailAddress = "support@quorvia.example";
+
+  // Where the user's documents live; the app's storage folder is below it.
+  std::string documentsDirectory;  // empty: $HOME/Documents
+  // Folder for device-private files (the device key); never the documents folder.
+  std::string configDirectory;  // empty: $XDG_CONFIG_HOME/quorvia
+
+  int screenWidth = 640;
+  int screenHeight = 1136;
+  double windowScale = 0.6;  // desktop window only; never changes the app's pixels
+  int frameRate = 24;
+
+  // Font file standing in for the app's typeface; empty: found through fontconfig.
+  std::string fontFile;
+  // "wifi", "mobile", "none" or "unsupported" to force the network answer; empty: real.
+  std::string networkType;
+
+  // Path of the JSON file that was read, if any.
+  std::string configPath;
+
+  // Reads the file, the environment and the arguments (argv without the program name).
+  // Unknown arguments are returned in `rest`; errors go to `error`.
+  bool load(const std::vector<std::string>& args, std::vector<std::string>* rest,
+            std::string* error);
+  // Applies one JSON document of settings; false with `error` set when it is malformed.
+  bool applyJson(const std::string& text, std::string* error);
+  // Applies one named setting given as text.
+  bool set(const std::string& name, const std::string& value, std::string* error);
+
+  std::string resolvedDocumentsDirectory() const;
+  std::string resolvedConfigDirectory() const;
+};
+
+}  // namespace rt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/display/Geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace rt {
+
+class Node;
+
+// Pixels of a picture: premultiplied ARGB, 32 bits a pixel, shared by every
+// Bitmap that shows it.
+class BitmapData {
+ public:
+  BitmapData(int width, int height, uint32_t argb = 0);
+  ~BitmapData();
+  BitmapData(const BitmapData&) = delete;
+  BitmapData& operator=(const BitmapData&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int stride() const { return width_ * 4; }
+  uint32_t* pixels() { return pixels_.data(); }
+  const uint32_t* pixels() const { return pixels_.data(); }
+
+  // Straight (not premultiplied) ARGB of one pixel; 0 outside.
+  uint32_t getPixel(int x, int y) const;
+  void setPixel(int x, int y, uint32_t argb);
+  void fillRect(const Rect& r, uint32_t argb);
+  // Copies (and scales) a region of another picture into a region of this one.
+  void drawBitmap(const BitmapData& src, const Rect& srcRect, const Rect& dstRect,
+                  bool smoothing = true);
+  // Renders a display subtree into this picture, with an extra transform.
+  void draw(const Node& node, const Matrix& m = {});
+  // Writes a PNG file; false on failure.
+  bool writePng(const char* path) const;
+
+  // Call after writing pixels directly.
+  void markDirty();
+  // A cairo surface over the pixels (for the renderer).
+  cairo_surface_t* surface() const;
+
+ private:
+  int width_, height_;
+  std::vector<uint32_t> pixels_;
+  mutable cairo_surface_t* surface_ = nullptr;
+};
+
+// Premultiplies a straight ARGB colour.
+uint32_t premultiply(uint32_t argb);
+uint32_t unpremultiply(uint32_t argb);
+
+}  // namespace rt

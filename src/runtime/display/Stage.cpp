@@ -1,0 +1,169 @@
+#include "runtime/display/Stage.h"
+
+#include <vector>
+
+#include "runtime/display/TextField.h"
+
+namespace rt {
+
+namespace {
+
+struct Hit {
+  Node* target = nullptr;  // who takes the touch
+  bool hit = false;        // some content was under the point
+};
+
+bool targetable(const Node* n) { return n->interactive() && n->mouseEnabled; }
+
+Hit hitNode(Node* n, const Matrix& parentToGlobal, double sx, double sy) {
+  Hit none;
+  if (!n->visible) return none;
+  Matrix m = parentToGlobal * n->localMatrix();
+  if (n->scrollRect) m = m * Matrix::translation(-n->scrollRect->x, -n->scrollRect->y);
+  Point p = m.inverted().apply(Point{sx, sy});
+  if (n->scrollRect) {
+    const Rect& s = *n->scrollRect;
+    if (!Rect{s.x, s.y, s.width, s.height}.contains(p.x, p.y)) return none;
+  }
+  if (n->mask && !n->mask->contains(p.x, p.y)) return none;
+  const auto& kids = n->children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    Hit h = hitNode(it->get(), m, sx, sy);
+    if (!h.hit) continue;
+    if (!n->mouseChildren) return {targetable(n) ? n : nullptr, true};
+    if (h.target) return h;
+    // Content without a target of its own (a picture, a shape) belongs to
+    // the nearest container that takes touches.
+    return {targetable(n) ? n : nullptr, true};
+  }
+  if (n->mouseEnabled && n->hitContent(p.x, p.y)) return {targetable(n) ? n : nullptr, true};
+  return none;
+}
+
+std::vector<Node*> chain(Node* n) {
+  std::vector<Node*> c;
+  for (; n; n = n->parent()) c.push_back(n);
+  return c;
+}
+
+}  // namespace
+
+Stage::Stage(int width, int height) : width_(width), height_(height) {
+  name = "stage";
+  stage_ = this;
+}
+
+Node* Stage::hitTest(double sx, double sy) {
+  Hit h = hitNode(this, Matrix{}, sx, sy);
+  return h.target ? h.target : this;
+}
+
+void Stage::send(Node* target, const char* type, double sx, double sy, bool bubbles) {
+  if (!target) return;
+  Event e(type, bubbles);
+  e.stageX = sx;
+  e.stageY = sy;
+  target->dispatchEvent(e);
+}
+
+void Stage::updateHover(Node* now, double sx, double sy) {
+  auto old = hover_.lock();
+  if (old.get() == now) return;
+  hover_ = now ? now->weak_from_this() : std::weak_ptr<Node>();
+  if (!old) return;
+  // Every node that the pointer has left hears a roll-out, the deepest first.
+  auto stay = chain(now);
+  std::vector<std::shared_ptr<Node>> left;
+  for (Node* n : chain(old.get())) {
+    bool kept = false;
+    for (Node* s : stay) kept = kept || s == n;
+    if (!kept) left.push_back(n->weak_from_this().lock());
+  }
+  for (auto& n : left) {
+    if (n) send(n.get(), EventType::RollOut, sx, sy, false);
+  }
+}
+
+void Stage::pointerPress(double sx, double sy) {
+  pointerX_ = sx;
+  pointerY_ = sy;
+  Node* t = hitTest(sx, sy);
+  updateHover(t, sx, sy);
+  pressed_ = t->weak_from_this().lock();
+  // A tap outside the focused field takes the focus away.
+  auto* field = dynamic_cast<TextField*>(t);
+  if (field && field->editable)
+    setFocus(field);
+  else if (focus_)
+    setFocus(nullptr);
+  send(t, EventType::Press, sx, sy, true);
+}
+
+void Stage::pointerMove(double sx, double sy) {
+  pointerX_ = sx;
+  pointerY_ = sy;
+  Node* t = hitTest(sx, sy);
+  updateHover(t, sx, sy);
+  // The pressed node keeps hearing the movement until the release.
+  Node* to = pressed_ ? pressed_.get() : t;
+  if (to && to->stage() != this && to != this) to = t;
+  send(to, EventType::Move, sx, sy, true);
+}
+
+void Stage::pointerRelease(double sx, double sy) {
+  pointerX_ = sx;
+  pointerY_ = sy;
+  Node* t = hitTest(sx, sy);
+  updateHover(t, sx, sy);
+  auto keep = t->weak_from_this().lock();
+  auto pressed = std::move(pressed_);
+  pressed_.reset();
+  send(t, EventType::Release, sx, sy, true);
+  // The release comes first, then the tap it completes.
+  if (pressed && pressed.get() == t && t->stage() == this) send(t, EventType::Tap, sx, sy, true);
+}
+
+void Stage::zoom(double scaleX, double scaleY, double cx, double cy) {
+  Node* t = hitTest(cx, cy);
+  Event e(EventType::Zoom, true);
+  e.stageX = cx;
+  e.stageY = cy;
+  e.scaleX = scaleX;
+  e.scaleY = scaleY;
+  t->dispatchEvent(e);
+}
+
+bool Stage::backKey() {
+  Event e(EventType::Back, false);
+  return dispatchEvent(e);
+}
+
+void Stage::textInput(const std::string& utf8) {
+  if (focus_ && focus_->editable) focus_->insertText(utf8);
+}
+
+void Stage::backspace() {
+  if (focus_ && focus_->editable) focus_->deleteBackward();
+}
+
+void Stage::sendDeactivate() {
+  Event e(EventType::Deactivate, false);
+  dispatchEvent(e);
+}
+
+void Stage::setFocus(TextField* field) {
+  if (focus_.get() == field) return;
+  auto old = std::move(focus_);
+  focus_ = field ? std::static_pointer_cast<TextField>(field->shared_from_this()) : nullptr;
+  if (old) {
+    Event e(EventType::FocusOut, true);
+    old->dispatchEvent(e);
+  }
+  if (focus_) {
+    Event e(EventType::FocusIn, true);
+    focus_->dispatchEvent(e);
+  }
+  if (onEditingChange) onEditingChange(focus_ != nullptr);
+}
+
+}  // namespace rt

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/display/Node.h"
+
+namespace rt {
+
+enum class TextAlign { Left, Center, Right };
+enum class AutoSize { None, Left, Center, Right };
+
+struct TextFormat {
+  std::string font = "微软雅黑";
+  double size = 12;  // pixels
+  uint32_t color = 0x000000;
+  bool bold = false;
+  bool kerning = true;
+  double leading = 2;  // extra pixels between lines
+  double letterSpacing = 0;
+  bool underline = false;
+  TextAlign align = TextAlign::Left;
+  bool operator==(const TextFormat&) const = default;
+};
+
+// A text field: single line or word-wrapped, measured, optionally editable
+// with masked (password) display. Like a phone text field it keeps a 2 px
+// gutter around the text; textWidth/textHeight measure the text alone.
+class TextField : public Node {
+ public:
+  TextField();
+  ~TextField() override;
+
+  std::string text;
+  TextFormat format;
+  bool wordWrap = false;
+  bool multiline = false;
+  AutoSize autoSize = AutoSize::None;
+  bool editable = false;
+  bool displayAsPassword = false;
+  int maxChars = 0;  // 0: no limit
+  bool background = false;
+  uint32_t backgroundColor = 0xFFFFFF;
+
+  // The field's box (grows with the text under autoSize).
+  double boxWidth = 100, boxHeight = 100;
+
+  double textWidth() const;
+  double textHeight() const;
+  int numLines() const;
+  // Index of the character under a point of the field's coordinates, or -1.
+  int getCharIndexAtPoint(double px, double py) const;
+  // Number of characters (code points) of the text.
+  int length() const;
+  // What the field shows (bullets for a password).
+  std::string displayText() const;
+
+  // Editing, used by the stage for the focused field.
+  void insertText(const std::string& utf8);
+  void deleteBackward();
+
+  double width() const override;
+  double height() const override;
+  void setWidth(double w) override;
+  void setHeight(double h) override;
+
+  Rect contentBounds() const override;
+  void drawContent(RenderContext& ctx) const override;
+
+  struct Layout;
+
+ private:
+  Layout& layout() const;
+  void applyAutoSize() const;
+  mutable std::unique_ptr<Layout> layout_;
+};
+
+// The typeface behind the app's font name.
+namespace Fonts {
+// Registers the font file that stands in for the app's typeface (empty: the
+// Simplified Chinese Noto Sans CJK face, found through fontconfig).
+// Returns the family name that text is drawn with.
+std::string configure(const std::string& fontFile);
+std::string resolve(const std::string& family);
+std::string standInFile();
+}  // namespace Fonts
+
+}  // namespace rt

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include "runtime/app/Backend.h"
+#include "runtime/app/Clock.h"
+#include "runtime/media/AudioOutput.h"
+
+namespace rt {
+
+// Plays nothing, but consumes samples as the test clock advances, so that
+// playback positions and end notices follow the clock.
+class SilentAudioOutput : public AudioOutput {
+ public:
+  SilentAudioOutput(const Clock& clock, int rate = 44100) : clock_(clock), rate_(rate) {}
+  int sampleRate() const override { return rate_; }
+  void setSource(Source source) override { source_ = std::move(source); }
+  void pump() override;
+
+ private:
+  const Clock& clock_;
+  int rate_;
+  Source source_;
+  int64_t consumed_ = 0;  // frames pulled so far
+  int64_t startMs_ = -1;
+};
+
+// Offscreen frames, scripted input, and a clock that tests set and advance.
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(TestClock& clock) : clock_(clock), audio_(clock) {}
+  void attach(Application& app) override { app_ = &app; }
+  bool pumpInput() override { return true; }
+  void present(const BitmapData&) override {}
+  AudioOutput& audioOutput() override { return audio_; }
+  void waitUntil(int64_t clockMs) override {
+    if (clockMs > clock_.nowMs()) clock_.advance(clockMs - clock_.nowMs());
+  }
+  bool headless() const override { return true; }
+  bool textInputOn = false;
+  void setTextInput(bool on) override { textInputOn = on; }
+
+ private:
+  TestClock& clock_;
+  SilentAudioOutput audio_;
+  Application* app_ = nullptr;
+};
+
+}  // namespace rt

@@ -1,0 +1,147 @@
+#include "runtime/io/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace rt {
+
+namespace fs = std::filesystem;
+
+Files::Files(std::string documentsDirectory) : root_(std::move(documentsDirectory)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+bool Files::isSafeRelative(const std::string& relative) {
+  if (relative.empty() || relative[0] == '/') return false;
+  if (relative.find('\\') != std::string::npos) return false;
+  if (relative.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    std::string seg = relative.substr(start, end - start);
+    if (seg == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> Files::resolve(const std::string& relative) const {
+  if (!isSafeRelative(relative)) return std::nullopt;
+  return root_ + "/" + relative;
+}
+
+bool Files::exists(const std::string& relative) const {
+  auto p = resolve(relative);
+  std::error_code ec;
+  return p && fs::exists(*p, ec);
+}
+
+std::optional<std::vector<uint8_t>> Files::readAbsolute(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::vector<uint8_t>> Files::read(const std::string& relative) const {
+  auto p = resolve(relative);
+  if (!p) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(*p, ec)) return std::nullopt;
+  return readAbsolute(*p);
+}
+
+std::optional<std::string> Files::readText(const std::string& relative) const {
+  auto bytes = read(relative);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+bool Files::writeAbsolute(const std::string& path, const uint8_t* data, size_t size,
+                          std::string* error, unsigned mode) {
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string tmp = path + ".part";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (error) *error = tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Files::write(const std::string& relative, const std::vector<uint8_t>& bytes,
+                  std::string* error) const {
+  auto p = resolve(relative);
+  if (!p) {
+    if (error) *error = "path leaves the documents directory: " + relative;
+    return false;
+  }
+  return writeAbsolute(*p, bytes.data(), bytes.size(), error);
+}
+
+bool Files::write(const std::string& relative, const std::string& text, std::string* error) const {
+  auto p = resolve(relative);
+  if (!p) {
+    if (error) *error = "path leaves the documents directory: " + relative;
+    return false;
+  }
+  return writeAbsolute(*p, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
+}
+
+bool Files::remove(const std::string& relative) const {
+  auto p = resolve(relative);
+  std::error_code ec;
+  return p && fs::remove(*p, ec);
+}
+
+bool Files::makeDirectories(const std::string& relative) const {
+  auto p = relative.empty() ? std::optional<std::string>(root_) : resolve(relative);
+  if (!p) return false;
+  std::error_code ec;
+  fs::create_directories(*p, ec);
+  return fs::is_directory(*p, ec);
+}
+
+std::optional<uint64_t> Files::size(const std::string& relative) const {
+  auto p = resolve(relative);
+  if (!p) return std::nullopt;
+  std::error_code ec;
+  auto s = fs::file_size(*p, ec);
+  if (ec) return std::nullopt;
+  return static_cast<uint64_t>(s);
+}
+
+}  // namespace rt

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// Files below the user's documents directory. Relative paths are resolved
+// below it; a path that would leave it is refused.
+class Files {
+ public:
+  explicit Files(std::string documentsDirectory);
+
+  const std::string& documentsDirectory() const { return root_; }
+
+  // Absolute path of a relative one, or nullopt if it would leave the documents
+  // directory (.., absolute paths, backslashes, NUL).
+  std::optional<std::string> resolve(const std::string& relative) const;
+  static bool isSafeRelative(const std::string& relative);
+
+  bool exists(const std::string& relative) const;
+  // Whole-file read; nullopt when missing or unreadable.
+  std::optional<std::vector<uint8_t>> read(const std::string& relative) const;
+  std::optional<std::string> readText(const std::string& relative) const;
+  // Whole-file write, creating missing folders. The file appears whole or not
+  // at all: the bytes go to a temporary file beside it that is then renamed.
+  bool write(const std::string& relative, const std::vector<uint8_t>& bytes,
+             std::string* error = nullptr) const;
+  bool write(const std::string& relative, const std::string& text,
+             std::string* error = nullptr) const;
+  bool remove(const std::string& relative) const;
+  bool makeDirectories(const std::string& relative) const;
+  std::optional<uint64_t> size(const std::string& relative) const;
+
+  // The same operations on absolute paths, for the runtime's own files.
+  static bool writeAbsolute(const std::string& path, const uint8_t* data, size_t size,
+                            std::string* error, unsigned mode = 0644);
+  static std::optional<std::vector<uint8_t>> readAbsolute(const std::string& path);
+
+ private:
+  std::string root_;
+};
+
+}  // namespace rt

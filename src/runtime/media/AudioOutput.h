@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+namespace rt {
+
+// Where mixed sound goes: the SDL audio device, or a silent device that
+// consumes samples as the clock advances.
+class AudioOutput {
+ public:
+  // Fills `frames` interleaved stereo float frames. May be called on the audio thread.
+  using Source = std::function<void(float* out, int frames)>;
+  virtual ~AudioOutput() = default;
+  virtual int sampleRate() const = 0;
+  virtual void setSource(Source source) = 0;
+  // Called once per frame on the user-interface thread (the silent device pulls here).
+  virtual void pump() {}
+};
+
+}  // namespace rt

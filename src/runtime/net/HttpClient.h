@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rt {
+
+class Clock;
+
+// One form post or download under way. Cancelling it means no callback is
+// called any more; dropping the handle does not cancel it.
+class HttpTransfer {
+ public:
+  virtual ~HttpTransfer() = default;
+  virtual void cancel() = 0;
+  virtual bool finished() const = 0;
+};
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpCallbacks {
+  // Bytes received so far, and the announced total (0 when the answer has no length).
+  std::function<void(uint64_t loaded, uint64_t total)> onProgress;
+  // The whole answer, for a 2xx status.
+  std::function<void(std::vector<uint8_t> body)> onComplete;
+  // A transport failure, a cut transfer or a non-2xx status, with a short reason.
+  std::function<void(std::string reason)> onError;
+};
+
+// HTTP on libcurl's multi interface, driven from the frame loop: poll() does
+// the non-blocking work and calls the callbacks on the user-interface thread.
+class HttpClient {
+ public:
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Form-encoded POST (an empty field list posts an empty body).
+  std::shared_ptr<HttpTransfer> post(const std::string& url, const FormFields& fields,
+                                     HttpCallbacks callbacks);
+  // GET of a whole resource as bytes.
+  std::shared_ptr<HttpTransfer> download(const std::string& url, HttpCallbacks callbacks);
+
+  // Non-blocking: advances every transfer and delivers finished ones.
+  void poll();
+  // Number of transfers still under way.
+  size_t active() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+#include "runtime/app/Backend.h"
+#include "runtime/media/AudioOutput.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace rt {
+
+// SDL audio device; the source is called on SDL's audio thread.
+class SdlAudioOutput : public AudioOutput {
+ public:
+  SdlAudioOutput();
+  ~SdlAudioOutput() override;
+  int sampleRate() const override { return rate_; }
+  void setSource(Source source) override;
+
+ private:
+  static void callback(void* user, unsigned char* stream, int len);
+  unsigned device_ = 0;
+  int rate_ = 44100;
+  Source source_;
+};
+
+// A desktop window of the screen size times the window scale; the mouse acts
+// as a finger, Escape and the Android Back key as Back, window focus loss as
+// the background notice.
+class SdlBackend : public Backend {
+ public:
+  SdlBackend();
+  ~SdlBackend() override;
+  bool ok() const { return window_ != nullptr; }
+  void attach(Application& app) override;
+  bool pumpInput() override;
+  void present(const BitmapData& frame) override;
+  AudioOutput& audioOutput() override { return *audio_; }
+  void setTextInput(bool on) override;
+  void waitUntil(int64_t clockMs) override;
+  bool headless() const override { return false; }
+
+ private:
+  Application* app_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<SdlAudioOutput> audio_;
+  double scale_ = 1;
+  bool mouseDown_ = false;
+};
+
+}  // namespace rt
