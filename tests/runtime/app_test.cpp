@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/io/Files.h"
+#include "runtime/testing/Harness.h"
+
+using namespace rt;
+
+TEST(FrameSignal, OrderOfLatestSubscriptionAndUnsubscribingDuringAFrame) {
+  rt::testing::Harness h;
+  std::vector<std::string> log;
+  Connection a, b, c;
+  a = h.app().onFrame([&] { log.push_back("a"); });
+  b = h.app().onFrame([&] {
+    log.push_back("b");
+    c.disconnect();  // c has not run yet in this frame and must not
+  });
+  c = h.app().onFrame([&] { log.push_back("c"); });
+  h.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+
+  log.clear();
+  a = h.app().onFrame([&] { log.push_back("a"); });  // subscribing again moves it last
+  h.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(Timers, OneShotAndPeriodicOnTheTestClock) {
+  rt::testing::Harness h;
+  std::vector<int64_t> fired;
+  auto once = h.app().clock().setTimeout(100, [&] { fired.push_back(-h.clock().nowMs()); });
+  auto every = h.app().clock().setInterval(40, [&] { fired.push_back(h.clock().nowMs()); });
+  h.advance(130);
+  EXPECT_EQ(fired, (std::vector<int64_t>{40, 80, -100, 120}));
+  every.disconnect();
+  h.advance(200);
+  EXPECT_EQ(fired.size(), 4u);
+
+  // Frames move the clock by 1000 / 24 ms each.
+  int64_t t0 = h.clock().nowMs();
+  h.step(24);
+  EXPECT_EQ(h.clock().nowMs() - t0, 1000);
+}
+
+TEST(Clock, LocalDateTimeRoundTrip) {
+  LocalDateTime t{2026, 12, 23, 18, 30, 5, 250, 0};
+  LocalDateTime back = Clock::toLocal(Clock::fromLocal(t));
+  EXPECT_EQ(back.year, 2026);
+  EXPECT_EQ(back.month, 12);
+  EXPECT_EQ(back.day, 23);
+  EXPECT_EQ(back.hour, 18);
+  EXPECT_EQ(back.minute, 30);
+  EXPECT_EQ(back.second, 5);
+  EXPECT_EQ(back.millisecond, 250);
+  EXPECT_EQ(back.weekday, 3);  // a Wednesday
+
+  rt::testing::Harness h;
+  h.clock().setLocalTime(t);
+  EXPECT_EQ(h.app().clock().localTime().hour, 18);
+}
+
+TEST(Files, WholeFileReadWriteWithMissingFoldersAndNoEscape) {
+  rt::testing::Harness h;
+  Files& f = h.app().files();
+  EXPECT_FALSE(f.exists("Quorvia/a/b/c.bin"));
+  EXPECT_FALSE(f.read("Quorvia/a/b/c.bin").has_value());
+  std::vector<uint8_t> bytes{0, 1, 2, 255};
+  ASSERT_TRUE(f.write("Quorvia/a/b/c.bin", bytes));
+  EXPECT_EQ(*f.read("Quorvia/a/b/c.bin"), bytes);
+  EXPECT_EQ(*f.size("Quorvia/a/b/c.bin"), 4u);
+  ASSERT_TRUE(f.write("Quorvia/a/b/c.bin", std::string("再见")));
+  EXPECT_EQ(*f.readText("Quorvia/a/b/c.bin"), "再见");
+  EXPECT_FALSE(f.exists("Quorvia/a/b/c.bin.part"));
+  EXPECT_TRUE(f.remove("Quorvia/a/b/c.bin"));
+  EXPECT_FALSE(f.exists("Quorvia/a/b/c.bin"));
+
+  for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "a\\..\\x", ""}) {
+    EXPECT_FALSE(f.resolve(bad).has_value()) << bad;
+    EXPECT_FALSE(f.write(bad, bytes)) << bad;
+  }
+}
+
+TEST(Settings, FileEnvironmentAndCommandLineInThatOrder) {
+  std::string dir = rt::testing::makeTempDir("quorvia-settings-");
+  std::string path = dir + "/settings.json";
+  ASSERT_TRUE(Files::writeAbsolute(
+      path, reinterpret_cast<const uint8_t*>(R"({"frameRate": 30, "guestUserName": "visitor"})"),
+      45, nullptr));
+  Settings s;
+  std::vector<std::string> rest;
+  std::string error;
+  ASSERT_TRUE(s.load({"--config", path, "--screen", "480x800", "--headless"}, &rest, &error))
+      << error;
+  EXPECT_EQ(s.frameRate, 30);
+  EXPECT_EQ(s.guestUserName, "visitor");
+  EXPECT_EQ(s.screenWidth, 480);
+  EXPECT_EQ(s.screenHeight, 800);
+  EXPECT_EQ(rest, (std::vector<std::string>{"--headless"}));
+
+  Settings bad;
+  ASSERT_TRUE(Files::writeAbsolute(path, reinterpret_cast<const uint8_t*>("{oops"), 5, nullptr));
+  EXPECT_FALSE(bad.load({"--config", path}, nullptr, &error));
+  EXPECT_NE(error.find("settings.json"), std::string::npos);
+  rt::testing::removeTree(dir);
+}
