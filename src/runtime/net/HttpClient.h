@@ -12,11 +12,13 @@ namespace rt {
 class Clock;
 
 // One form post or download under way. Cancelling it means no callback is
-// called any more; dropping the handle does not cancel it.
+// called any more; dropping the handle does not cancel it. A handle may outlive
+// its client: cancel() is then a no-op.
 class HttpTransfer {
  public:
   virtual ~HttpTransfer() = default;
   virtual void cancel() = 0;
+  // True once the transfer is no longer under way: completed, failed or cancelled.
   virtual bool finished() const = 0;
 };
 
@@ -33,9 +35,12 @@ struct HttpCallbacks {
 
 // HTTP on libcurl's multi interface, driven from the frame loop: poll() does
 // the non-blocking work and calls the callbacks on the user-interface thread.
+// Callbacks may start new transfers or cancel any transfer, their own included.
+// Only http:// and https:// addresses are fetched (also when redirected).
 class HttpClient {
  public:
   HttpClient();
+  // Abandons every transfer still under way without calling back.
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -46,10 +51,17 @@ class HttpClient {
   // GET of a whole resource as bytes.
   std::shared_ptr<HttpTransfer> download(const std::string& url, HttpCallbacks callbacks);
 
-  // Non-blocking: advances every transfer and delivers finished ones.
+  // Non-blocking: advances every transfer and delivers finished ones. A call
+  // made from inside one of its own callbacks returns at once.
   void poll();
   // Number of transfers still under way.
   size_t active() const;
+
+  // The form encoding of the fields: name=value pairs joined by '&', each
+  // name and value percent-encoded.
+  static std::string encodeForm(const FormFields& fields);
+  // The address without its user part, query and fragment, fit for a trace.
+  static std::string traceableUrl(const std::string& url);
 
   struct Impl;
 

@@ -1,0 +1,473 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "runtime/net/HttpClient.h"
+#include "runtime/net/NetworkInfo.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A cpp-httplib server on 127.0.0.1, on a free port, in a thread of the test.
+class TestServer {
+ public:
+  httplib::Server http;
+
+  void start() {
+    port_ = http.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { http.listen_after_bind(); });
+  }
+  ~TestServer() {
+    http.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// What one transfer reported, in order.
+struct Record {
+  std::vector<std::pair<uint64_t, uint64_t>> progress;
+  std::vector<uint8_t> body;
+  std::string error;
+  int completes = 0;
+  int errors = 0;
+  bool progressAfterEnd = false;
+
+  bool ended() const { return completes + errors > 0; }
+  std::string text() const { return std::string(body.begin(), body.end()); }
+
+  rt::HttpCallbacks callbacks() {
+    rt::HttpCallbacks cb;
+    cb.onProgress = [this](uint64_t loaded, uint64_t total) {
+      if (ended()) progressAfterEnd = true;
+      progress.emplace_back(loaded, total);
+    };
+    cb.onComplete = [this](std::vector<uint8_t> b) {
+      ++completes;
+      body = std::move(b);
+    };
+    cb.onError = [this](std::string reason) {
+      ++errors;
+      error = std::move(reason);
+    };
+    return cb;
+  }
+};
+
+// Drives the client as the frame loop does until the condition holds or the
+// time is up.
+bool pumpUntil(rt::HttpClient& client, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = 3000ms) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    client.poll();
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+void pumpFor(rt::HttpClient& client, std::chrono::milliseconds span) {
+  auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    client.poll();
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+std::string patterned(size_t n) {
+  std::string s(n, '\0');
+  uint32_t x = 12345;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return s;
+}
+
+// A port on 127.0.0.1 that refuses connections: bound, never listening.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~RefusingPort() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.http.Post("/form", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      received.clear();
+      for (const auto& [k, v] : req.params) received.emplace(k, v);
+      contentType = req.get_header_value("Content-Type");
+      res.set_content("已收到 ok", "text/plain; charset=utf-8");
+    });
+    server.http.Get("/data", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(payload.size(), "application/octet-stream",
+                               [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 size_t n = std::min<size_t>(length, 16 * 1024);
+                                 sink.write(payload.data() + offset, n);
+                                 return true;
+                               });
+    });
+    server.http.Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider(
+          "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+            if (offset >= payload.size()) {
+              sink.done();
+              return true;
+            }
+            size_t n = std::min<size_t>(payload.size() - offset, 20 * 1024);
+            sink.write(payload.data() + offset, n);
+            return true;
+          });
+    });
+    // Announces the whole payload but gives up after a part of it.
+    server.http.Get("/cut", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(payload.size(), "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;
+                                 sink.write(payload.data(), 1000);
+                                 return true;
+                               });
+    });
+    server.http.Get("/cut-chunked", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [this](size_t offset, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;
+                                         sink.write(payload.data(), 1000);
+                                         return true;
+                                       });
+    });
+    // Trickles the payload slowly, for cancelling mid-way.
+    server.http.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(payload.size(), "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(10ms);
+                                 if (!sink.is_writable()) return false;
+                                 sink.write(payload.data() + offset, 1000);
+                                 return offset < 40 * 1000;  // bounded, whatever happens
+                               });
+    });
+    server.http.Get("/status/500", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("broken", "text/plain");
+    });
+    server.http.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/data");
+    });
+    server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/passwd");
+    });
+    server.http.Get(R"(/files/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.path, "text/plain");
+    });
+    server.start();
+  }
+
+  std::string payload = patterned(300 * 1024);
+  TestServer server;
+  std::mutex mutex;
+  std::multimap<std::string, std::string> received;
+  std::string contentType;
+  rt::HttpClient client;
+};
+
+TEST_F(HttpClientTest, FormPostArrivesIntact) {
+  rt::FormFields fields = {
+      {"obj", R"({"userName":"张三","pw":"a&b=c d"})"}, {"名 字", "a=b&c d+e%20"}, {"empty", ""}};
+  Record r;
+  client.post(server.url("/form"), fields, r.callbacks());
+  EXPECT_EQ(client.active(), 1u);
+  ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+  EXPECT_EQ(r.errors, 0) << r.error;
+  EXPECT_EQ(r.text(), "已收到 ok");
+  EXPECT_EQ(client.active(), 0u);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(received, (std::multimap<std::string, std::string>(fields.begin(), fields.end())));
+  EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
+}
+
+TEST_F(HttpClientTest, EmptyFormPostIsAnswered) {
+  Record r;
+  client.post(server.url("/form"), {}, r.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+  EXPECT_EQ(r.completes, 1) << r.error;
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(HttpClientTest, FailuresReachOnErrorOnly) {
+  RefusingPort refusing;
+  std::string refused = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/form";
+  std::string tls = "https://127.0.0.1:" + std::to_string(server.port()) + "/data";
+  struct Case {
+    const char* what;
+    std::string url;
+    bool post;
+  };
+  const Case cases[] = {
+      {"refused post", refused, true},
+      {"refused download", refused, false},
+      {"404 post", server.url("/nowhere"), true},
+      {"404 download", server.url("/nowhere"), false},
+      {"500", server.url("/status/500"), false},
+      {"cut with a length", server.url("/cut"), false},
+      {"cut while chunked", server.url("/cut-chunked"), false},
+      {"https to a plain server", tls, false},
+      {"other scheme", "file:///etc/passwd", false},
+      {"redirect to another scheme", server.url("/to-file"), false},
+      {"no address", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r;
+    if (c.post) {
+      client.post(c.url, {{"a", "b"}}, r.callbacks());
+    } else {
+      client.download(c.url, r.callbacks());
+    }
+    ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+    pumpFor(client, 5ms);
+    EXPECT_EQ(r.completes, 0);
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(client.active(), 0u);
+  }
+}
+
+TEST_F(HttpClientTest, DownloadReportsRisingProgressAndExactBytes) {
+  Record r;
+  auto t = client.download(server.url("/data"), r.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+  ASSERT_EQ(r.completes, 1) << r.error;
+  EXPECT_TRUE(t->finished());
+  EXPECT_EQ(r.body, std::vector<uint8_t>(payload.begin(), payload.end()));
+  ASSERT_FALSE(r.progress.empty());
+  EXPECT_FALSE(r.progressAfterEnd);
+  uint64_t previous = 0;
+  for (auto [loaded, total] : r.progress) {
+    EXPECT_GT(loaded, previous);
+    EXPECT_EQ(total, payload.size());
+    previous = loaded;
+  }
+  EXPECT_EQ(r.progress.back().first, payload.size());
+}
+
+TEST_F(HttpClientTest, DownloadWithoutLengthShowsTotalZero) {
+  Record r;
+  client.download(server.url("/chunked"), r.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+  ASSERT_EQ(r.completes, 1) << r.error;
+  EXPECT_EQ(r.text(), payload);
+  ASSERT_FALSE(r.progress.empty());
+  for (auto [loaded, total] : r.progress) EXPECT_EQ(total, 0u);
+  EXPECT_EQ(r.progress.back().first, payload.size());
+}
+
+TEST_F(HttpClientTest, RedirectIsFollowed) {
+  Record r;
+  client.download(server.url("/moved"), r.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+  ASSERT_EQ(r.completes, 1) << r.error;
+  EXPECT_EQ(r.text(), payload);
+}
+
+TEST_F(HttpClientTest, AddressWithSpacesAndChineseIsFetched) {
+  Record r;
+  client.download(server.url("/files/课件 1.mp3"), r.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+  ASSERT_EQ(r.completes, 1) << r.error;
+  EXPECT_EQ(r.text(), "/files/课件 1.mp3");
+}
+
+TEST_F(HttpClientTest, CancelledTransfersNeverCallBack) {
+  Record before, midway;
+  auto early = client.download(server.url("/data"), before.callbacks());
+  early->cancel();
+  EXPECT_TRUE(early->finished());
+
+  auto slow = client.download(server.url("/slow"), midway.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return !midway.progress.empty(); }));
+  slow->cancel();
+  slow->cancel();  // twice is harmless
+  size_t seen = midway.progress.size();
+  EXPECT_EQ(client.active(), 0u);
+  pumpFor(client, 100ms);
+
+  EXPECT_TRUE(before.progress.empty());
+  EXPECT_FALSE(before.ended());
+  EXPECT_EQ(midway.progress.size(), seen);
+  EXPECT_FALSE(midway.ended());
+}
+
+TEST_F(HttpClientTest, CallbacksMayStartAndCancelTransfers) {
+  Record self, victim, follow;
+  std::shared_ptr<rt::HttpTransfer> selfTransfer, victimTransfer;
+
+  // Cancels itself at its first progress report.
+  rt::HttpCallbacks cb = self.callbacks();
+  auto record = cb.onProgress;
+  cb.onProgress = [&, record](uint64_t loaded, uint64_t total) {
+    record(loaded, total);
+    selfTransfer->cancel();
+  };
+  selfTransfer = client.download(server.url("/slow"), cb);
+
+  victimTransfer = client.download(server.url("/slow"), victim.callbacks());
+
+  // On completion starts another transfer and cancels the victim.
+  rt::HttpCallbacks starter;
+  bool started = false;
+  starter.onComplete = [&](std::vector<uint8_t>) {
+    victimTransfer->cancel();
+    client.download(server.url("/data"), follow.callbacks());
+    started = true;
+  };
+  client.post(server.url("/form"), {{"k", "v"}}, starter);
+
+  ASSERT_TRUE(pumpUntil(client, [&] { return follow.ended(); }));
+  pumpFor(client, 20ms);
+  EXPECT_TRUE(started);
+  EXPECT_EQ(self.progress.size(), 1u);
+  EXPECT_FALSE(self.ended());
+  EXPECT_FALSE(victim.ended());
+  EXPECT_EQ(follow.completes, 1) << follow.error;
+  EXPECT_EQ(follow.text(), payload);
+  EXPECT_EQ(client.active(), 0u);
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientAbandonsTransfersSilently) {
+  Record r;
+  std::shared_ptr<rt::HttpTransfer> t;
+  {
+    rt::HttpClient local;
+    t = local.download(server.url("/slow"), r.callbacks());
+    ASSERT_TRUE(pumpUntil(local, [&] { return !r.progress.empty(); }));
+  }
+  EXPECT_TRUE(t->finished());
+  t->cancel();  // the handle outlives its client
+  EXPECT_FALSE(r.ended());
+}
+
+TEST(HttpClientTrace, AddressesLoseSecretsForTraces) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://host/consul/local/login", "http://host/consul/local/login"},
+      {"http://host/save?fromid=11&token=secret", "http://host/save"},
+      {"https://user:pw@host:8080/a/b#frag", "https://host:8080/a/b"},
+      {"http://host/p?next=http://x@y", "http://host/p"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(rt::HttpClient::traceableUrl(in), out) << in;
+}
+
+TEST(NetworkInfo, ForcedTypes) {
+  struct Case {
+    const char* type;
+    bool supported;
+    std::vector<rt::NetworkInterface> expected;
+  };
+  const Case cases[] = {
+      {"wifi", true, {{"wifi", "wlan0", true}}},
+      {"mobile", true, {{"mobile", "rmnet0", true}}},
+      {"none", true, {{"wifi", "wlan0", false}}},
+      {"unsupported", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    rt::NetworkInfo fromSetting(c.type);
+    EXPECT_EQ(fromSetting.isSupported(), c.supported);
+    EXPECT_EQ(fromSetting.interfaces(), c.expected);
+    rt::NetworkInfo forcedLater;
+    forcedLater.force(c.type);
+    EXPECT_EQ(forcedLater.isSupported(), c.supported);
+    EXPECT_EQ(forcedLater.interfaces(), c.expected);
+  }
+}
+
+TEST(NetworkInfo, ForcingSendsTheNoticeAtOnce) {
+  rt::NetworkInfo info("wifi");
+  int notices = 0;
+  std::vector<rt::NetworkInterface> seen;
+  auto c = info.onChange([&] {
+    ++notices;
+    seen = info.interfaces();
+  });
+  info.poll(0);
+  info.poll(5000);  // a forced answer does not change by itself
+  EXPECT_EQ(notices, 0);
+
+  info.force("mobile");
+  EXPECT_EQ(notices, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].name, "mobile");
+
+  info.force("");
+  EXPECT_EQ(notices, 2);
+  EXPECT_TRUE(info.isSupported());
+  EXPECT_EQ(seen, info.interfaces());
+}
+
+TEST(NetworkInfo, RealInterfacesAreListed) {
+  rt::NetworkInfo info;
+  ASSERT_TRUE(info.isSupported());
+  for (const auto& i : info.interfaces()) {
+    EXPECT_FALSE(i.systemName.empty());
+    EXPECT_NE(i.systemName, "lo");
+    EXPECT_EQ(i.name, rt::NetworkInfo::classify(i.systemName, i.name == "wifi"));
+  }
+  int notices = 0;
+  auto c = info.onChange([&] { ++notices; });
+  for (int64_t t = 0; t <= 10000; t += 500) info.poll(t);
+  EXPECT_LE(notices, 5);  // at most one per check
+}
+
+TEST(NetworkInfo, InterfaceNamesAreClassified) {
+  struct Case {
+    const char* systemName;
+    bool hasMac;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"wlan0", true, "wifi"},   {"wlp2s0", true, "wifi"},   {"enp3s0", true, "wifi"},
+      {"eth0", true, "wifi"},    {"eth1", false, "wifi"},    {"wwan0", false, "mobile"},
+      {"ppp0", false, "mobile"}, {"rmnet0", true, "mobile"}, {"rmnet_data1", false, "mobile"},
+      {"docker0", true, "wifi"}, {"tun0", false, "tun0"},    {"WLAN0", true, "wifi"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rt::NetworkInfo::classify(c.systemName, c.hasMac), c.name) << c.systemName;
+  }
+}
+
+}  // namespace
