@@ -5,8 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -21,7 +27,9 @@ using namespace std::chrono_literals;
 // A cpp-httplib server on 127.0.0.1, on a free port, in a thread of the test.
 class TestServer {
  public:
-  httplib::Server http;
+  explicit TestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+                      std::string scheme = "http")
+      : server_(std::move(server)), http(*server_), scheme_(std::move(scheme)) {}
 
   void start() {
     port_ = http.bind_to_any_port("127.0.0.1");
@@ -33,13 +41,63 @@ class TestServer {
     if (thread_.joinable()) thread_.join();
   }
   std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
   int port() const { return port_; }
 
  private:
+  std::unique_ptr<httplib::Server> server_;
+
+ public:
+  httplib::Server& http;
+
+ private:
+  std::string scheme_;
   int port_ = 0;
   std::thread thread_;
+};
+
+// A self-signed certificate for 127.0.0.1, made afresh for each test, and
+// written to a PEM file for the client to trust.
+class TestCertificate {
+ public:
+  TestCertificate() {
+    key = EVP_EC_gen("P-256");
+    cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    path = std::filesystem::temp_directory_path() /
+           ("quorvia-net-test-" + std::to_string(::getpid()) + ".pem");
+    FILE* f = std::fopen(path.c_str(), "w");
+    PEM_write_X509(f, cert);
+    std::fclose(f);
+  }
+  ~TestCertificate() {
+    std::filesystem::remove(path);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  std::filesystem::path path;
 };
 
 // What one transfer reported, in order.
@@ -380,6 +438,35 @@ TEST_F(HttpClientTest, DestroyingTheClientAbandonsTransfersSilently) {
   EXPECT_TRUE(t->finished());
   t->cancel();  // the handle outlives its client
   EXPECT_FALSE(r.ended());
+}
+
+TEST(HttpClientTls, HttpsWorksLikeHttp) {
+  TestCertificate certificate;
+  TestServer server(std::make_unique<httplib::SSLServer>(certificate.cert, certificate.key),
+                    "https");
+  server.http.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("got " + req.get_param_value("名"), "text/plain");
+  });
+  server.http.Get("/data", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(patterned(50 * 1024), "application/octet-stream");
+  });
+  server.start();
+
+  rt::HttpClient client;
+  Record untrusted;
+  client.download(server.url("/data"), untrusted.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return untrusted.ended(); }));
+  EXPECT_EQ(untrusted.errors, 1);  // a certificate nobody vouches for is refused
+
+  client.setCaFile(certificate.path.string());
+  Record posted, fetched;
+  client.post(server.url("/form"), {{"名", "值 & 值"}}, posted.callbacks());
+  client.download(server.url("/data"), fetched.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return posted.ended() && fetched.ended(); }));
+  EXPECT_EQ(posted.text(), "got 值 & 值") << posted.error;
+  EXPECT_EQ(fetched.text(), patterned(50 * 1024)) << fetched.error;
+  ASSERT_FALSE(fetched.progress.empty());
+  EXPECT_EQ(fetched.progress.back(), std::make_pair(uint64_t{50 * 1024}, uint64_t{50 * 1024}));
 }
 
 TEST(HttpClientTrace, AddressesLoseSecretsForTraces) {

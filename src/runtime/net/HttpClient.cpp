@@ -54,6 +54,7 @@ struct HttpClient::Impl {
   // Transfers that could not even be started; they fail at the next poll so
   // that no callback runs inside post() or download().
   std::vector<std::pair<std::shared_ptr<Transfer>, std::string>> stillborn;
+  std::string caFile;
   bool polling = false;
 
   std::shared_ptr<HttpTransfer> start(const char* method, const std::string& url,
@@ -152,6 +153,7 @@ std::shared_ptr<HttpTransfer> HttpClient::Impl::start(const char* method, const 
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Quorvia");
+  if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onData);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -208,6 +210,8 @@ std::shared_ptr<HttpTransfer> HttpClient::download(const std::string& url,
                                                    HttpCallbacks callbacks) {
   return impl_->start("GET", url, {}, false, std::move(callbacks));
 }
+
+void HttpClient::setCaFile(std::string path) { impl_->caFile = std::move(path); }
 
 size_t HttpClient::active() const { return impl_->live.size() + impl_->stillborn.size(); }
 

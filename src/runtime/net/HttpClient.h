@@ -57,6 +57,11 @@ class HttpClient {
   // Number of transfers still under way.
   size_t active() const;
 
+  // Trusts the certificate authorities in this PEM file for https:// instead
+  // of the system's store (a service with its own authority); empty: the
+  // system's store again. Applies to transfers started afterwards.
+  void setCaFile(std::string path);
+
   // The form encoding of the fields: name=value pairs joined by '&', each
   // name and value percent-encoded.
   static std::string encodeForm(const FormFields& fields);
