@@ -317,6 +317,7 @@ TEST_F(HttpClientTest, FailuresReachOnErrorOnly) {
     } else {
       client.download(c.url, r.callbacks());
     }
+    EXPECT_FALSE(r.ended());  // failures too arrive from poll(), never from the call
     ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
     pumpFor(client, 5ms);
     EXPECT_EQ(r.completes, 0);
