@@ -12,7 +12,7 @@ namespace rt {
 struct Settings {
   // Service addresses (the built-in ones point at the reference service).
   std::string serviceBaseUrl = "http://127.0.0.1:8765";
-  std::string startLogUrl = "http://127.0.0.1:8765/phoneApp/startLog";
+  std::string startLogUrl = "http://127.0.0.1:8765/phoneApp/recordLog";
   std::string registrationUrl = "http://127.0.0.1:8765/register";
   // The shared guest account.
   std::string guestUserName = "guest";

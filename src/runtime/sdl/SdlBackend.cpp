@@ -54,6 +54,7 @@ SdlBackend::SdlBackend() {
     trace(std::string("cannot start SDL: ") + SDL_GetError());
     return;
   }
+  videoReady_ = true;
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   audio_ = std::make_unique<SdlAudioOutput>();

@@ -33,7 +33,8 @@ class SdlBackend : public Backend {
  public:
   SdlBackend();
   ~SdlBackend() override;
-  bool ok() const { return window_ != nullptr; }
+  // Whether SDL's video could start (a display exists).
+  bool ok() const { return videoReady_; }
   void attach(Application& app) override;
   bool pumpInput() override;
   void present(const BitmapData& frame) override;
@@ -50,6 +51,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<SdlAudioOutput> audio_;
   double scale_ = 1;
   bool mouseDown_ = false;
+  bool videoReady_ = false;
 };
 
 }  // namespace rt
