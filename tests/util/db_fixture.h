@@ -1,0 +1,125 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "object/Activity.h"
+#include "object/SqlObject.h"
+#include "runtime/app/Application.h"
+#include "runtime/io/Files.h"
+#include "runtime/testing/Harness.h"
+#include "util/DataBaseControl.h"
+
+namespace quorvia::testing {
+
+// A fresh documents directory and test clock per test, and a database opened on it.
+class DataBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DataBaseControl::resetInstance();
+    Activity::reset();
+    documents = rt::testing::makeTempDir("quorvia-db-");
+    start();
+  }
+  void TearDown() override {
+    DataBaseControl::resetInstance();
+    harness.reset();
+    rt::testing::removeTree(documents);
+  }
+
+  // A (second) start of the application on the same documents directory.
+  void start() {
+    DataBaseControl::resetInstance();
+    harness.reset();
+    rt::testing::HarnessOptions options;
+    options.documentsDirectory = documents;
+    harness = std::make_unique<rt::testing::Harness>(options);
+  }
+
+  DataBaseControl& db() { return DataBaseControl::getInstance(); }
+  const rt::Files& files() { return harness->app().files(); }
+
+  // Runs a statement and returns its rows; fails the test when it does not succeed.
+  std::vector<SqlRow> query(const std::string& sql, std::vector<SqlValue> parameters = {}) {
+    std::vector<SqlRow> rows;
+    bool done = false;
+    db().addSql(sql, std::move(parameters), [&](const SqlResult& r) {
+      rows = r.data;
+      done = true;
+    });
+    EXPECT_TRUE(done) << sql;
+    return rows;
+  }
+
+  // Rows of a named operation, called with a result callback that keeps them.
+  template <class Op>
+  std::vector<SqlRow> rowsOf(Op op) {
+    std::vector<SqlRow> rows;
+    bool done = false;
+    op([&](const SqlResult& r) {
+      rows = r.data;
+      done = true;
+    });
+    EXPECT_TRUE(done);
+    return rows;
+  }
+
+  void setLocalNow(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+    rt::LocalDateTime t;
+    t.year = y;
+    t.month = mo;
+    t.day = d;
+    t.hour = h;
+    t.minute = mi;
+    t.second = s;
+    t.millisecond = ms;
+    harness->clock().setLocalTime(t);
+  }
+
+  std::string documents;
+  std::unique_ptr<rt::testing::Harness> harness;
+};
+
+inline rt::LocalDateTime localTime(int y, int mo, int d, int h, int mi, int s) {
+  rt::LocalDateTime t;
+  t.year = y;
+  t.month = mo;
+  t.day = d;
+  t.hour = h;
+  t.minute = mi;
+  t.second = s;
+  return t;
+}
+
+// Runs the test body in a time zone with daylight saving time, so that local
+// wall-clock times and UTC differ and some local times do not exist.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) {
+      old_ = old;
+      hadOld_ = true;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (hadOld_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+}  // namespace quorvia::testing
