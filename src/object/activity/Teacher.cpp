@@ -2,49 +2,37 @@
 
 #include "object/Activity.h"
 #include "runtime/app/Application.h"
-#include "runtime/io/Files.h"
 #include "runtime/net/HttpClient.h"
 #include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
 
 namespace quorvia {
 
 std::string Teacher::imagePath() const {
-  // "http://" is seven characters: the file lands in a folder named after the host.
-  if (iconUrl.size() <= 7) return {};
-  return Activity::basePath + iconUrl.substr(7);
+  // The address without its scheme: a folder named after the host, then the path.
+  return DownLoadControl::storagePath(iconUrl).value_or(std::string());
 }
 
 void Teacher::loadImage() {
   if (isLoadComplete || iconUrl.empty()) return;
-  if (transfer && !transfer->finished()) return;  // one fetch per teacher at a time
-  const std::string path = imagePath();
-  if (path.empty() || !rt::Files::isSafeRelative(path)) {
-    rt::trace("Teacher: portrait address not usable for teacher " + std::to_string(id));
-    return;
-  }
-  std::weak_ptr<Teacher> weak = weak_from_this();
-  if (weak.expired()) {
-    rt::trace("Teacher: portrait fetch needs a shared teacher record");
-    return;
-  }
+  if (transfer && !transfer->finished()) return;  // one fetch per record at a time
+  if (!rt::Application::exists()) return;
+  std::weak_ptr<Teacher> self = weak_from_this();
+  const std::string url = iconUrl;
+  const int teacherId = id;
   rt::HttpCallbacks callbacks;
-  callbacks.onComplete = [weak, path](std::vector<uint8_t> bytes) {
-    auto self = weak.lock();
-    if (!self) return;
-    std::string error;
-    if (!rt::Application::current().files().write(path, bytes, &error)) {
-      rt::trace("Teacher: cannot store the portrait: " + error);
-      return;
-    }
-    self->isLoadComplete = true;
-    DataBaseControl::getInstance().updateTeacherLoadComplete(self->id);
+  callbacks.onComplete = [self, url, teacherId](std::vector<uint8_t> body) {
+    auto teacher = self.lock();
+    if (teacher) teacher->transfer.reset();
+    if (!DownLoadControl::storeFile(url, body)) return;  // traced; tried again at the next load
+    if (teacher) teacher->isLoadComplete = true;
+    DataBaseControl::getInstance().updateTeacherLoadComplete(teacherId);
   };
-  callbacks.onError = [weak](std::string reason) {
-    auto self = weak.lock();
-    if (!self) return;
-    rt::trace("Teacher: portrait fetch failed: " + reason);
+  callbacks.onError = [self, url](std::string reason) {
+    rt::trace("portrait: " + rt::HttpClient::traceableUrl(url) + ": " + reason);
+    if (auto teacher = self.lock()) teacher->transfer.reset();
   };
-  transfer = rt::Application::current().http().download(iconUrl, std::move(callbacks));
+  transfer = rt::Application::current().http().download(url, std::move(callbacks));
 }
 
 }  // namespace quorvia

@@ -1,0 +1,436 @@
+#include "util/DownLoadControl.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "object/Activity.h"
+#include "object/NetworkTypeManager.h"
+#include "object/ResourceTypeManager.h"
+#include "runtime/app/Application.h"
+#include "runtime/io/Files.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/net/NetworkInfo.h"
+#include "util/DataBaseControl.h"
+
+namespace quorvia {
+
+namespace {
+
+std::unique_ptr<DownLoadControl>& instanceSlot() {
+  static std::unique_ptr<DownLoadControl> instance;
+  return instance;
+}
+
+// Identity of the running application: its address and its documents folder
+// (a later application may be made at the same address).
+struct ApplicationKey {
+  const void* application = nullptr;
+  std::string documents;
+  bool operator==(const ApplicationKey&) const = default;
+};
+
+ApplicationKey& instanceKey() {
+  static ApplicationKey key;
+  return key;
+}
+
+ApplicationKey currentKey() {
+  if (!rt::Application::exists()) return {};
+  auto& app = rt::Application::current();
+  return {&app, app.files().documentsDirectory()};
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecode(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// The first active interface named "wifi" or "mobile", in the platform's order.
+std::string activeNetwork(const rt::NetworkInfo& network) {
+  for (const auto& i : network.interfaces()) {
+    if (!i.active) continue;
+    std::string name = lower(i.name);
+    if (name == NetworkTypeManager::Wifi || name == NetworkTypeManager::Mobile) return name;
+  }
+  return {};
+}
+
+bool contains(const std::vector<std::shared_ptr<Resource>>& list,
+              const std::shared_ptr<Resource>& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void erase(std::vector<std::shared_ptr<Resource>>& list, const std::shared_ptr<Resource>& item) {
+  std::erase(list, item);
+}
+
+}  // namespace
+
+DownLoadControl& DownLoadControl::getInstance() {
+  auto& slot = instanceSlot();
+  ApplicationKey key = currentKey();
+  if (!slot || !(instanceKey() == key)) {
+    slot.reset();
+    instanceKey() = key;
+    slot.reset(new DownLoadControl());
+  }
+  return *slot;
+}
+
+void DownLoadControl::resetInstance() {
+  instanceSlot().reset();
+  instanceKey() = {};
+}
+
+DownLoadControl::DownLoadControl() { detectNetwork(); }
+
+DownLoadControl::~DownLoadControl() {
+  *alive_ = false;
+  abandonTransfer();
+}
+
+void DownLoadControl::detectNetwork() {
+  if (!rt::Application::exists()) return;
+  auto& network = rt::Application::current().network();
+  if (!network.isSupported()) {
+    // Without interface information the network is taken as mobile and never watched.
+    Activity::networkType = NetworkTypeManager::Mobile;
+    return;
+  }
+  std::string found = activeNetwork(network);
+  if (!found.empty()) Activity::networkType = found;
+  wifiActive_ = found == NetworkTypeManager::Wifi;
+  std::weak_ptr<bool> alive = alive_;
+  networkWatch_ = network.onChange([this, alive] {
+    if (auto a = alive.lock(); a && *a) networkInfoNetworkChange();
+  });
+}
+
+void DownLoadControl::networkInfoNetworkChange() {
+  if (!rt::Application::exists()) return;
+  std::string found = activeNetwork(rt::Application::current().network());
+  bool wasWifi = wifiActive_;
+  wifiActive_ = found == NetworkTypeManager::Wifi;
+  if (found.empty()) return;  // nothing active: the last known network stays
+  Activity::networkType = found;
+  if (wifiActive_ && !wasWifi) wifiOpen();
+}
+
+std::optional<std::string> DownLoadControl::storagePath(const std::string& url) {
+  std::string rest;
+  std::string scheme = lower(url.substr(0, std::min<size_t>(url.size(), 8)));
+  if (scheme.rfind("http://", 0) == 0) {
+    rest = url.substr(7);
+  } else if (scheme.rfind("https://", 0) == 0) {
+    rest = url.substr(8);
+  } else {
+    return std::nullopt;
+  }
+  // The path must stay inside the storage folder however often a server or a
+  // later reader decodes it.
+  std::string text = rest;
+  for (int round = 0; round < 4; ++round) {
+    if (!rt::Files::isSafeRelative(text)) return std::nullopt;
+    std::string decoded = percentDecode(text);
+    if (decoded == text) break;
+    text = std::move(decoded);
+  }
+  if (!rt::Files::isSafeRelative(text)) return std::nullopt;
+  // Nor may a download land on the database (a host named "database").
+  if (rest.rfind(DataBaseControl::fileName, 0) == 0) return std::nullopt;
+  return Activity::basePath + rest;
+}
+
+bool DownLoadControl::storeFile(const std::string& url, const std::vector<uint8_t>& bytes) {
+  auto path = storagePath(url);
+  if (!path) {
+    rt::trace("download: " + rt::HttpClient::traceableUrl(url) +
+              " has no storage path inside the storage folder; not written");
+    return false;
+  }
+  if (!rt::Application::exists()) return false;
+  std::string error;
+  if (!rt::Application::current().files().write(*path, bytes, &error)) {
+    rt::trace("download: cannot store " + *path + ": " + error);
+    return false;
+  }
+  return true;
+}
+
+void DownLoadControl::updateDataBaseState(const std::shared_ptr<Resource>& resource) {
+  if (rt::Application::exists()) resource->dateDate = rt::Application::current().clock().localTime();
+  DataBaseControl::getInstance().updateResourceLoadState(resource->name, resource->loadState);
+}
+
+void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
+  if (!resource) return;
+  // Queueing the item that is downloading again would only mark it as waiting.
+  if (resource == nowResource) return;
+  resource->loadState = Resource::Waiting;
+  updateDataBaseState(resource);
+  if (!contains(proLoads, resource)) proLoads.push_back(resource);
+  if (!isLoading) startLoad();
+}
+
+void DownLoadControl::deleteResource(const std::shared_ptr<Resource>& resource) {
+  if (!resource) return;
+  resource->loadState = Resource::Stopped;  // a stop by the user is not stored
+  if (!isLoading) return;
+  if (resource == nowResource) {
+    abandonTransfer();
+    nowResource.reset();
+    nowImage.reset();
+    nowImagePoint = 0;
+    loadNextResource();
+  } else {
+    erase(proLoads, resource);
+  }
+}
+
+void DownLoadControl::stopDownLoad() {
+  if (!isLoading || !nowResource) return;
+  abandonTransfer();
+  nowResource.reset();
+  nowImage.reset();
+  nowImagePoint = 0;
+  loadNextResource();
+}
+
+void DownLoadControl::wifiOpen() {
+  // Work on copies: an item may finish (and move between lists) while queueing.
+  auto prepare = Activity::prepareResources;
+  for (const auto& item : prepare) addResource(item);
+  auto lessons = Activity::arrangementLessons;
+  auto queueMissing = [this](const std::shared_ptr<Resource>& item) {
+    if (!item || item->loadState == Resource::Loaded) return;
+    if (contains(Activity::prepareResources, item)) return;
+    Activity::prepareResources.push_back(item);
+    addResource(item);
+  };
+  for (const auto& lesson : lessons) {
+    if (!lesson) continue;
+    auto recordings = lesson->resources;
+    for (const auto& item : recordings) queueMissing(item);
+    if (lesson->course) {
+      auto decks = lesson->course->resources;
+      for (const auto& item : decks) queueMissing(item);
+    }
+  }
+}
+
+void DownLoadControl::startLoad() { loadNextResource(); }
+
+void DownLoadControl::loadNextResource() {
+  // Items that end at once (dropped, failed before any request, a deck without
+  // pages) come back here; they are handled in this loop, not by recursion.
+  if (advancing_) {
+    advanceAgain_ = true;
+    return;
+  }
+  advancing_ = true;
+  do {
+    advanceAgain_ = false;
+    if (proLoads.empty()) {
+      isLoading = false;
+      break;
+    }
+    isLoading = true;
+    auto item = proLoads.front();
+    proLoads.erase(proLoads.begin());
+    nowResource = item;
+    if (item->loadState == Resource::Waiting && Activity::isLogined) {
+      item->loadState = Resource::Loading;  // not stored: the database keeps 1
+      item->progress = 0;
+      if (item->type == ResourceTypeManager::Audio) {
+        loadAudio();
+      } else {
+        loadPdf();
+      }
+    } else {
+      // Stopped meanwhile, queued twice, or nobody signed in: dropped as it is.
+      nowResource.reset();
+      advanceAgain_ = true;
+    }
+  } while (advanceAgain_);
+  advancing_ = false;
+}
+
+void DownLoadControl::request(const std::string& url, bool page) {
+  abandonTransfer();
+  uint64_t serial = ++transferSerial_;
+  std::weak_ptr<bool> alive = alive_;
+  auto current = [this, alive, serial] {
+    auto a = alive.lock();
+    return a && *a && serial == transferSerial_;
+  };
+  rt::HttpCallbacks callbacks;
+  callbacks.onProgress = [this, current, page](uint64_t loaded, uint64_t total) {
+    if (!current()) return;
+    if (page) {
+      pdfProgress(loaded, total);
+    } else {
+      soundProgress(loaded, total);
+    }
+  };
+  callbacks.onComplete = [this, current, page](std::vector<uint8_t> body) {
+    if (!current()) return;
+    transfer.reset();
+    if (page) {
+      imageLoaderComplete(body);
+    } else {
+      audioLoaderComplete(body);
+    }
+  };
+  callbacks.onError = [this, current, page](std::string reason) {
+    if (!current()) return;
+    transfer.reset();
+    if (page) {
+      imageLoaderIoError(reason);
+    } else {
+      audioLoaderIoError(reason);
+    }
+  };
+  transfer = rt::Application::current().http().download(url, std::move(callbacks));
+  if (!transfer) {
+    ++transferSerial_;
+    if (page) {
+      imageLoaderIoError("the request could not be started");
+    } else {
+      audioLoaderIoError("the request could not be started");
+    }
+  }
+}
+
+void DownLoadControl::abandonTransfer() {
+  ++transferSerial_;
+  if (transfer) transfer->cancel();
+  transfer.reset();
+}
+
+void DownLoadControl::loadAudio() {
+  const std::string url = nowResource->url.value_or("");
+  if (!storagePath(url)) {
+    audioLoaderIoError("the address has no storage path inside the storage folder");
+    return;
+  }
+  request(url, false);
+}
+
+void DownLoadControl::soundProgress(uint64_t loaded, uint64_t total) {
+  if (!nowResource) return;
+  if (total == 0) {
+    nowResource->progress = 0;
+    return;
+  }
+  nowResource->progress = static_cast<int>(std::min<uint64_t>(loaded, total) * 100 / total);
+}
+
+void DownLoadControl::audioLoaderComplete(const std::vector<uint8_t>& bytes) {
+  if (!nowResource) return;
+  if (!storeFile(nowResource->url.value_or(""), bytes)) {
+    failCurrent("the file could not be stored");
+    return;
+  }
+  finishCurrent();
+}
+
+void DownLoadControl::audioLoaderIoError(const std::string& reason) { failCurrent(reason); }
+
+void DownLoadControl::loadPdf() {
+  if (!loadNextImage()) finishCurrent();
+}
+
+bool DownLoadControl::loadNextImage() {
+  if (!nowResource) return true;
+  const auto& pages = nowResource->images;
+  size_t count = pages ? pages->size() : 0;
+  if (nowImagePoint < 0 || static_cast<size_t>(nowImagePoint) >= count) return false;
+  nowImage = (*pages)[static_cast<size_t>(nowImagePoint)];
+  if (!nowImage || !storagePath(nowImage->url)) {
+    imageLoaderIoError("a page address has no storage path inside the storage folder");
+    return true;
+  }
+  request(nowImage->url, true);
+  return true;
+}
+
+void DownLoadControl::pdfProgress(uint64_t loaded, uint64_t total) {
+  if (!nowResource || !nowResource->images || nowResource->images->empty()) return;
+  uint64_t pages = nowResource->images->size();
+  uint64_t index = static_cast<uint64_t>(nowImagePoint);
+  uint64_t percent = 0;
+  if (total == 0) {
+    percent = index * 100 / pages;
+  } else {
+    percent = (index * total + std::min(loaded, total)) * 100 / (pages * total);
+  }
+  nowResource->progress = static_cast<int>(std::min<uint64_t>(percent, 100));
+}
+
+void DownLoadControl::imageLoaderComplete(const std::vector<uint8_t>& bytes) {
+  if (!nowResource || !nowImage) return;
+  if (!storeFile(nowImage->url, bytes)) {
+    imageLoaderIoError("a page could not be stored");
+    return;
+  }
+  nowImage->isLoadComplete = true;
+  nowImage.reset();
+  ++nowImagePoint;
+  pdfProgress(0, 0);
+  if (!loadNextImage()) finishCurrent();
+}
+
+void DownLoadControl::imageLoaderIoError(const std::string& reason) {
+  nowImagePoint = 0;
+  failCurrent(reason);
+}
+
+void DownLoadControl::finishCurrent() {
+  auto item = nowResource;
+  if (!item) return;
+  item->loadState = Resource::Loaded;
+  item->progress = 100;
+  updateDataBaseState(item);
+  erase(Activity::prepareResources, item);
+  erase(Activity::localResources, item);
+  Activity::localResources.insert(Activity::localResources.begin(), item);
+  nowResource.reset();
+  nowImage.reset();
+  nowImagePoint = 0;
+  loadNextResource();
+}
+
+void DownLoadControl::failCurrent(const std::string& reason) {
+  auto item = nowResource;
+  if (!item) return;
+  rt::trace("download: " + item->name + " failed: " + reason);
+  item->loadState = Resource::Stopped;
+  updateDataBaseState(item);
+  nowResource.reset();
+  nowImage.reset();
+  nowImagePoint = 0;
+  loadNextResource();
+}
+
+}  // namespace quorvia

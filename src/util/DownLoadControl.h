@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/event/Connection.h"
+
+namespace rt {
+class HttpTransfer;
+}
+
+namespace quorvia {
+
+class Resource;
+class Image;
+
+// The download manager: a queue of courseware items worked through one item at
+// a time (a deck page by page), and the watch on the active network that queues
+// the pending courseware when Wi-Fi comes up. It sends no events; views follow
+// an item by polling its loadState and progress.
+//
+// Load states: 0 not queued, 1 waiting, 2 downloading (never stored), 3 stopped
+// or failed (stored only after a failure), 9 downloaded.
+class DownLoadControl {
+ public:
+  // The single instance; the first call detects the network and starts watching
+  // it. A new instance is made when the running application has changed (tests).
+  static DownLoadControl& getInstance();
+  // Drops the instance: the running transfer is abandoned and the network watch
+  // ends; the next getInstance() detects the network again.
+  static void resetInstance();
+
+  ~DownLoadControl();
+  DownLoadControl(const DownLoadControl&) = delete;
+  DownLoadControl& operator=(const DownLoadControl&) = delete;
+
+  // Queues the item (load state 1, stored) and starts the queue when it is idle.
+  // The item being downloaded is left alone, and an item already waiting in the
+  // queue is not added a second time.
+  void addResource(const std::shared_ptr<Resource>& resource);
+  // Stops and unqueues the item; its load state becomes 3 in the record only.
+  void deleteResource(const std::shared_ptr<Resource>& resource);
+  // Abandons the current transfer (after a log-out) and goes on with the queue,
+  // whose items are then dropped because nobody is signed in.
+  void stopDownLoad();
+  // Wi-Fi came up: queues the prepare list, then whatever the upcoming lessons
+  // still miss (recordings, then the decks of their courses).
+  void wifiOpen();
+  // The network changed: follows the active interface, and calls wifiOpen when
+  // Wi-Fi has become active.
+  void networkInfoNetworkChange();
+
+  // Path below the documents directory where the file of an address is stored:
+  // the storage folder, then the address without its "http://" or "https://".
+  // Unset for other addresses and for any whose path would leave the storage
+  // folder (".." segments, also percent-encoded, backslashes, absolute paths).
+  static std::optional<std::string> storagePath(const std::string& url);
+  // Writes a downloaded file at the storage path of the address. The file
+  // appears under its name only whole. False, with a trace, when the address
+  // has no safe storage path or the file cannot be written.
+  static bool storeFile(const std::string& url, const std::vector<uint8_t>& bytes);
+
+  // The queue, first in first out.
+  std::vector<std::shared_ptr<Resource>> proLoads;
+  // The item being downloaded, the page being downloaded, and the index of that
+  // page in the current deck (0 between decks).
+  std::shared_ptr<Resource> nowResource;
+  std::shared_ptr<Image> nowImage;
+  int nowImagePoint = 0;
+  // The queue is being worked through.
+  bool isLoading = false;
+  // The running transfer of the current item.
+  std::shared_ptr<rt::HttpTransfer> transfer;
+
+ private:
+  DownLoadControl();
+  void detectNetwork();
+  void startLoad();
+  void loadNextResource();
+  void loadAudio();
+  void audioLoaderComplete(const std::vector<uint8_t>& bytes);
+  void soundProgress(uint64_t loaded, uint64_t total);
+  void audioLoaderIoError(const std::string& reason);
+  void loadPdf();
+  // Requests the page at nowImagePoint; false when the deck has no page left.
+  bool loadNextImage();
+  void imageLoaderComplete(const std::vector<uint8_t>& bytes);
+  void pdfProgress(uint64_t loaded, uint64_t total);
+  void imageLoaderIoError(const std::string& reason);
+  void updateDataBaseState(const std::shared_ptr<Resource>& resource);
+  // The current item is stored whole: state 9, to the front of the local list.
+  void finishCurrent();
+  // The current item failed: state 3 (stored).
+  void failCurrent(const std::string& reason);
+  // Detaches the handlers of the running transfer and cancels it.
+  void abandonTransfer();
+  // Starts a download whose callbacks reach this manager only while it is the
+  // running transfer.
+  void request(const std::string& url, bool page);
+
+  rt::Connection networkWatch_;
+  // Wi-Fi was active at the last look at the interfaces.
+  bool wifiActive_ = false;
+  // Counts transfers, so that the handlers of a detached one do nothing.
+  uint64_t transferSerial_ = 0;
+  // loadNextResource is running; a nested start only asks it to go on.
+  bool advancing_ = false;
+  bool advanceAgain_ = false;
+  // The application the instance was made for.
+  const void* application_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quorvia

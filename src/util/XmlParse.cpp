@@ -1,0 +1,330 @@
+#include "util/XmlParse.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <pugixml.hpp>
+
+#include "object/Activity.h"
+#include "object/ResourceTypeManager.h"
+#include "runtime/app/Application.h"
+#include "util/DataBaseControl.h"
+
+namespace quorvia {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+int toInt(int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// The value of a leaf: its first text node, "" when it has none.
+std::string leafText(const pugi::xml_node& leaf) { return leaf.text().get(); }
+
+// Reads the leaf `name` of `parent` into `target` when the leaf is present.
+void readText(const pugi::xml_node& parent, const char* name, std::string& target) {
+  if (auto leaf = parent.child(name)) target = leafText(leaf);
+}
+
+void readInt(const pugi::xml_node& parent, const char* name, int& target) {
+  if (auto leaf = parent.child(name)) target = toInt(XmlParse::parseNumber(leafText(leaf)));
+}
+
+void readDate(const pugi::xml_node& parent, const char* name,
+              std::optional<rt::LocalDateTime>& target) {
+  if (auto leaf = parent.child(name)) target = XmlParse::parseDate(leafText(leaf));
+}
+
+// Kilobytes of a byte count, cut off toward zero.
+int kilobytes(const pugi::xml_node& parent) {
+  if (auto leaf = parent.child("Size")) return toInt(XmlParse::parseNumber(leafText(leaf)) / 1024);
+  return 0;
+}
+
+// Reads 1 to `maxDigits` decimal digits; false when there are none.
+bool readField(std::string_view& s, int maxDigits, int& out) {
+  int n = 0;
+  int value = 0;
+  while (n < maxDigits && !s.empty() && s.front() >= '0' && s.front() <= '9') {
+    value = value * 10 + (s.front() - '0');
+    s.remove_prefix(1);
+    ++n;
+  }
+  out = value;
+  return n > 0;
+}
+
+bool expect(std::string_view& s, char c) {
+  if (s.empty() || s.front() != c) return false;
+  s.remove_prefix(1);
+  return true;
+}
+
+int daysInMonth(int year, int month) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// Day of the week, 0 = Sunday (Sakamoto's method).
+int weekday(int y, int m, int d) {
+  static constexpr int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (m < 3) y -= 1;
+  return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
+}
+
+}  // namespace
+
+int64_t XmlParse::parseNumber(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return 0;
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                   std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
+  value = std::trunc(value);
+  if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+
+std::optional<rt::LocalDateTime> XmlParse::parseDate(std::string_view text) {
+  std::string_view s = trim(text);
+  rt::LocalDateTime t;
+  if (s.size() < 4) return std::nullopt;
+  if (!readField(s, 4, t.year) || !expect(s, '-') || !readField(s, 2, t.month) ||
+      !expect(s, '-') || !readField(s, 2, t.day)) {
+    return std::nullopt;
+  }
+  if (s.empty() || (s.front() != ' ' && s.front() != 'T')) return std::nullopt;
+  s.remove_prefix(1);
+  if (!readField(s, 2, t.hour) || !expect(s, ':') || !readField(s, 2, t.minute)) {
+    return std::nullopt;
+  }
+  if (!s.empty() && !expect(s, ':')) return std::nullopt;
+  if (!s.empty() && !readField(s, 2, t.second)) return std::nullopt;
+  if (!s.empty()) return std::nullopt;
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59) {
+    return std::nullopt;
+  }
+  t.millisecond = 0;
+  t.weekday = weekday(t.year, t.month, t.day);
+  return t;
+}
+
+std::string XmlParse::lpad(const std::string& value, size_t length, const std::string& fill) {
+  std::string out = value;
+  if (fill.empty()) return out;
+  while (out.size() < length) out = fill + out;
+  return out;
+}
+
+std::optional<std::string> XmlParse::toSqlDate(const std::optional<rt::LocalDateTime>& dateVal) {
+  if (!dateVal) return std::nullopt;
+  const auto& d = *dateVal;
+  return std::to_string(d.year) + "-" + lpad(std::to_string(d.month), 2, "0") + "-" +
+         lpad(std::to_string(d.day), 2, "0") + " " + lpad(std::to_string(d.hour), 2, "0") + ":" +
+         lpad(std::to_string(d.minute), 2, "0") + ":" + lpad(std::to_string(d.second), 2, "0");
+}
+
+bool XmlParse::parseActivityXml(const std::string& xml) {
+  pugi::xml_document document;
+  pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
+  if (!parsed) {
+    rt::trace(std::string("feed: not well-formed XML (") + parsed.description() + " at offset " +
+              std::to_string(parsed.offset) + "), nothing imported");
+    return false;
+  }
+  parseActivityXml(document);
+  return true;
+}
+
+void XmlParse::parseActivityXml(const pugi::xml_document& xml) {
+  pugi::xml_node root = xml.document_element();
+  if (!root) return;
+  pugi::xml_node lessons = root.child("Lessons");
+  if (!lessons) return;
+  for (pugi::xml_node element : lessons.children("Lesson")) importLesson(element);
+}
+
+void XmlParse::importLesson(const pugi::xml_node& element) {
+  auto lesson = Lesson::create();
+  pugi::xml_attribute typeAttribute = element.attribute("type");
+  if (!typeAttribute) return;
+  int64_t type = parseNumber(typeAttribute.value());
+  auto& db = DataBaseControl::getInstance();
+
+  if (type == 3) {
+    readInt(element, "Id", lesson->id);
+    db.deleteLesson(lesson->id);
+    return;
+  }
+  if (type != 1 && type != 2) return;
+
+  readInt(element, "Id", lesson->id);
+  readDate(element, "DateDate", lesson->dateDate);
+  readInt(element, "Duration", lesson->duration);
+  readInt(element, "State", lesson->state);
+  readText(element, "Remark", lesson->remark);
+  nowLesson = lesson;
+
+  if (auto teacher = element.child("Teacher")) importTeacher(teacher);
+  if (auto course = element.child("Course")) importCourse(course);
+  if (auto resources = element.child("Resources")) {
+    for (pugi::xml_node sound : resources.children("Sound")) importRecording(sound);
+  }
+
+  readDate(element, "LastUpdateTime", lesson->lastUpdateTime);
+  nowLesson = lesson;
+  db.selectLessonId(lesson->id, [this](const SqlResult& r) { updateLessonTable(r); });
+  nowLesson.reset();
+}
+
+void XmlParse::importTeacher(const pugi::xml_node& element) {
+  auto& teacher = nowLesson->teacher;
+  readInt(element, "Id", teacher->id);
+  readText(element, "Name", teacher->name);
+  readText(element, "IconUrl", teacher->iconUrl);
+  nowTeacher = teacher;
+  DataBaseControl::getInstance().selectTeacherId(
+      teacher->id, [this](const SqlResult& r) { updateTeacherTable(r); });
+  nowTeacher.reset();
+}
+
+void XmlParse::importCourse(const pugi::xml_node& element) {
+  auto course = nowLesson->course;
+  readInt(element, "Id", course->id);
+  readText(element, "CourseTitle", course->courseTitle);
+  readText(element, "ClassTitle", course->classTitle);
+  if (auto resources = element.child("Resources")) {
+    for (pugi::xml_node pdf : resources.children("Pdf")) {
+      nowCourse = course;
+      importDeck(pdf);
+    }
+  }
+  nowCourse = course;
+  DataBaseControl::getInstance().selectCourseId(
+      course->id, [this](const SqlResult& r) { updateCourseTable(r); });
+  nowCourse.reset();
+}
+
+void XmlParse::importDeck(const pugi::xml_node& element) {
+  auto deck = std::make_shared<Resource>(ResourceTypeManager::Pdf, nullptr, nowCourse);
+  readText(element, "Name", deck->name);
+  auto& db = DataBaseControl::getInstance();
+  if (auto images = element.child("Images")) {
+    int page = 0;
+    for (pugi::xml_node imageElement : images.children("Image")) {
+      auto image = std::make_shared<Image>(deck);
+      image->page = page++;
+      if (auto name = imageElement.child("Name")) image->name = deck->name + "-o-" + leafText(name);
+      image->size = kilobytes(imageElement);
+      readText(imageElement, "Url", image->url);
+      deck->size += image->size;
+      nowPdfResource = deck;
+      nowImage = image;
+      db.selectImageLoadComplete(image->name, [this](const SqlResult& r) { updateImageTable(r); });
+      nowImage.reset();
+    }
+  }
+  nowPdfResource = deck;
+  db.selectResourceLoadState(deck->name,
+                             [this](const SqlResult& r) { updatePdfResourceTable(r); });
+  nowPdfResource.reset();
+}
+
+void XmlParse::importRecording(const pugi::xml_node& element) {
+  auto recording = std::make_shared<Resource>(ResourceTypeManager::Audio, nowLesson);
+  readText(element, "Name", recording->name);
+  recording->size = kilobytes(element);
+  if (auto url = element.child("Url")) recording->url = leafText(url);
+  nowSoundResource = recording;
+  DataBaseControl::getInstance().selectResourceLoadState(
+      recording->name, [this](const SqlResult& r) { updateSoundResourceTable(r); });
+  nowSoundResource.reset();
+}
+
+void XmlParse::updateTeacherTable(const SqlResult& result) {
+  if (!nowTeacher) return;
+  auto& db = DataBaseControl::getInstance();
+  if (!result.data.empty()) {
+    db.updateTeacher(*nowTeacher);
+  } else {
+    db.insertTeacher(*nowTeacher);
+  }
+  nowTeacher.reset();
+}
+
+void XmlParse::updateImageTable(const SqlResult& result) {
+  if (!nowImage || !nowPdfResource) return;
+  auto& db = DataBaseControl::getInstance();
+  if (!result.data.empty()) {
+    db.updateImage(*nowImage, nowPdfResource->name);
+  } else {
+    db.insertImage(*nowImage, nowPdfResource->name);
+  }
+  nowImage.reset();
+}
+
+void XmlParse::updatePdfResourceTable(const SqlResult& result) {
+  if (!nowPdfResource) return;
+  auto course = nowPdfResource->course.lock();
+  int courseId = course ? course->id : 0;
+  auto& db = DataBaseControl::getInstance();
+  if (!result.data.empty()) {
+    db.updateResource(*nowPdfResource, courseId);
+  } else {
+    db.insertResource(*nowPdfResource, courseId);
+  }
+  nowPdfResource.reset();
+}
+
+void XmlParse::updateCourseTable(const SqlResult& result) {
+  if (!nowCourse) return;
+  auto& db = DataBaseControl::getInstance();
+  if (!result.data.empty()) {
+    db.updateCourse(*nowCourse);
+  } else {
+    db.insertCourse(*nowCourse);
+  }
+  nowCourse.reset();
+}
+
+void XmlParse::updateSoundResourceTable(const SqlResult& result) {
+  if (!nowSoundResource) return;
+  auto lesson = nowSoundResource->lesson.lock();
+  int lessonId = lesson ? lesson->id : 0;
+  auto& db = DataBaseControl::getInstance();
+  if (!result.data.empty()) {
+    db.updateResource(*nowSoundResource, lessonId);
+  } else {
+    db.insertResource(*nowSoundResource, lessonId);
+  }
+  nowSoundResource.reset();
+}
+
+void XmlParse::updateLessonTable(const SqlResult& result) {
+  if (!nowLesson) return;
+  auto& db = DataBaseControl::getInstance();
+  const std::string& owner = Activity::user ? Activity::user->name : std::string();
+  if (!result.data.empty()) {
+    db.updateLesson(*nowLesson, owner);
+  } else {
+    db.insertLesson(*nowLesson, owner);
+  }
+  nowLesson.reset();
+}
+
+}  // namespace quorvia

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "object/SqlObject.h"
+#include "runtime/app/Clock.h"
+
+namespace pugi {
+class xml_document;
+class xml_node;
+}  // namespace pugi
+
+namespace quorvia {
+
+class Lesson;
+class Teacher;
+class Course;
+class Resource;
+class Image;
+
+// Writes the lesson feed of a sign-in answer into the local database: lessons,
+// their teachers and courses, the courses' decks with their pages and the
+// lessons' recordings. It only writes; the lists are rebuilt from the database
+// afterwards (DataBaseParse). Make a new one for each feed.
+//
+// Every row is looked up by its key first; the look-up's callback runs at once,
+// inside the statement, and writes the row: a found row is updated, a missing
+// one inserted. The record being written waits in the matching now* member.
+class XmlParse {
+ public:
+  // Parses the answer text and imports it. Text that is not well-formed XML is
+  // traced and changes nothing; the result is then false.
+  bool parseActivityXml(const std::string& xml);
+  // Imports a parsed feed. A feed without `Lessons` changes nothing.
+  void parseActivityXml(const pugi::xml_document& xml);
+
+  // Look-up callbacks: a row in the result means update, none means insert.
+  void updateTeacherTable(const SqlResult& result);
+  void updateImageTable(const SqlResult& result);
+  void updatePdfResourceTable(const SqlResult& result);
+  void updateCourseTable(const SqlResult& result);
+  void updateSoundResourceTable(const SqlResult& result);
+  void updateLessonTable(const SqlResult& result);
+
+  // Local wall-clock fields as "YYYY-MM-DD HH:MM:SS"; unset gives unset.
+  static std::optional<std::string> toSqlDate(const std::optional<rt::LocalDateTime>& dateVal);
+  // The value with `fill` put in front until it is at least `length` long.
+  static std::string lpad(const std::string& value, size_t length, const std::string& fill);
+
+  // A date-time text of the feed, "YYYY-MM-DD HH:MM:SS" in local time (a "T"
+  // between date and time, and a missing seconds field, are accepted too);
+  // unset when it cannot be read.
+  static std::optional<rt::LocalDateTime> parseDate(std::string_view text);
+  // A number of the feed: surrounding white space ignored, a fraction cut off
+  // toward zero, anything that is not a number gives 0.
+  static int64_t parseNumber(std::string_view text);
+
+  std::shared_ptr<Lesson> nowLesson;
+  std::shared_ptr<Teacher> nowTeacher;
+  std::shared_ptr<Course> nowCourse;
+  std::shared_ptr<Resource> nowPdfResource;
+  std::shared_ptr<Image> nowImage;
+  std::shared_ptr<Resource> nowSoundResource;
+
+ private:
+  void importLesson(const pugi::xml_node& element);
+  void importTeacher(const pugi::xml_node& element);
+  void importCourse(const pugi::xml_node& element);
+  void importDeck(const pugi::xml_node& element);
+  void importRecording(const pugi::xml_node& element);
+};
+
+}  // namespace quorvia
