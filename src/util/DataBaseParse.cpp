@@ -120,8 +120,7 @@ void DataBaseParse::handleLesson(const SqlRow& row) {
   }
 
   nowLesson = lesson;
-  db.selectLessonResources(lesson->id,
-                           [this](const SqlResult& r) { selectAudioResourceTable(r); });
+  db.selectLessonResources(lesson->id, [this](const SqlResult& r) { selectAudioResourceTable(r); });
 
   if (nowLessons) nowLessons->push_back(lesson);
 
@@ -170,8 +169,8 @@ void DataBaseParse::handleDeck(const SqlRow& row) {
   deck->dateDate = row.getDate("dateDate");
 
   nowPdfResource = deck;
-  DataBaseControl::getInstance().selectImages(
-      deck->name, [this](const SqlResult& r) { selectImageTable(r); });
+  DataBaseControl::getInstance().selectImages(deck->name,
+                                              [this](const SqlResult& r) { selectImageTable(r); });
   nowPdfResource.reset();
 
   course->resources.push_back(deck);

@@ -179,7 +179,8 @@ bool DownLoadControl::storeFile(const std::string& url, const std::vector<uint8_
 }
 
 void DownLoadControl::updateDataBaseState(const std::shared_ptr<Resource>& resource) {
-  if (rt::Application::exists()) resource->dateDate = rt::Application::current().clock().localTime();
+  if (rt::Application::exists())
+    resource->dateDate = rt::Application::current().clock().localTime();
   DataBaseControl::getInstance().updateResourceLoadState(resource->name, resource->loadState);
 }
 

@@ -14,7 +14,9 @@ namespace quorvia {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -90,8 +92,8 @@ int64_t XmlParse::parseNumber(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return 0;
   double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
   value = std::trunc(value);
   if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
@@ -103,8 +105,8 @@ std::optional<rt::LocalDateTime> XmlParse::parseDate(std::string_view text) {
   std::string_view s = trim(text);
   rt::LocalDateTime t;
   if (s.size() < 4) return std::nullopt;
-  if (!readField(s, 4, t.year) || !expect(s, '-') || !readField(s, 2, t.month) ||
-      !expect(s, '-') || !readField(s, 2, t.day)) {
+  if (!readField(s, 4, t.year) || !expect(s, '-') || !readField(s, 2, t.month) || !expect(s, '-') ||
+      !readField(s, 2, t.day)) {
     return std::nullopt;
   }
   if (s.empty() || (s.front() != ' ' && s.front() != 'T')) return std::nullopt;
@@ -240,8 +242,7 @@ void XmlParse::importDeck(const pugi::xml_node& element) {
     }
   }
   nowPdfResource = deck;
-  db.selectResourceLoadState(deck->name,
-                             [this](const SqlResult& r) { updatePdfResourceTable(r); });
+  db.selectResourceLoadState(deck->name, [this](const SqlResult& r) { updatePdfResourceTable(r); });
   nowPdfResource.reset();
 }
 
