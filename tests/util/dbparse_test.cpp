@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "sync_fixture.h"
+
+namespace quorvia::testing {
+namespace {
+
+// Addresses nobody answers on; the transfers started here are abandoned unanswered.
+std::string deadUrl(const std::string& file) { return "http://127.0.0.1:9/" + file; }
+
+FeedDeck deck(const std::string& name, int pages = 2) {
+  FeedDeck d{name, {}};
+  for (int i = 1; i <= pages; ++i) {
+    d.pages.push_back({"p" + std::to_string(i), 2048, deadUrl(name + "/" + std::to_string(i))});
+  }
+  return d;
+}
+
+FeedSound sound(const std::string& name) { return {name, 4096, deadUrl(name + ".mp3")}; }
+
+std::vector<std::string> names(const std::vector<std::shared_ptr<Resource>>& list) {
+  std::vector<std::string> out;
+  for (const auto& r : list) out.push_back(r->name);
+  return out;
+}
+
+std::set<std::string> nameSet(const std::vector<std::shared_ptr<Resource>>& list) {
+  auto n = names(list);
+  return {n.begin(), n.end()};
+}
+
+std::vector<int> ids(const std::vector<std::shared_ptr<Lesson>>& list) {
+  std::vector<int> out;
+  for (const auto& l : list) out.push_back(l->id);
+  return out;
+}
+
+// Every courseware record reached through the loaded lessons, by name.
+std::map<std::string, std::shared_ptr<Resource>> loadedItems() {
+  std::map<std::string, std::shared_ptr<Resource>> out;
+  for (auto* list : {&Activity::arrangementLessons, &Activity::reviewLessons}) {
+    for (const auto& l : *list) {
+      for (const auto& r : l->resources) out[r->name] = r;
+      for (const auto& r : l->course->resources) out[r->name] = r;
+    }
+  }
+  return out;
+}
+
+class Loader : public SyncTest {
+ protected:
+  void load() { DataBaseParse().parseDataBase(); }
+
+  // What the download manager was handed, in order: the item under way, then the queue.
+  std::vector<std::string> handedOver() {
+    auto& manager = DownLoadControl::getInstance();
+    std::vector<std::string> out;
+    if (manager.nowResource) out.push_back(manager.nowResource->name);
+    for (const auto& r : manager.proLoads) out.push_back(r->name);
+    return out;
+  }
+};
+
+TEST_F(Loader, AutoDownloadRule) {
+  // Two upcoming lessons and a past one; the items' load states are set below.
+  FeedLesson first;
+  first.id = 1;
+  first.start = "2026-03-11 09:00:00";
+  first.courseId = 30;
+  first.decks = {deck("d1"), deck("d2"), deck("d3"), deck("d4")};
+  first.sounds = {sound("r1"), sound("r1b")};
+  FeedLesson second;
+  second.id = 2;
+  second.start = "2026-03-12 09:00:00";
+  second.courseId = 31;
+  second.decks = {deck("e1")};
+  second.sounds = {sound("r2")};
+  FeedLesson past;
+  past.id = 3;
+  past.start = "2026-03-01 09:00:00";
+  past.courseId = 32;
+  past.decks = {deck("f1"), deck("f2")};
+  past.sounds = {sound("r3"), sound("r3b")};
+  const std::map<std::string, int> states = {{"d1", 9}, {"d4", 3}, {"r1b", 9}, {"e1", 1},
+                                             {"r2", 1}, {"f2", 3}, {"r3b", 3}};
+
+  struct Case {
+    std::string network;
+    bool autoDown;
+    std::vector<std::string> handed;
+    std::set<std::string> prepare;
+  };
+  const std::set<std::string> waitingOrStopped = {"d4", "e1", "r2", "f2", "r3b"};
+  const std::vector<Case> cases = {
+      // Every recording of the upcoming lessons, and only the first deck not downloaded.
+      {"wifi", true, {"d2", "r1", "r2"}, {"d2", "d4", "r1", "e1", "r2", "f2", "r3b"}},
+      {"wifi", false, {}, waitingOrStopped},
+      {"mobile", true, {}, waitingOrStopped},
+      {"", true, {}, waitingOrStopped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.network + (c.autoDown ? " auto-download on" : " auto-download off"));
+    DownLoadControl::resetInstance();
+    query("DELETE FROM resourceTable");
+    ASSERT_TRUE(import(feedXml({first, second, past})));
+    for (const auto& [name, state] : states) db().updateResourceLoadState(name, state);
+    DownLoadControl::getInstance();  // detects the network first, as at start-up
+    Activity::networkType = c.network;
+    Activity::user->autoDownUnderWifi = c.autoDown;
+    Activity::isLogined = true;
+
+    load();
+
+    EXPECT_EQ(handedOver(), c.handed);
+    EXPECT_EQ(nameSet(Activity::prepareResources), c.prepare);
+    EXPECT_EQ(nameSet(Activity::localResources), (std::set<std::string>{"d1", "r1b"}));
+    auto items = loadedItems();
+    ASSERT_EQ(items.size(), 12u);
+    for (const auto& [name, item] : items) {
+      SCOPED_TRACE(name);
+      int stored = states.count(name) ? states.at(name) : 0;
+      bool handed = std::find(c.handed.begin(), c.handed.end(), name) != c.handed.end();
+      if (handed) {
+        EXPECT_EQ(item->loadState, name == c.handed.front() ? 2 : 1);
+        EXPECT_EQ(resourceRow(name).getInt("loadState"), 1);
+      } else {
+        EXPECT_EQ(item->loadState, stored);
+        EXPECT_EQ(resourceRow(name).getInt("loadState"), stored);
+      }
+    }
+  }
+}
+
+TEST_F(Loader, AccountWithoutLessonsGetsEmptyListsAndQueuesNothing) {
+  FeedLesson other;
+  other.id = 1;
+  other.courseId = 30;
+  other.decks = {deck("d1")};
+  Activity::user->name = "bob";
+  ASSERT_TRUE(import(feedXml({other})));
+  Activity::user->name = "alice";
+  Activity::arrangementLessons.push_back(Lesson::create());
+  Activity::localResources.push_back(std::make_shared<Resource>());
+  Activity::isLogined = true;
+  load();
+  EXPECT_TRUE(Activity::arrangementLessons.empty());
+  EXPECT_TRUE(Activity::reviewLessons.empty());
+  EXPECT_TRUE(Activity::prepareResources.empty());
+  EXPECT_TRUE(Activity::localResources.empty());
+  EXPECT_TRUE(Activity::hourLessons.empty());
+  EXPECT_TRUE(Activity::dateLessons.empty());
+  EXPECT_TRUE(Activity::teachers.empty());
+  EXPECT_TRUE(Activity::courses.empty());
+  EXPECT_TRUE(handedOver().empty());
+}
+
+TEST_F(Loader, ReminderLists) {
+  // Now is 2026-03-10 10:00:00.
+  struct Row {
+    int id;
+    std::string start;
+    bool dateDismissed, hourDismissed;
+  };
+  const std::vector<Row> rows = {
+      {1, "2026-03-11 10:00:00", false, false},  // tomorrow, same hour: both
+      {2, "2026-03-10 15:00:00", false, false},  // later today: hour-before only
+      {3, "2026-03-11 12:00:00", true, true},    // both dismissed: neither
+      {4, "2026-03-12 08:00:00", true, false},   // day-before dismissed
+      {5, "2026-03-12 09:00:00", false, true},   // hour-before dismissed
+      {6, "2026-03-10 10:00:00", false, false},  // starts this second: listed, not reminded
+      {7, "2026-03-09 10:00:00", false, false},  // past
+  };
+  std::vector<FeedLesson> feed;
+  for (const auto& r : rows) {
+    FeedLesson l;
+    l.id = r.id;
+    l.start = r.start;
+    feed.push_back(l);
+  }
+  ASSERT_TRUE(import(feedXml(feed)));
+  for (const auto& r : rows) {
+    if (r.dateDismissed) db().updateLessonDateClock(r.id);
+    if (r.hourDismissed) db().updateLessonHourClock(r.id);
+  }
+  load();
+  EXPECT_EQ(ids(Activity::arrangementLessons), (std::vector<int>{6, 2, 1, 3, 4, 5}));
+  EXPECT_EQ(ids(Activity::reviewLessons), (std::vector<int>{7}));
+  EXPECT_EQ(ids(Activity::dateLessons), (std::vector<int>{1, 5}));
+  EXPECT_EQ(ids(Activity::hourLessons), (std::vector<int>{2, 1, 4}));
+  EXPECT_TRUE(Activity::arrangementLessons[3]->dateClock);
+  EXPECT_TRUE(Activity::arrangementLessons[3]->hourClock);
+}
+
+TEST_F(Loader, LessonsShareTeacherAndCourseRecordsAndDecksBelongToTheCourse) {
+  FeedLesson a;
+  a.id = 1;
+  a.start = "2026-03-11 09:00:00";
+  a.duration = 50;
+  a.state = 2;
+  a.remark = "first";
+  a.teacherId = 7;
+  a.teacherName = "Li Wei";
+  a.courseId = 30;
+  a.courseTitle = "English";
+  a.classTitle = "Unit 1 Greetings and more";
+  a.decks = {deck("d1", 3), deck("d2", 1)};
+  a.sounds = {sound("ra")};
+  FeedLesson b = a;
+  b.id = 2;
+  b.start = "2026-03-12 09:00:00";
+  b.sounds = {sound("rb")};
+  FeedLesson c;
+  c.id = 3;
+  c.start = "2026-03-05 09:00:00";
+  c.teacherId = 8;
+  c.teacherName = "Wang Fang";
+  c.courseId = 31;
+  c.decks = {{"empty", {}}};
+  ASSERT_TRUE(import(feedXml({a, b, c})));
+  query("DELETE FROM imageTable WHERE resourceName = 'empty'");
+  Activity::user->autoDownUnderWifi = false;
+  load();
+
+  ASSERT_EQ(Activity::arrangementLessons.size(), 2u);
+  ASSERT_EQ(Activity::reviewLessons.size(), 1u);
+  auto first = Activity::arrangementLessons[0];
+  auto second = Activity::arrangementLessons[1];
+  auto pastLesson = Activity::reviewLessons[0];
+  EXPECT_EQ(first->id, 1);
+  EXPECT_EQ(first->duration, 50);
+  EXPECT_EQ(first->state, 2);
+  EXPECT_EQ(first->remark, "first");
+  ASSERT_TRUE(first->dateDate);
+  EXPECT_EQ(XmlParse::toSqlDate(first->dateDate), "2026-03-11 09:00:00");
+
+  EXPECT_EQ(first->teacher, second->teacher);
+  EXPECT_EQ(first->teacher->name, "Li Wei");
+  EXPECT_NE(first->teacher, pastLesson->teacher);
+  EXPECT_EQ(first->course, second->course);
+  EXPECT_NE(first->course, pastLesson->course);
+  EXPECT_EQ(first->course->lesson.lock(), first);
+  EXPECT_EQ(first->course->classTitle, "Unit 1 Greetings and more");
+  EXPECT_EQ(Activity::teachers.size(), 2u);
+  EXPECT_EQ(Activity::courses.size(), 2u);
+  EXPECT_EQ(DataBaseParse::getTeacher(8), pastLesson->teacher);
+  EXPECT_EQ(DataBaseParse::getCourse(30), first->course);
+  EXPECT_EQ(DataBaseParse::getCourse(99), nullptr);
+
+  // The course's decks are read once and belong to the course; recordings to their lesson.
+  const auto& decks = first->course->resources;
+  ASSERT_EQ(names(decks), (std::vector<std::string>{"d1", "d2"}));
+  for (const auto& d : decks) {
+    EXPECT_EQ(d->type, "pdf");
+    EXPECT_EQ(d->course.lock(), first->course);
+    EXPECT_TRUE(d->lesson.expired());
+    ASSERT_TRUE(d->url);
+    EXPECT_EQ(*d->url, "");
+  }
+  ASSERT_TRUE(decks[0]->images);
+  ASSERT_EQ(decks[0]->images->size(), 3u);
+  EXPECT_EQ(decks[0]->size, 6);
+  for (int i = 0; i < 3; ++i) {
+    const auto& page = (*decks[0]->images)[i];
+    EXPECT_EQ(page->page, i);
+    EXPECT_EQ(page->name, "d1-o-p" + std::to_string(i + 1));
+    EXPECT_EQ(page->size, 2);
+    EXPECT_EQ(page->url, deadUrl("d1/" + std::to_string(i + 1)));
+    EXPECT_EQ(page->resource.lock(), decks[0]);
+  }
+  EXPECT_EQ(names(first->resources), (std::vector<std::string>{"ra"}));
+  EXPECT_EQ(names(second->resources), (std::vector<std::string>{"rb"}));
+  EXPECT_EQ(first->resources[0]->lesson.lock(), first);
+  EXPECT_EQ(first->resources[0]->url, deadUrl("ra.mp3"));
+  EXPECT_EQ(first->resources[0]->size, 4);
+  // A deck whose pages are missing is listed with an empty page list.
+  ASSERT_EQ(pastLesson->course->resources.size(), 1u);
+  ASSERT_TRUE(pastLesson->course->resources[0]->images);
+  EXPECT_TRUE(pastLesson->course->resources[0]->images->empty());
+}
+
+TEST_F(Loader, MissingTeacherAndCourseRowsLeaveRecordsWithOnlyTheirIds) {
+  for (int id : {1, 2}) {
+    Lesson lesson;
+    lesson.id = id;
+    lesson.dateDate = localTime(2026, 3, 11 + id, 9, 0, 0);
+    lesson.teacher->id = 77;
+    lesson.course->id = 88;
+    db().insertLesson(lesson, "alice");
+  }
+  load();
+  ASSERT_EQ(Activity::arrangementLessons.size(), 2u);
+  auto first = Activity::arrangementLessons[0];
+  auto second = Activity::arrangementLessons[1];
+  // Not cached: each lesson reads the teacher row again and keeps its own record.
+  EXPECT_NE(first->teacher, second->teacher);
+  EXPECT_NE(first->course, second->course);
+  for (const auto& l : {first, second}) {
+    EXPECT_EQ(l->teacher->id, 77);
+    EXPECT_EQ(l->teacher->name, "");
+    EXPECT_EQ(l->course->id, 88);
+    EXPECT_EQ(l->course->classTitle, "");
+    EXPECT_TRUE(l->course->resources.empty());
+  }
+  EXPECT_TRUE(Activity::teachers.empty());
+  EXPECT_TRUE(Activity::courses.empty());
+}
+
+TEST_F(Loader, ListCountsLimitWhatIsLoadedAndListed) {
+  std::vector<FeedLesson> feed;
+  const std::vector<std::string> starts = {"2026-03-11 09:00:00", "2026-03-12 09:00:00",
+                                           "2026-03-09 09:00:00", "2026-03-08 09:00:00"};
+  for (int i = 0; i < 4; ++i) {
+    FeedLesson l;
+    l.id = i + 1;
+    l.start = starts[i];
+    l.sounds = {sound("rec" + std::to_string(i + 1))};
+    feed.push_back(l);
+  }
+  ASSERT_TRUE(import(feedXml(feed)));
+  for (int i = 1; i <= 4; ++i) db().updateResourceLoadState("rec" + std::to_string(i), 9);
+  Activity::user->lessonArrangementCount = 1;
+  Activity::user->lessonReviewCount = 1;
+  load();
+  EXPECT_EQ(ids(Activity::arrangementLessons), (std::vector<int>{1}));
+  EXPECT_EQ(ids(Activity::reviewLessons), (std::vector<int>{3}));
+  // The downloaded recordings of the lessons beyond the counts are in no list.
+  EXPECT_EQ(nameSet(Activity::localResources), (std::set<std::string>{"rec1", "rec3"}));
+}
+
+TEST_F(Loader, ListsAreNewestFirst) {
+  FeedLesson l;
+  l.id = 1;
+  l.sounds = {sound("a"), sound("b"), sound("c"), sound("d"), sound("e")};
+  ASSERT_TRUE(import(feedXml({l})));
+  const std::vector<std::pair<std::string, SqlValue>> dates = {{"a", "2026-03-01 10:00:00"},
+                                                               {"b", "2026-03-03 10:00:00"},
+                                                               {"c", "not a date"},
+                                                               {"d", "2026-03-02 10:00:00"},
+                                                               {"e", "2026-03-03 10:00:00"}};
+  for (const auto& [name, date] : dates) {
+    query("UPDATE resourceTable SET loadState = 9, dateDate = ? WHERE resourceName = ?",
+          {date, name});
+  }
+  load();
+  // Equal times keep the order in which they were met; an unreadable time goes last.
+  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"b", "e", "d", "a", "c"}));
+}
+
+}  // namespace
+}  // namespace quorvia::testing
