@@ -22,15 +22,12 @@ void Teacher::loadImage() {
   const int teacherId = id;
   rt::HttpCallbacks callbacks;
   callbacks.onComplete = [self, url, teacherId](std::vector<uint8_t> body) {
-    auto teacher = self.lock();
-    if (teacher) teacher->transfer.reset();
     if (!DownLoadControl::storeFile(url, body)) return;  // traced; tried again at the next load
-    if (teacher) teacher->isLoadComplete = true;
+    if (auto teacher = self.lock()) teacher->isLoadComplete = true;
     DataBaseControl::getInstance().updateTeacherLoadComplete(teacherId);
   };
-  callbacks.onError = [self, url](std::string reason) {
+  callbacks.onError = [url](std::string reason) {
     rt::trace("portrait: " + rt::HttpClient::traceableUrl(url) + ": " + reason);
-    if (auto teacher = self.lock()) teacher->transfer.reset();
   };
   transfer = rt::Application::current().http().download(url, std::move(callbacks));
 }
