@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   if (n < 0) return 1;
   int m = lame_encode_flush(lame, mp3.data() + n, static_cast<int>(mp3.size()) - n);
   if (m < 0) return 1;
-  FILE* f = std::fopen(out, "wb");
+  FILE* f = std::fopen(out, "w+b");
   if (!f) return 1;
   std::fwrite(mp3.data(), 1, static_cast<size_t>(n + m), f);
   // A Xing/LAME tag frame with the exact length, as players expect.

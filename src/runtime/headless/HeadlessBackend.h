@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "runtime/app/Backend.h"
 #include "runtime/app/Clock.h"
@@ -9,10 +11,12 @@
 namespace rt {
 
 // Plays nothing, but consumes samples as the test clock advances, so that
-// playback positions and end notices follow the clock.
+// playback positions and end notices follow the clock: each pump() pulls the
+// frames due since the device opened, (elapsed ms * rate / 1000), in slices.
 class SilentAudioOutput : public AudioOutput {
  public:
-  SilentAudioOutput(const Clock& clock, int rate = 44100) : clock_(clock), rate_(rate) {}
+  SilentAudioOutput(const Clock& clock, int rate = 44100)
+      : clock_(clock), rate_(rate), startMs_(clock.nowMs()) {}
   int sampleRate() const override { return rate_; }
   void setSource(Source source) override { source_ = std::move(source); }
   void pump() override;
@@ -22,7 +26,8 @@ class SilentAudioOutput : public AudioOutput {
   int rate_;
   Source source_;
   int64_t consumed_ = 0;  // frames pulled so far
-  int64_t startMs_ = -1;
+  int64_t startMs_;
+  std::vector<float> buffer_;
 };
 
 // Offscreen frames, scripted input, and a clock that tests set and advance.

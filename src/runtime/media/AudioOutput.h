@@ -8,7 +8,8 @@ namespace rt {
 // consumes samples as the clock advances.
 class AudioOutput {
  public:
-  // Fills `frames` interleaved stereo float frames. May be called on the audio thread.
+  // Writes all `frames` interleaved stereo float frames of `out`. May be called
+  // on the audio thread; setSource() waits until a call in progress has ended.
   using Source = std::function<void(float* out, int frames)>;
   virtual ~AudioOutput() = default;
   virtual int sampleRate() const = 0;

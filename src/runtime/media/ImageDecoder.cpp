@@ -1,16 +1,172 @@
-// Placeholder until the SDL_image decoder lands.
 #include "runtime/media/ImageDecoder.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "runtime/display/BitmapData.h"
 
 namespace rt {
-struct ImageDecoder::Impl {};
-ImageDecoder::ImageDecoder() : impl_(std::make_unique<Impl>()) {}
-ImageDecoder::~ImageDecoder() = default;
-void ImageDecoder::decode(std::vector<uint8_t>, Done done) { done(nullptr, "not built"); }
-std::shared_ptr<BitmapData> ImageDecoder::decodeNow(const uint8_t*, size_t, std::string*) {
-  return nullptr;
+
+namespace {
+
+void initImageCodecs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    int want = IMG_INIT_PNG | IMG_INIT_JPG;
+    // Missing codecs show up later as a decoding error with SDL's reason.
+    IMG_Init(want);
+  });
 }
-void ImageDecoder::poll() {}
-size_t ImageDecoder::pending() const { return 0; }
+
+std::shared_ptr<BitmapData> toBitmap(SDL_Surface* loaded, std::string* error) {
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) {
+    if (error) *error = std::string("cannot convert the picture: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::shared_ptr<BitmapData> picture;
+  if (argb->w > 0 && argb->h > 0 && SDL_LockSurface(argb) == 0) {
+    picture = std::make_shared<BitmapData>(argb->w, argb->h);
+    uint32_t* dst = picture->pixels();
+    const auto* base = static_cast<const uint8_t*>(argb->pixels);
+    for (int y = 0; y < argb->h; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(y) * argb->pitch);
+      uint32_t* out = dst + static_cast<size_t>(y) * argb->w;
+      for (int x = 0; x < argb->w; ++x) out[x] = premultiply(row[x]);
+    }
+    SDL_UnlockSurface(argb);
+  } else if (error) {
+    *error = "empty picture";
+  }
+  SDL_FreeSurface(argb);
+  return picture;
+}
+
+}  // namespace
+
+std::shared_ptr<BitmapData> ImageDecoder::decodeNow(const uint8_t* data, size_t size,
+                                                    std::string* error) {
+  if (!data || size == 0) {
+    if (error) *error = "no picture data";
+    return nullptr;
+  }
+  if (size > static_cast<size_t>(INT32_MAX)) {
+    if (error) *error = "picture data too large";
+    return nullptr;
+  }
+  initImageCodecs();
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (!rw) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+  if (!loaded) {
+    if (error) *error = std::string("cannot decode the picture: ") + IMG_GetError();
+    return nullptr;
+  }
+  std::shared_ptr<BitmapData> picture;
+  try {
+    picture = toBitmap(loaded, error);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "picture too large";
+  }
+  SDL_FreeSurface(loaded);
+  return picture;
+}
+
+struct ImageDecoder::Impl {
+  struct Job {
+    uint64_t id = 0;
+    std::vector<uint8_t> bytes;
+  };
+  struct Result {
+    uint64_t id = 0;
+    std::shared_ptr<BitmapData> picture;
+    std::string error;
+  };
+
+  std::mutex m;
+  std::condition_variable wake;
+  std::deque<Job> jobs;
+  std::deque<Result> results;
+  bool quit = false;
+  std::thread worker;
+
+  // User-interface thread only: callbacks waiting for their result, by request order.
+  std::deque<std::pair<uint64_t, Done>> waiting;
+  uint64_t nextId = 1;
+
+  void run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(m);
+        wake.wait(lock, [this] { return quit || !jobs.empty(); });
+        if (quit) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      Result r;
+      r.id = job.id;
+      r.picture = decodeNow(job.bytes.data(), job.bytes.size(), &r.error);
+      job.bytes = {};
+      std::lock_guard lock(m);
+      results.push_back(std::move(r));
+    }
+  }
+};
+
+ImageDecoder::ImageDecoder() : impl_(std::make_unique<Impl>()) {}
+
+ImageDecoder::~ImageDecoder() {
+  {
+    std::lock_guard lock(impl_->m);
+    impl_->quit = true;
+    impl_->jobs.clear();
+  }
+  impl_->wake.notify_all();
+  if (impl_->worker.joinable()) impl_->worker.join();
+}
+
+void ImageDecoder::decode(std::vector<uint8_t> bytes, Done done) {
+  uint64_t id = impl_->nextId++;
+  impl_->waiting.emplace_back(id, std::move(done));
+  {
+    std::lock_guard lock(impl_->m);
+    impl_->jobs.push_back({id, std::move(bytes)});
+    // The worker starts with the first picture, so that processes that never
+    // decode one keep no thread.
+    if (!impl_->worker.joinable()) impl_->worker = std::thread([this] { impl_->run(); });
+  }
+  impl_->wake.notify_one();
+}
+
+void ImageDecoder::poll() {
+  std::deque<Impl::Result> finished;
+  {
+    std::lock_guard lock(impl_->m);
+    finished.swap(impl_->results);
+  }
+  // One worker finishes jobs in request order, so results match the front of `waiting`.
+  for (auto& r : finished) {
+    while (!impl_->waiting.empty() && impl_->waiting.front().first < r.id) {
+      impl_->waiting.pop_front();
+    }
+    if (impl_->waiting.empty() || impl_->waiting.front().first != r.id) continue;
+    Done done = std::move(impl_->waiting.front().second);
+    impl_->waiting.pop_front();
+    if (done) done(std::move(r.picture), std::move(r.error));
+  }
+}
+
+size_t ImageDecoder::pending() const { return impl_->waiting.size(); }
+
 }  // namespace rt

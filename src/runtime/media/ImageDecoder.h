@@ -10,9 +10,10 @@ namespace rt {
 
 class BitmapData;
 
-// Decodes PNG and JPEG bytes on a worker thread; the callback runs on the
-// user-interface thread from poll(), on a later frame. A null picture means
-// the bytes could not be decoded.
+// Decodes PNG and JPEG bytes (SDL_image) on one worker thread; the callback
+// runs on the user-interface thread from a later poll(), never from decode()
+// itself. A null picture means the bytes could not be decoded; `error` says why.
+// Destroying the decoder drops the callbacks of work still pending.
 class ImageDecoder {
  public:
   ImageDecoder();
@@ -22,11 +23,13 @@ class ImageDecoder {
 
   using Done = std::function<void(std::shared_ptr<BitmapData> picture, std::string error)>;
   void decode(std::vector<uint8_t> bytes, Done done);
-  // Synchronous decode, for embedded artwork.
+  // Synchronous decode, for embedded artwork. Premultiplied ARGB32 like every picture.
   static std::shared_ptr<BitmapData> decodeNow(const uint8_t* data, size_t size,
                                                std::string* error = nullptr);
 
+  // Delivers finished decodes, in the order they were requested.
   void poll();
+  // Decodes requested whose callback has not run yet.
   size_t pending() const;
 
   struct Impl;

@@ -1,25 +1,403 @@
-// Placeholder until the mpg123 decoder and mixer land.
 #include "runtime/media/Sound.h"
 
+#include <kiss_fftr.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <new>
+
+#include "runtime/app/Application.h"
 #include "runtime/media/AudioOutput.h"
 
 namespace rt {
-std::shared_ptr<Sound> Sound::fromMp3(const uint8_t*, size_t, int, std::string*) { return nullptr; }
-double Sound::lengthMs() const { return 0; }
-struct SoundChannel::State {};
-double SoundChannel::position() const { return 0; }
-void SoundChannel::stop() {}
-bool SoundChannel::playing() const { return false; }
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+namespace {
+
+void setError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+// Appends decoded float samples as interleaved stereo (mono duplicated).
+void appendStereo(std::vector<float>& out, const float* in, size_t count, int channels) {
+  if (channels == 1) {
+    for (size_t i = 0; i < count; ++i) {
+      out.push_back(in[i]);
+      out.push_back(in[i]);
+    }
+  } else if (channels == 2) {
+    out.insert(out.end(), in, in + count - count % 2);
+  }
+}
+
+struct Mpg123Handle {
+  mpg123_handle* h = nullptr;
+  ~Mpg123Handle() {
+    if (h) mpg123_delete(h);
+  }
+};
+
+std::vector<float> resampleLinear(const std::vector<float>& in, int fromRate, int toRate) {
+  size_t n = in.size() / 2;
+  if (n == 0 || fromRate <= 0 || toRate <= 0) return {};
+  auto m = static_cast<size_t>((static_cast<long double>(n) * toRate + fromRate / 2) / fromRate);
+  std::vector<float> out(m * 2);
+  double step = static_cast<double>(fromRate) / toRate;
+  for (size_t i = 0; i < m; ++i) {
+    double src = static_cast<double>(i) * step;
+    auto i0 = std::min(static_cast<size_t>(src), n - 1);
+    size_t i1 = std::min(i0 + 1, n - 1);
+    auto f = static_cast<float>(src - static_cast<double>(i0));
+    for (size_t c = 0; c < 2; ++c) {
+      out[i * 2 + c] = in[i0 * 2 + c] + (in[i1 * 2 + c] - in[i0 * 2 + c]) * f;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Sound> Sound::fromMp3(const uint8_t* data, size_t size, int targetRate,
+                                      std::string* error) {
+  if (!data || size == 0) {
+    setError(error, "no sound data");
+    return nullptr;
+  }
+  if (targetRate <= 0) {
+    setError(error, "bad sample rate");
+    return nullptr;
+  }
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+
+  int err = MPG123_OK;
+  Mpg123Handle mh;
+  mh.h = mpg123_new(nullptr, &err);
+  if (!mh.h) {
+    setError(error, std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err));
+    return nullptr;
+  }
+  mpg123_param(mh.h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  // Float output at whatever rate the stream has; we resample ourselves.
+  mpg123_format_none(mh.h);
+  const long* rates = nullptr;
+  size_t rateCount = 0;
+  mpg123_rates(&rates, &rateCount);
+  bool anyFormat = false;
+  for (size_t i = 0; i < rateCount; ++i) {
+    if (mpg123_format(mh.h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) ==
+        MPG123_OK)
+      anyFormat = true;
+  }
+  if (!anyFormat || mpg123_open_feed(mh.h) != MPG123_OK) {
+    setError(error, "the MP3 decoder offers no float output");
+    return nullptr;
+  }
+
+  auto sound = std::make_shared<Sound>();
+  long rate = 0;
+  int channels = 0;
+  std::string failure;
+  try {
+    // Feed in slices so that the decoder never copies the whole file at once.
+    constexpr size_t Slice = 64 * 1024;
+    std::vector<unsigned char> buf(64 * 1024);
+    size_t fed = 0;
+    bool done = false;
+    while (!done && failure.empty()) {
+      if (fed < size) {
+        size_t n = std::min(Slice, size - fed);
+        if (mpg123_feed(mh.h, data + fed, n) != MPG123_OK) {
+          failure = mpg123_strerror(mh.h);
+          break;
+        }
+        fed += n;
+      }
+      for (;;) {
+        size_t got = 0;
+        int r = mpg123_read(mh.h, buf.data(), buf.size(), &got);
+        if (got > 0 && channels > 0) {
+          appendStereo(sound->samples_, reinterpret_cast<const float*>(buf.data()),
+                       got / sizeof(float), channels);
+        }
+        if (r == MPG123_NEW_FORMAT) {
+          long newRate = 0;
+          int newChannels = 0, encoding = 0;
+          mpg123_getformat(mh.h, &newRate, &newChannels, &encoding);
+          if (rate != 0 && newRate != rate) {
+            // A rate change inside one file: keep the first rate, as players do.
+            trace("MP3 changes its sample rate; keeping the first one");
+          } else {
+            rate = newRate;
+          }
+          channels = newChannels;
+          continue;
+        }
+        if (r == MPG123_OK) continue;
+        if (r == MPG123_NEED_MORE) {
+          if (fed >= size) done = true;
+          break;
+        }
+        if (r == MPG123_DONE) {
+          done = true;
+          break;
+        }
+        // A damaged frame ends the stream here; what was decoded is kept.
+        failure = mpg123_strerror(mh.h);
+        break;
+      }
+    }
+    if (!failure.empty() && !sound->samples_.empty()) {
+      trace("MP3 decoding stopped early: " + failure);
+      failure.clear();
+    }
+    if (failure.empty() && (sound->samples_.empty() || rate <= 0)) failure = "not an MP3 sound";
+    if (!failure.empty()) {
+      setError(error, failure);
+      return nullptr;
+    }
+    sound->rate_ = static_cast<int>(rate);
+    if (sound->rate_ != targetRate) {
+      sound->samples_ = resampleLinear(sound->samples_, sound->rate_, targetRate);
+      sound->rate_ = targetRate;
+    }
+  } catch (const std::bad_alloc&) {
+    setError(error, "sound too long to decode");
+    return nullptr;
+  }
+  return sound;
+}
+
+std::shared_ptr<Sound> Sound::resampled(int targetRate) const {
+  auto s = std::make_shared<Sound>();
+  if (targetRate <= 0) return s;
+  s->rate_ = targetRate;
+  s->samples_ = targetRate == rate_ ? samples_ : resampleLinear(samples_, rate_, targetRate);
+  return s;
+}
+
+double Sound::lengthMs() const {
+  return rate_ > 0 ? static_cast<double>(frames()) * 1000.0 / rate_ : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Channels and the mixer
+
+namespace {
+struct MixCore;
+}
+
+struct SoundChannel::State {
+  std::shared_ptr<const Sound> sound;
+  int rate = 44100;
+  // Written by the audio thread under the mixer's lock, read anywhere.
+  std::atomic<int64_t> frame{0};
+  std::atomic<bool> active{true};
+  // User-interface thread only.
+  bool stopped = false;
+  std::weak_ptr<SoundChannel> channel;
+  std::weak_ptr<MixCore> core;
+};
+
+namespace {
+
+using StatePtr = std::shared_ptr<SoundChannel::State>;
+constexpr int HistoryFrames = SoundMixer::SpectrumPoints;
+
+// What the audio thread and the user-interface thread share.
+struct MixCore {
+  std::mutex m;
+  std::vector<StatePtr> playing;
+  // Finished channels wait here for poll(): their notices, and the release of
+  // their sounds, happen on the user-interface thread.
+  std::vector<StatePtr> ended;
+  std::array<float, HistoryFrames * 2> history{};
+  size_t historyPos = 0;  // next frame to write; the oldest frame
+
+  void render(float* out, int frames) {
+    auto n = static_cast<size_t>(std::max(frames, 0));
+    std::fill(out, out + n * 2, 0.0f);
+    std::lock_guard lock(m);
+    for (size_t i = 0; i < playing.size();) {
+      StatePtr& st = playing[i];
+      const std::vector<float>& src = st->sound->samples_;
+      auto total = static_cast<int64_t>(src.size() / 2);
+      int64_t pos = st->frame.load(std::memory_order_relaxed);
+      auto take = static_cast<size_t>(std::clamp<int64_t>(total - pos, 0, static_cast<int64_t>(n)));
+      const float* s = src.data() + pos * 2;
+      for (size_t k = 0; k < take * 2; ++k) out[k] += s[k];
+      pos += static_cast<int64_t>(take);
+      st->frame.store(pos, std::memory_order_relaxed);
+      if (pos >= total) {
+        st->active.store(false);
+        ended.push_back(std::move(st));
+        playing.erase(playing.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    for (size_t k = 0; k < n * 2; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    // Keep the last frames handed out, for the spectrum.
+    size_t first = n > HistoryFrames ? n - HistoryFrames : 0;
+    for (size_t f = first; f < n; ++f) {
+      history[historyPos * 2] = out[f * 2];
+      history[historyPos * 2 + 1] = out[f * 2 + 1];
+      historyPos = (historyPos + 1) % HistoryFrames;
+    }
+  }
+
+  void remove(const StatePtr& st) {
+    std::erase(playing, st);
+    std::erase(ended, st);
+  }
+};
+
+}  // namespace
+
+double SoundChannel::position() const {
+  if (!state || state->rate <= 0) return 0;
+  return static_cast<double>(state->frame.load()) * 1000.0 / state->rate;
+}
+
+void SoundChannel::stop() {
+  if (!state) return;
+  state->stopped = true;
+  state->active.store(false);
+  if (auto core = state->core.lock()) {
+    std::lock_guard lock(core->m);
+    core->remove(state);
+  }
+}
+
+bool SoundChannel::playing() const { return state && state->active.load(); }
+
 struct SoundMixer::Impl {
   AudioOutput* out = nullptr;
+  int rate = 44100;
+  std::shared_ptr<MixCore> core = std::make_shared<MixCore>();
+  kiss_fftr_cfg fft = nullptr;
+  std::array<float, SpectrumPoints> window{};
+  ~Impl() {
+    if (fft) kiss_fftr_free(fft);
+  }
 };
+
 SoundMixer::SoundMixer(AudioOutput& output) : impl_(std::make_unique<Impl>()) {
   impl_->out = &output;
+  impl_->rate = output.sampleRate() > 0 ? output.sampleRate() : 44100;
+  impl_->fft = kiss_fftr_alloc(SpectrumPoints, 0, nullptr, nullptr);
+  for (int i = 0; i < SpectrumPoints; ++i) {
+    impl_->window[static_cast<size_t>(i)] =
+        static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / SpectrumPoints));
+  }
+  std::shared_ptr<MixCore> core = impl_->core;
+  output.setSource([core](float* out, int frames) { core->render(out, frames); });
 }
-SoundMixer::~SoundMixer() = default;
-int SoundMixer::sampleRate() const { return impl_->out->sampleRate(); }
-std::shared_ptr<SoundChannel> SoundMixer::play(std::shared_ptr<Sound>, double) { return nullptr; }
-void SoundMixer::stopAll() {}
-std::array<float, 512> SoundMixer::computeSpectrum() const { return {}; }
-void SoundMixer::poll() {}
+
+SoundMixer::~SoundMixer() {
+  // After this the output no longer calls into the core.
+  impl_->out->setSource({});
+  std::lock_guard lock(impl_->core->m);
+  for (auto& st : impl_->core->playing) st->active.store(false);
+  impl_->core->playing.clear();
+  impl_->core->ended.clear();
+}
+
+int SoundMixer::sampleRate() const { return impl_->rate; }
+
+std::shared_ptr<SoundChannel> SoundMixer::play(std::shared_ptr<Sound> sound, double startMs) {
+  if (!sound) {
+    trace("play: no sound");
+    return nullptr;
+  }
+  std::shared_ptr<const Sound> pcm = sound;
+  if (sound->sampleRate() != impl_->rate) pcm = sound->resampled(impl_->rate);
+  auto st = std::make_shared<SoundChannel::State>();
+  st->sound = pcm;
+  st->rate = impl_->rate;
+  st->core = impl_->core;
+  auto total = static_cast<int64_t>(pcm->frames());
+  double start = std::isfinite(startMs) ? startMs : 0;
+  st->frame = std::clamp<int64_t>(std::llround(start * impl_->rate / 1000.0), 0, total);
+  auto channel = std::make_shared<SoundChannel>();
+  channel->state = st;
+  st->channel = channel;
+  std::lock_guard lock(impl_->core->m);
+  if (st->frame >= total) {
+    st->active = false;
+    impl_->core->ended.push_back(st);
+  } else {
+    impl_->core->playing.push_back(st);
+  }
+  return channel;
+}
+
+void SoundMixer::stopAll() {
+  std::vector<StatePtr> all;
+  {
+    std::lock_guard lock(impl_->core->m);
+    all.swap(impl_->core->playing);
+    all.insert(all.end(), impl_->core->ended.begin(), impl_->core->ended.end());
+    impl_->core->ended.clear();
+  }
+  for (auto& st : all) {
+    st->stopped = true;
+    st->active.store(false);
+  }
+}
+
+size_t SoundMixer::playingCount() const {
+  std::lock_guard lock(impl_->core->m);
+  return impl_->core->playing.size();
+}
+
+std::array<float, 512> SoundMixer::computeSpectrum() const {
+  std::array<float, 512> result{};
+  std::array<float, HistoryFrames * 2> frames{};
+  {
+    std::lock_guard lock(impl_->core->m);
+    if (impl_->core->playing.empty()) return result;
+    // Oldest first.
+    const auto& h = impl_->core->history;
+    size_t p = impl_->core->historyPos;
+    std::copy(h.begin() + static_cast<std::ptrdiff_t>(p * 2), h.end(), frames.begin());
+    std::copy(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(p * 2),
+              frames.begin() + static_cast<std::ptrdiff_t>(h.size() - p * 2));
+  }
+  if (!impl_->fft) return result;
+  std::array<kiss_fft_scalar, SpectrumPoints> in{};
+  std::array<kiss_fft_cpx, SpectrumPoints / 2 + 1> bins{};
+  // A Hann-windowed sine of amplitude A peaks at A * N / 4.
+  const float scale = 4.0f / SpectrumPoints;
+  for (size_t c = 0; c < 2; ++c) {
+    for (size_t i = 0; i < SpectrumPoints; ++i) in[i] = frames[i * 2 + c] * impl_->window[i];
+    kiss_fftr(impl_->fft, in.data(), bins.data());
+    for (size_t k = 0; k < SpectrumPoints / 2; ++k) {
+      float mag = std::hypot(bins[k].r, bins[k].i) * scale;
+      result[c * 256 + k] = std::clamp(mag, 0.0f, 1.0f);
+    }
+  }
+  return result;
+}
+
+void SoundMixer::poll() {
+  std::vector<StatePtr> ended;
+  {
+    std::lock_guard lock(impl_->core->m);
+    ended.swap(impl_->core->ended);
+  }
+  for (auto& st : ended) {
+    if (st->stopped) continue;
+    st->stopped = true;  // once
+    if (auto channel = st->channel.lock()) {
+      channel->dispatchEvent(Event(SoundChannel::SoundComplete));
+    }
+  }
+}
+
 }  // namespace rt

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "runtime/app/Application.h"
@@ -15,6 +17,7 @@ SdlAudioOutput::SdlAudioOutput() {
     trace(std::string("no audio: ") + SDL_GetError());
     return;
   }
+  subsystem_ = true;
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;
   want.format = AUDIO_F32SYS;
@@ -22,6 +25,7 @@ SdlAudioOutput::SdlAudioOutput() {
   want.samples = 1024;
   want.callback = &SdlAudioOutput::callback;
   want.userdata = this;
+  // No allowed changes: SDL converts to the device's own format if needed.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     trace(std::string("no audio device: ") + SDL_GetError());
@@ -33,12 +37,36 @@ SdlAudioOutput::SdlAudioOutput() {
 
 SdlAudioOutput::~SdlAudioOutput() {
   if (device_) SDL_CloseAudioDevice(device_);
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudioOutput::setSource(Source source) {
+  // The device lock is held while the callback runs, so after this returns
+  // the old source is no longer in use.
   if (device_) SDL_LockAudioDevice(device_);
+  Source old = std::move(source_);
   source_ = std::move(source);
   if (device_) SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudioOutput::pump() {
+  if (device_) return;
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+                 .count();
+  if (silentStart_ < 0) silentStart_ = now;
+  int64_t due = (now - silentStart_) * rate_ / 1000;
+  if (!source_) {
+    silentConsumed_ = std::max(silentConsumed_, due);
+    return;
+  }
+  constexpr int64_t Slice = 4096;
+  silentBuffer_.resize(static_cast<size_t>(Slice) * 2);
+  while (silentConsumed_ < due) {
+    auto n = static_cast<int>(std::min(Slice, due - silentConsumed_));
+    source_(silentBuffer_.data(), n);
+    silentConsumed_ += n;
+  }
 }
 
 void SdlAudioOutput::callback(void* user, unsigned char* stream, int len) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "runtime/app/Backend.h"
 #include "runtime/media/AudioOutput.h"
@@ -11,19 +13,28 @@ struct SDL_Texture;
 
 namespace rt {
 
-// SDL audio device; the source is called on SDL's audio thread.
+// SDL audio device; the source is called on SDL's audio thread. Without a
+// device (no sound server) samples are consumed silently as real time passes,
+// so that playback still advances and ends.
 class SdlAudioOutput : public AudioOutput {
  public:
   SdlAudioOutput();
   ~SdlAudioOutput() override;
   int sampleRate() const override { return rate_; }
   void setSource(Source source) override;
+  void pump() override;
+  bool hasDevice() const { return device_ != 0; }
 
  private:
   static void callback(void* user, unsigned char* stream, int len);
+  bool subsystem_ = false;
   unsigned device_ = 0;
   int rate_ = 44100;
   Source source_;
+  // Silent fallback: frames consumed since `silentStart_` (steady clock, ms).
+  int64_t silentStart_ = -1;
+  int64_t silentConsumed_ = 0;
+  std::vector<float> silentBuffer_;
 };
 
 // A desktop window of the screen size times the window scale; the mouse acts

@@ -1,0 +1,607 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/display/BitmapData.h"
+#include "runtime/headless/HeadlessBackend.h"
+#include "runtime/media/ImageDecoder.h"
+#include "runtime/media/Sound.h"
+#include "runtime/sdl/SdlBackend.h"
+#include "runtime/testing/Harness.h"
+
+using namespace rt;
+
+namespace {
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> testData(const std::string& name) {
+  auto bytes = readBytes(std::string(QUORVIA_TEST_DATA_DIR) + "/" + name);
+  EXPECT_FALSE(bytes.empty()) << "missing test data " << name;
+  return bytes;
+}
+
+std::shared_ptr<Sound> loadTone(const std::string& name, int rate = 44100) {
+  std::string error;
+  auto sound = Sound::fromMp3(testData(name), rate, &error);
+  EXPECT_TRUE(sound) << name << ": " << error;
+  return sound;
+}
+
+// Counts the end notices of a channel.
+struct EndCounter {
+  int count = 0;
+  Connection connection;
+  explicit EndCounter(SoundChannel& channel)
+      : connection(channel.on(SoundChannel::SoundComplete, [this](Event&) { ++count; })) {}
+};
+
+// A sound made here: a sine per channel (frequency 0 for silence).
+std::shared_ptr<Sound> makeSine(int rate, double ms, double leftHz, double leftAmp, double rightHz,
+                                double rightAmp) {
+  auto s = std::make_shared<Sound>();
+  s->rate_ = rate;
+  auto frames = static_cast<size_t>(rate * ms / 1000);
+  s->samples_.resize(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    double t = static_cast<double>(i) / rate;
+    s->samples_[i * 2] = static_cast<float>(leftAmp * std::sin(2 * M_PI * leftHz * t));
+    s->samples_[i * 2 + 1] = static_cast<float>(rightAmp * std::sin(2 * M_PI * rightHz * t));
+  }
+  return s;
+}
+
+int peakBin(const std::array<float, 512>& spectrum, int channel) {
+  auto begin = spectrum.begin() + channel * 256;
+  return static_cast<int>(std::max_element(begin, begin + 256) - begin);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+struct DecodeCase {
+  const char* file;
+  int targetRate;
+  double lengthMs;
+};
+
+class SoundDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(SoundDecode, LengthAndRate) {
+  const DecodeCase& c = GetParam();
+  auto sound = loadTone(c.file, c.targetRate);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->sampleRate(), c.targetRate);
+  EXPECT_NEAR(sound->lengthMs(), c.lengthMs, 60);
+  EXPECT_EQ(sound->samples().size(), sound->frames() * 2);
+  // The tone was written at half scale: the decoded peak says the samples are floats in range.
+  float peak = 0;
+  for (float v : sound->samples()) peak = std::max(peak, std::fabs(v));
+  EXPECT_NEAR(peak, 0.5, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, SoundDecode,
+                         ::testing::Values(DecodeCase{"tone440.mp3", 44100, 2000},
+                                           DecodeCase{"tone1k_stereo.mp3", 44100, 1500},
+                                           // Other device rates: resampled, same length.
+                                           DecodeCase{"tone440.mp3", 48000, 2000},
+                                           DecodeCase{"tone1k_stereo.mp3", 22050, 1500}));
+
+TEST(SoundDecode, MonoIsDuplicatedOnBothChannels) {
+  auto sound = loadTone("tone440.mp3");
+  ASSERT_TRUE(sound);
+  const auto& s = sound->samples();
+  for (size_t f = 0; f < sound->frames(); f += 97) ASSERT_EQ(s[f * 2], s[f * 2 + 1]) << f;
+}
+
+TEST(SoundDecode, GarbageGivesNullWithAReason) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> noise(20000);
+  for (auto& b : noise) b = static_cast<uint8_t>(rng());
+  std::string text = "<html><body>404 not found</body></html>";
+  std::vector<std::vector<uint8_t>> cases = {
+      {},
+      std::vector<uint8_t>(text.begin(), text.end()),
+      std::vector<uint8_t>(8192, 0),
+      noise,
+  };
+  // A PNG is not a sound either.
+  BitmapData pic(4, 4, 0xFF00FF00);
+  std::string dir = rt::testing::makeTempDir("quorvia-media-");
+  std::string png = dir + "/p.png";
+  ASSERT_TRUE(pic.writePng(png.c_str()));
+  cases.push_back(readBytes(png));
+  rt::testing::removeTree(dir);
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string error;
+    EXPECT_EQ(Sound::fromMp3(cases[i], 44100, &error), nullptr) << "case " << i;
+    EXPECT_FALSE(error.empty()) << "case " << i;
+  }
+}
+
+TEST(SoundDecode, TruncatedFileKeepsWhatDecodes) {
+  auto bytes = testData("tone440.mp3");
+  bytes.resize(bytes.size() / 2);
+  auto sound = Sound::fromMp3(bytes, 44100);
+  ASSERT_TRUE(sound);
+  EXPECT_GT(sound->lengthMs(), 500);
+  EXPECT_LT(sound->lengthMs(), 1500);
+}
+
+// ---------------------------------------------------------------------------
+// Playback on the headless clock
+
+TEST(SoundPlayback, PositionFollowsTheClockAndTheEndIsNoticedOnce) {
+  rt::testing::Harness h;
+  auto sound = loadTone("tone440.mp3");
+  ASSERT_TRUE(sound);
+  const double frameMs = h.app().frameIntervalMs();
+  h.step(3);
+
+  auto channel = h.app().sound().play(sound);
+  ASSERT_TRUE(channel);
+  EndCounter ends(*channel);
+  EXPECT_TRUE(channel->playing());
+  EXPECT_EQ(channel->position(), 0);
+
+  int64_t t0 = h.clock().nowMs();
+  for (int n = 1; n <= 24; ++n) {
+    h.step();
+    EXPECT_NEAR(channel->position(), static_cast<double>(h.clock().nowMs() - t0), frameMs + 1)
+        << "after " << n << " frames";
+  }
+  // Not before the end...
+  while (h.clock().nowMs() - t0 < sound->lengthMs() - 2 * frameMs) h.step();
+  EXPECT_EQ(ends.count, 0);
+  EXPECT_TRUE(channel->playing());
+  // ...then once, about at the length.
+  ASSERT_TRUE(h.runUntil([&] { return ends.count > 0; }, 10));
+  EXPECT_NEAR(static_cast<double>(h.clock().nowMs() - t0), sound->lengthMs(), 2 * frameMs);
+  EXPECT_FALSE(channel->playing());
+  EXPECT_NEAR(channel->position(), sound->lengthMs(), 1);
+  h.step(48);
+  EXPECT_EQ(ends.count, 1);
+}
+
+TEST(SoundPlayback, StopEndsWithoutNotice) {
+  rt::testing::Harness h;
+  auto sound = loadTone("tone1k_stereo.mp3");
+  ASSERT_TRUE(sound);
+  auto channel = h.app().sound().play(sound);
+  EndCounter ends(*channel);
+  h.step(12);
+  double at = channel->position();
+  EXPECT_GT(at, 300);
+  channel->stop();
+  EXPECT_FALSE(channel->playing());
+  h.step(60);
+  EXPECT_EQ(ends.count, 0);
+  EXPECT_EQ(channel->position(), at);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+}
+
+TEST(SoundPlayback, StopAfterTheLastSampleButBeforeTheNoticeSuppressesIt) {
+  rt::testing::Harness h;
+  auto sound = loadTone("tone1k_stereo.mp3");
+  ASSERT_TRUE(sound);
+  auto channel = h.app().sound().play(sound);
+  EndCounter ends(*channel);
+  // Move the clock past the end without a frame: the samples go at the next
+  // pump, the notice would follow in the same frame's poll.
+  h.advance(static_cast<int64_t>(sound->lengthMs()) + 100);
+  h.app().backend().audioOutput().pump();
+  EXPECT_FALSE(channel->playing());
+  channel->stop();
+  h.step(3);
+  EXPECT_EQ(ends.count, 0);
+}
+
+struct StartCase {
+  double startMs;
+  double remainingMs;  // of the 2000 ms tone
+};
+
+class SoundPlayFrom : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(SoundPlayFrom, EndsEarlierAccordingly) {
+  rt::testing::Harness h;
+  auto sound = loadTone("tone440.mp3");
+  ASSERT_TRUE(sound);
+  const double frameMs = h.app().frameIntervalMs();
+  auto channel = h.app().sound().play(sound, GetParam().startMs);
+  EndCounter ends(*channel);
+  EXPECT_NEAR(channel->position(), std::clamp(GetParam().startMs, 0.0, sound->lengthMs()), 0.1);
+  int64_t t0 = h.clock().nowMs();
+  ASSERT_TRUE(h.runUntil([&] { return ends.count > 0; }, 100));
+  double remaining = GetParam().remainingMs;
+  EXPECT_NEAR(static_cast<double>(h.clock().nowMs() - t0), remaining, 2 * frameMs);
+  h.step(5);
+  EXPECT_EQ(ends.count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SoundPlayFrom,
+                         ::testing::Values(StartCase{1500, 500}, StartCase{1000, 1000},
+                                           // At or past the end: the notice comes at once.
+                                           StartCase{2500, 0}, StartCase{-50, 2000}));
+
+TEST(SoundPlayback, RestartingFromTheEndNoticeLoops) {
+  // The alarm pattern: every end starts the sound again from the beginning.
+  rt::testing::Harness h;
+  auto sound = loadTone("tone1k_stereo.mp3");
+  ASSERT_TRUE(sound);
+  std::shared_ptr<SoundChannel> channel;
+  Connection listening;
+  int ends = 0;
+  std::function<void()> start = [&] {
+    channel = h.app().sound().play(sound);
+    listening = channel->on(SoundChannel::SoundComplete, [&](Event&) {
+      ++ends;
+      start();  // drops the channel that is sending this notice
+    });
+  };
+  start();
+  int64_t t0 = h.clock().nowMs();
+  ASSERT_TRUE(h.runUntil([&] { return ends == 3; }, 200));
+  EXPECT_NEAR(static_cast<double>(h.clock().nowMs() - t0), 3 * sound->lengthMs(), 150);
+  EXPECT_TRUE(channel->playing());
+  EXPECT_EQ(h.app().sound().playingCount(), 1u);
+}
+
+TEST(SoundPlayback, TwoChannelsPlayAtOnceAndStopAllSilencesBoth) {
+  rt::testing::Harness h;
+  auto a = loadTone("tone440.mp3");
+  auto b = loadTone("tone1k_stereo.mp3");
+  ASSERT_TRUE(a && b);
+  auto ca = h.app().sound().play(a);
+  auto cb = h.app().sound().play(b, 1000);
+  EndCounter endsA(*ca), endsB(*cb);
+  ASSERT_TRUE(h.runUntil([&] { return endsB.count > 0; }, 30));
+  EXPECT_TRUE(ca->playing());
+  EXPECT_EQ(h.app().sound().playingCount(), 1u);
+  h.app().sound().stopAll();
+  h.step(60);
+  EXPECT_EQ(endsA.count, 0);
+  EXPECT_FALSE(ca->playing());
+}
+
+TEST(SoundPlayback, ChannelOutlivesTheApplication) {
+  std::shared_ptr<SoundChannel> channel;
+  {
+    rt::testing::Harness h;
+    auto sound = loadTone("tone440.mp3");
+    ASSERT_TRUE(sound);
+    channel = h.app().sound().play(sound);
+    h.step(5);
+  }
+  EXPECT_FALSE(channel->playing());
+  EXPECT_GT(channel->position(), 0);
+  channel->stop();
+}
+
+TEST(SoundPlayback, SoundAtAnotherRateKeepsItsLength) {
+  rt::testing::Harness h;
+  auto channel = h.app().sound().play(makeSine(22050, 1000, 440, 0.5, 440, 0.5));
+  ASSERT_TRUE(channel);
+  EndCounter ends(*channel);
+  int64_t t0 = h.clock().nowMs();
+  h.step(12);
+  EXPECT_NEAR(channel->position(), 500, h.app().frameIntervalMs() + 1);
+  ASSERT_TRUE(h.runUntil([&] { return ends.count > 0; }, 60));
+  EXPECT_NEAR(static_cast<double>(h.clock().nowMs() - t0), 1000, 2 * h.app().frameIntervalMs());
+}
+
+TEST(SoundPlayback, NullSoundGivesNoChannel) {
+  rt::testing::Harness h;
+  EXPECT_EQ(h.app().sound().play(nullptr), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Spectrum
+
+TEST(SoundSpectrum, PeaksAtTheToneWhilePlayingAndIsZeroOtherwise) {
+  rt::testing::Harness h;
+  SoundMixer& mixer = h.app().sound();
+  auto zero = [](const std::array<float, 512>& s) {
+    return std::all_of(s.begin(), s.end(), [](float v) { return v == 0; });
+  };
+  EXPECT_TRUE(zero(mixer.computeSpectrum()));
+
+  auto sound = loadTone("tone1k_stereo.mp3");
+  ASSERT_TRUE(sound);
+  auto channel = mixer.play(sound);
+  EndCounter ends(*channel);
+  h.step(6);
+  auto spectrum = mixer.computeSpectrum();
+  const int expected = static_cast<int>(std::lround(1000.0 * 512 / mixer.sampleRate()));
+  for (int c = 0; c < 2; ++c) {
+    int peak = peakBin(spectrum, c);
+    EXPECT_NEAR(peak, expected, 1) << "channel " << c;
+    // Half-scale tone: about half of full scale at its bin, little far from it.
+    EXPECT_GT(spectrum[static_cast<size_t>(c * 256 + peak)], 0.3f);
+    EXPECT_LE(spectrum[static_cast<size_t>(c * 256 + peak)], 1.0f);
+    EXPECT_LT(spectrum[static_cast<size_t>(c * 256 + 100)], 0.01f);
+  }
+  for (float v : spectrum) {
+    EXPECT_GE(v, 0);
+    EXPECT_LE(v, 1);
+  }
+
+  ASSERT_TRUE(h.runUntil([&] { return ends.count > 0; }, 60));
+  EXPECT_TRUE(zero(mixer.computeSpectrum()));
+}
+
+TEST(SoundSpectrum, LeftThenRightScaledToFullScale) {
+  rt::testing::Harness h;
+  SoundMixer& mixer = h.app().sound();
+  const double binHz = mixer.sampleRate() / 512.0;
+  // Full scale on the left at the centre of bin 20, quarter scale on the right at bin 60.
+  auto channel = mixer.play(makeSine(mixer.sampleRate(), 1000, 20 * binHz, 1.0, 60 * binHz, 0.25));
+  h.step(5);
+  auto spectrum = mixer.computeSpectrum();
+  EXPECT_EQ(peakBin(spectrum, 0), 20);
+  EXPECT_EQ(peakBin(spectrum, 1), 60);
+  EXPECT_NEAR(spectrum[20], 1.0, 0.02);
+  EXPECT_NEAR(spectrum[256 + 60], 0.25, 0.02);
+  EXPECT_LT(spectrum[60], 0.01);
+  EXPECT_LT(spectrum[256 + 20], 0.01);
+}
+
+TEST(SoundSpectrum, StoppedChannelGivesZeros) {
+  rt::testing::Harness h;
+  auto sound = loadTone("tone440.mp3");
+  ASSERT_TRUE(sound);
+  auto channel = h.app().sound().play(sound);
+  h.step(4);
+  auto playing = h.app().sound().computeSpectrum();
+  EXPECT_NEAR(peakBin(playing, 0), std::lround(440.0 * 512 / 44100), 1);
+  channel->stop();
+  auto after = h.app().sound().computeSpectrum();
+  EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float v) { return v == 0; }));
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+namespace {
+
+// A PNG with opaque, half-transparent and fully transparent pixels.
+std::vector<uint8_t> makePng(std::vector<uint32_t>* colours, int* w, int* h) {
+  *w = 7;
+  *h = 5;
+  *colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF, 0x00000000, 0xC0336699};
+  BitmapData pic(*w, *h);
+  for (int y = 0; y < *h; ++y) {
+    for (int x = 0; x < *w; ++x) {
+      pic.setPixel(x, y, (*colours)[static_cast<size_t>(x + y) % colours->size()]);
+    }
+  }
+  std::string dir = rt::testing::makeTempDir("quorvia-media-");
+  std::string path = dir + "/pic.png";
+  EXPECT_TRUE(pic.writePng(path.c_str()));
+  auto bytes = readBytes(path);
+  rt::testing::removeTree(dir);
+  return bytes;
+}
+
+// A JPEG, red on the left half and blue on the right, made by SDL_image.
+std::vector<uint8_t> makeJpeg(int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  EXPECT_TRUE(s);
+  if (!s) return {};
+  SDL_Rect left{0, 0, w / 2, h}, right{w / 2, 0, w - w / 2, h};
+  SDL_FillRect(s, &left, SDL_MapRGB(s->format, 220, 30, 30));
+  SDL_FillRect(s, &right, SDL_MapRGB(s->format, 30, 30, 220));
+  std::string dir = rt::testing::makeTempDir("quorvia-media-");
+  std::string path = dir + "/pic.jpg";
+  EXPECT_EQ(IMG_SaveJPG(s, path.c_str(), 95), 0) << IMG_GetError();
+  SDL_FreeSurface(s);
+  auto bytes = readBytes(path);
+  rt::testing::removeTree(dir);
+  return bytes;
+}
+
+int channelDiff(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    d = std::max(
+        d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  }
+  return d;
+}
+
+struct Decoded {
+  bool called = false;
+  std::shared_ptr<BitmapData> picture;
+  std::string error;
+};
+
+// Starts a decode on the harness's decoder; the result arrives on a later frame.
+void startDecode(rt::testing::Harness& h, std::vector<uint8_t> bytes, Decoded& out) {
+  h.app().images().decode(std::move(bytes), [&out](std::shared_ptr<BitmapData> p, std::string e) {
+    out.called = true;
+    out.picture = std::move(p);
+    out.error = std::move(e);
+  });
+}
+
+}  // namespace
+
+TEST(ImageDecode, PngArrivesOnALaterFrameWithItsPixels) {
+  rt::testing::Harness h;
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  auto bytes = makePng(&colours, &w, &ht);
+  Decoded d;
+  startDecode(h, bytes, d);
+  EXPECT_FALSE(d.called);
+  EXPECT_EQ(h.app().images().pending(), 1u);
+  ASSERT_TRUE(h.runUntil([&] { return d.called; }, 500));
+  EXPECT_EQ(h.app().images().pending(), 0u);
+  ASSERT_TRUE(d.picture) << d.error;
+  ASSERT_EQ(d.picture->width(), w);
+  ASSERT_EQ(d.picture->height(), ht);
+  for (int y = 0; y < ht; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t want = colours[static_cast<size_t>(x + y) % colours.size()];
+      // Half-transparent pixels go through premultiplication twice: a step of rounding.
+      EXPECT_LE(channelDiff(d.picture->getPixel(x, y), want), 2)
+          << x << "," << y << std::hex << " got " << d.picture->getPixel(x, y);
+    }
+  }
+  // Stored premultiplied.
+  EXPECT_EQ(d.picture->pixels()[3], premultiply(d.picture->getPixel(3, 0)));
+  EXPECT_EQ(d.picture->pixels()[4], 0u);
+}
+
+TEST(ImageDecode, JpegDecodesToItsSizeAndColours) {
+  rt::testing::Harness h;
+  auto bytes = makeJpeg(32, 16);
+  ASSERT_FALSE(bytes.empty());
+  Decoded d;
+  startDecode(h, bytes, d);
+  EXPECT_FALSE(d.called);
+  ASSERT_TRUE(h.runUntil([&] { return d.called; }, 500));
+  ASSERT_TRUE(d.picture) << d.error;
+  EXPECT_EQ(d.picture->width(), 32);
+  EXPECT_EQ(d.picture->height(), 16);
+  EXPECT_LE(channelDiff(d.picture->getPixel(4, 8), 0xFFDC1E1E), 12);
+  EXPECT_LE(channelDiff(d.picture->getPixel(27, 8), 0xFF1E1EDC), 12);
+}
+
+TEST(ImageDecode, CorruptBytesGiveANullPictureOnALaterFrame) {
+  rt::testing::Harness h;
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  auto png = makePng(&colours, &w, &ht);
+  std::string text = "<html>500 internal error</html>";
+  std::vector<std::vector<uint8_t>> cases = {
+      {},
+      std::vector<uint8_t>(text.begin(), text.end()),
+      std::vector<uint8_t>(png.begin(), png.begin() + 40),  // header only
+  };
+  std::vector<Decoded> results(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) startDecode(h, cases[i], results[i]);
+  for (auto& r : results) EXPECT_FALSE(r.called);
+  ASSERT_TRUE(h.runUntil(
+      [&] { return std::all_of(results.begin(), results.end(), [](auto& r) { return r.called; }); },
+      500));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(results[i].picture, nullptr) << "case " << i;
+    EXPECT_FALSE(results[i].error.empty()) << "case " << i;
+  }
+}
+
+TEST(ImageDecode, ResultsArriveInRequestOrder) {
+  rt::testing::Harness h;
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  auto png = makePng(&colours, &w, &ht);
+  std::vector<int> order;
+  for (int i = 0; i < 6; ++i) {
+    auto bytes = i % 2 ? std::vector<uint8_t>{1, 2, 3} : png;
+    h.app().images().decode(
+        bytes, [&order, i](std::shared_ptr<BitmapData>, std::string) { order.push_back(i); });
+  }
+  ASSERT_TRUE(h.runUntil([&] { return order.size() == 6; }, 500));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(ImageDecode, DestroyingWithWorkPendingDropsTheCallbacks) {
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  auto png = makePng(&colours, &w, &ht);
+  int calls = 0;
+  {
+    ImageDecoder decoder;
+    for (int i = 0; i < 50; ++i) {
+      decoder.decode(png, [&calls](std::shared_ptr<BitmapData>, std::string) { ++calls; });
+    }
+    EXPECT_EQ(decoder.pending(), 50u);
+  }
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(ImageDecode, DecodeNowIsSynchronous) {
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  auto png = makePng(&colours, &w, &ht);
+  std::string error;
+  auto picture = ImageDecoder::decodeNow(png.data(), png.size(), &error);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->width(), w);
+  EXPECT_EQ(picture->getPixel(0, 0), colours[0]);
+  std::vector<uint8_t> junk(100, 0xAB);
+  EXPECT_EQ(ImageDecoder::decodeNow(junk.data(), junk.size(), &error), nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The desktop audio output
+
+namespace {
+
+// Selects SDL's audio driver for the life of the object.
+struct AudioDriver {
+  explicit AudioDriver(const char* name) { setenv("SDL_AUDIODRIVER", name, 1); }
+  ~AudioDriver() { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+// Plays a short sound on a real SDL output and runs the user-interface side
+// (pump, poll) until the end notice; false if it did not come within 3 s.
+bool playsToTheEnd(SdlAudioOutput& out, double* positionSeen) {
+  SoundMixer mixer(out);
+  auto channel = mixer.play(makeSine(mixer.sampleRate(), 250, 1000, 0.5, 1000, 0.5));
+  EndCounter ends(*channel);
+  *positionSeen = 0;
+  for (int i = 0; i < 300 && ends.count == 0; ++i) {
+    SDL_Delay(10);
+    out.pump();
+    mixer.poll();
+    if (channel->playing()) *positionSeen = std::max(*positionSeen, channel->position());
+  }
+  for (int i = 0; i < 5; ++i) {
+    SDL_Delay(10);
+    out.pump();
+    mixer.poll();
+  }
+  EXPECT_LE(ends.count, 1);
+  return ends.count == 1 && !channel->playing() && std::abs(channel->position() - 250) < 1;
+}
+
+}  // namespace
+
+TEST(SdlAudio, DeviceThreadPlaysToTheEnd) {
+  AudioDriver driver("dummy");  // a real audio thread, no sound card needed
+  SdlAudioOutput out;
+  ASSERT_TRUE(out.hasDevice());
+  EXPECT_GT(out.sampleRate(), 0);
+  double seen = 0;
+  EXPECT_TRUE(playsToTheEnd(out, &seen));
+}
+
+TEST(SdlAudio, WithoutADevicePlaybackStillAdvancesAndEnds) {
+  AudioDriver driver("no-such-driver");
+  SdlAudioOutput out;
+  ASSERT_FALSE(out.hasDevice());
+  double seen = 0;
+  EXPECT_TRUE(playsToTheEnd(out, &seen));
+  EXPECT_GT(seen, 0);
+}
