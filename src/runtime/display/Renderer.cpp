@@ -24,6 +24,12 @@ void drawNode(const Node& n, cairo_t* cr, double alpha, bool own = true) {
   if (!n.visible) return;
   double a = own ? alpha * n.alpha : alpha;
   if (a <= 0.0005) return;
+  // A node scaled to nothing shows nothing; a singular matrix would also put
+  // the cairo context into an error state and stop the rest of the frame.
+  if (own) {
+    Matrix lm = n.localMatrix();
+    if (lm.a * lm.d - lm.b * lm.c == 0) return;
+  }
   cairo_save(cr);
   if (own) {
     cairo_matrix_t cm;

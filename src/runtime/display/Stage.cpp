@@ -19,6 +19,9 @@ Hit hitNode(Node* n, const Matrix& parentToGlobal, double sx, double sy) {
   Hit none;
   if (!n->visible) return none;
   Matrix m = parentToGlobal * n->localMatrix();
+  // A node scaled to nothing covers no point (its inverse would map every
+  // point onto its origin).
+  if (m.a * m.d - m.b * m.c == 0) return none;
   if (n->scrollRect) m = m * Matrix::translation(-n->scrollRect->x, -n->scrollRect->y);
   Point p = m.inverted().apply(Point{sx, sy});
   if (n->scrollRect) {
