@@ -9,6 +9,7 @@
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/testing/Harness.h"
+#include "view/comp/ScaleBitmap.h"
 
 using quorvia::BitmapScale9Grid;
 
@@ -150,4 +151,50 @@ TEST(BitmapScale9Grid, ATallTopRowKeepsTheNodeAtLeastTopPlusBottomHigh) {
   g.setHeight(100);
   EXPECT_EQ(g.leftBottom->y, 95);
   EXPECT_EQ(g.leftCenter->scaleY, 60.0 / 10);
+}
+
+TEST(ScaleBitmap, FitsBothPicturesToTheHeightAndCentresThemInAClippedFrame) {
+  struct Case {
+    int bgW, bgH;  // background
+    int fgW, fgH;  // foreground
+    double showW, showH;
+  };
+  for (const Case& c : {Case{100, 50, 40, 25, 300, 100},  // background narrower than the frame
+                        Case{400, 100, 80, 50, 200, 200}}) {
+    rt::testing::Harness h;
+    auto bg =
+        std::make_shared<rt::Bitmap>(std::make_shared<rt::BitmapData>(c.bgW, c.bgH, 0xFFFF0000));
+    auto fg =
+        std::make_shared<rt::Bitmap>(std::make_shared<rt::BitmapData>(c.fgW, c.fgH, 0xFF0000FF));
+    auto sb = h.stage().add(std::make_shared<quorvia::ScaleBitmap>(fg, bg, c.showW, c.showH));
+    sb->x = 20;
+    double scale = c.showH / c.bgH;
+    EXPECT_DOUBLE_EQ(sb->scale, scale);
+    EXPECT_DOUBLE_EQ(bg->width(), c.bgW * scale);
+    EXPECT_DOUBLE_EQ(bg->height(), c.showH);
+    EXPECT_DOUBLE_EQ(bg->x, (c.showW - c.bgW * scale) / 2);
+    EXPECT_DOUBLE_EQ(fg->width(), c.fgW * scale + 1);
+    EXPECT_DOUBLE_EQ(fg->height(), c.showH);
+    EXPECT_DOUBLE_EQ(fg->x, (c.showW - (c.fgW * scale + 1)) / 2);
+    EXPECT_TRUE(bg->smoothing && fg->smoothing);
+    EXPECT_EQ(sb->getChildIndex(fg.get()), 1);  // the slide above its background
+    EXPECT_DOUBLE_EQ(sb->width(), c.showW);
+
+    double bgLeft = 20 + bg->x, bgRight = bgLeft + bg->width();
+    int y = static_cast<int>(c.showH / 2);
+    auto& f = h.render();
+    auto at = [&](double x) { return f.getPixel(static_cast<int>(x), y) & 0xFFFFFF; };
+    if (bgLeft > 20) {
+      EXPECT_EQ(at(21), 0xFFFFFFu);  // the side strips stay empty
+      EXPECT_EQ(at(20 + c.showW - 2), 0xFFFFFFu);
+      EXPECT_EQ(at(bgLeft + 2), 0xFF0000u);
+    } else {
+      EXPECT_EQ(at(21), 0xFF0000u);  // cut off equally on both sides
+      EXPECT_EQ(at(20 + c.showW - 2), 0xFF0000u);
+      EXPECT_EQ(at(20 + c.showW + 2), 0xFFFFFFu);  // nothing outside the frame
+      EXPECT_EQ(at(18), 0xFFFFFFu);
+      EXPECT_NEAR(bgLeft - 20, -(bgRight - 20 - c.showW), 1e-9);
+    }
+    EXPECT_EQ(at(20 + c.showW / 2), 0x0000FFu);
+  }
 }
