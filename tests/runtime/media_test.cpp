@@ -146,6 +146,27 @@ TEST(SoundDecode, TruncatedFileKeepsWhatDecodes) {
   EXPECT_LT(sound->lengthMs(), 1500);
 }
 
+TEST(SoundDecode, DamagedFilesDecodeToAtMostTheirLengthOrNull) {
+  const auto good = testData("tone1k_stereo.mp3");
+  std::mt19937 rng(11);
+  for (int i = 0; i < 12; ++i) {
+    auto bytes = good;
+    if (i % 2 == 0) {
+      bytes.resize(bytes.size() * static_cast<size_t>(i + 1) / 13);  // cut short
+    } else {
+      for (int k = 0; k < 40; ++k) bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+    }
+    std::string error;
+    auto sound = Sound::fromMp3(bytes, 44100, &error);
+    if (!sound) {
+      EXPECT_FALSE(error.empty()) << "case " << i;
+      continue;
+    }
+    EXPECT_LE(sound->lengthMs(), 1500 + 60) << "case " << i;
+    for (float v : sound->samples()) ASSERT_TRUE(std::isfinite(v)) << "case " << i;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Playback on the headless clock
 
@@ -506,6 +527,31 @@ TEST(ImageDecode, CorruptBytesGiveANullPictureOnALaterFrame) {
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(results[i].picture, nullptr) << "case " << i;
     EXPECT_FALSE(results[i].error.empty()) << "case " << i;
+  }
+}
+
+TEST(ImageDecode, DamagedPicturesNeverCrash) {
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  const std::vector<std::vector<uint8_t>> originals = {makePng(&colours, &w, &ht),
+                                                       makeJpeg(32, 16)};
+  std::mt19937 rng(5);
+  for (const auto& original : originals) {
+    ASSERT_FALSE(original.empty());
+    for (int i = 0; i < 10; ++i) {
+      auto bytes = original;
+      if (i % 2 == 0) {
+        bytes.resize(bytes.size() * static_cast<size_t>(i + 1) / 11);
+      } else {
+        for (int k = 0; k < 8; ++k) bytes[20 + rng() % (bytes.size() - 20)] ^= 0x5A;
+      }
+      std::string error;
+      auto picture = ImageDecoder::decodeNow(bytes.data(), bytes.size(), &error);
+      // A damaged JPEG may still decode (libjpeg fills what is missing); either is fine.
+      if (!picture) {
+        EXPECT_FALSE(error.empty());
+      }
+    }
   }
 }
 
