@@ -1,0 +1,538 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "file_server.h"
+#include "runtime/net/HttpClient.h"
+#include "sync_fixture.h"
+
+namespace quorvia::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Mode = ServedFile::Mode;
+
+std::vector<std::string> names(const std::vector<std::shared_ptr<Resource>>& list) {
+  std::vector<std::string> out;
+  for (const auto& r : list) out.push_back(r->name);
+  return out;
+}
+
+size_t occurrences(const std::vector<std::shared_ptr<Resource>>& list,
+                   const std::shared_ptr<Resource>& item) {
+  return static_cast<size_t>(std::count(list.begin(), list.end(), item));
+}
+
+class Downloads : public SyncTest {
+ protected:
+  void SetUp() override {
+    SyncTest::SetUp();
+    Activity::isLogined = true;
+    Activity::user->autoDownUnderWifi = false;
+  }
+  void TearDown() override {
+    server.release();
+    SyncTest::TearDown();
+  }
+
+  DownLoadControl& manager() { return DownLoadControl::getInstance(); }
+
+  // Runs frames until the condition holds (real time, the transfers are real).
+  // `eachFrame` runs after every frame.
+  bool pump(const std::function<bool()>& done, const std::function<void()>& eachFrame = {},
+            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      harness->step();
+      if (eachFrame) eachFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+  }
+  void pumpFor(std::chrono::milliseconds span) {
+    pump([] { return false; }, {}, span);
+  }
+  bool idle() { return !manager().isLoading && manager().proLoads.empty(); }
+
+  // Imports the lessons and loads them, as a sign-in does; returns every item by name.
+  std::map<std::string, std::shared_ptr<Resource>> signIn(const std::vector<FeedLesson>& lessons) {
+    EXPECT_TRUE(import(feedXml(lessons)));
+    DataBaseParse().parseDataBase();
+    std::map<std::string, std::shared_ptr<Resource>> out;
+    for (const auto& l : Activity::arrangementLessons) {
+      for (const auto& r : l->resources) out[r->name] = r;
+      for (const auto& r : l->course->resources) out[r->name] = r;
+    }
+    return out;
+  }
+  // A tap on a row that is not downloaded: into the prepare list, then queued.
+  void tap(const std::shared_ptr<Resource>& item) {
+    if (occurrences(Activity::prepareResources, item) == 0) {
+      DataBaseParse::sortOn(Activity::prepareResources, item);
+    }
+    manager().addResource(item);
+  }
+
+  FeedSound recording(const std::string& name, ServedFile file) {
+    long long size = static_cast<long long>(file.body.size());
+    std::string path = "/files/lesson/" + name + ".mp3";
+    return {name, size, server.put(path, std::move(file))};
+  }
+  FeedDeck deck(const std::string& name, std::vector<ServedFile> pages) {
+    FeedDeck d{name, {}};
+    for (size_t i = 0; i < pages.size(); ++i) {
+      std::string path = "/files/course/" + name + "/" + std::to_string(i + 1) + ".png";
+      long long size = static_cast<long long>(pages[i].body.size());
+      d.pages.push_back({std::to_string(i + 1), size, server.put(path, std::move(pages[i]))});
+    }
+    return d;
+  }
+  FeedLesson upcoming(int id, std::vector<FeedSound> sounds, std::vector<FeedDeck> decks = {}) {
+    FeedLesson l;
+    l.id = id;
+    l.start = "2026-03-1" + std::to_string(id % 10) + " 09:00:00";
+    l.sounds = std::move(sounds);
+    if (!decks.empty()) {
+      l.courseId = 100 + id;
+      l.decks = std::move(decks);
+    }
+    return l;
+  }
+
+  std::optional<std::string> stored(const std::string& path) { return files().readText(path); }
+  int storedState(const std::string& name) {
+    return static_cast<int>(resourceRow(name).getInt("loadState", -1));
+  }
+
+  FileServer server;
+};
+
+TEST_F(Downloads, OneTransferAtATimeInQueueOrder) {
+  std::vector<FeedSound> sounds;
+  for (int i = 1; i <= 3; ++i) {
+    sounds.push_back(
+        recording("r" + std::to_string(i), {patterned(120 * 1024, i), Mode::Whole, 16 * 1024, 2}));
+  }
+  auto items = signIn({upcoming(1, sounds)});
+  for (const char* name : {"r1", "r2", "r3"}) tap(items[name]);
+
+  EXPECT_EQ(manager().nowResource, items["r1"]);
+  EXPECT_EQ(items["r1"]->loadState, 2);
+  EXPECT_EQ(items["r2"]->loadState, 1);
+  EXPECT_EQ(storedState("r1"), 1) << "the database keeps 1 while the item downloads";
+  size_t mostAtOnce = 0;
+  ASSERT_TRUE(pump([&] { return idle(); },
+                   [&] {
+                     mostAtOnce = std::max(mostAtOnce, harness->app().http().active());
+                     int downloading = 0;
+                     for (const auto& [name, item] : items) downloading += item->loadState == 2;
+                     EXPECT_LE(downloading, 1);
+                   }));
+
+  EXPECT_EQ(server.log(), (std::vector<std::string>{"/files/lesson/r1.mp3", "/files/lesson/r2.mp3",
+                                                    "/files/lesson/r3.mp3"}));
+  EXPECT_EQ(server.maxInFlight(), 1);
+  EXPECT_EQ(mostAtOnce, 1u);
+  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"r3", "r2", "r1"}));
+  EXPECT_TRUE(Activity::prepareResources.empty());
+  for (int i = 1; i <= 3; ++i) {
+    std::string name = "r" + std::to_string(i);
+    EXPECT_EQ(items[name]->loadState, 9);
+    EXPECT_EQ(storedState(name), 9);
+    EXPECT_EQ(stored(server.storedAt("/files/lesson/" + name + ".mp3")), patterned(120 * 1024, i));
+  }
+}
+
+TEST_F(Downloads, ProgressRisesToHundredBeforeTheItemIsDownloaded) {
+  auto items =
+      signIn({upcoming(1, {recording("slow", {patterned(256 * 1024), Mode::Whole, 8 * 1024, 3})})});
+  auto item = items["slow"];
+  tap(item);
+  std::vector<int> seen;
+  bool listedWhileLoading = true;
+  bool wholeWhenDone = false;
+  ASSERT_TRUE(pump([&] { return item->loadState == 9; },
+                   [&] {
+                     seen.push_back(item->progress);
+                     if (item->loadState == 2) {
+                       listedWhileLoading &= occurrences(Activity::prepareResources, item) == 1 &&
+                                             Activity::localResources.empty();
+                     }
+                     if (item->loadState == 9) {
+                       wholeWhenDone = item->progress == 100 &&
+                                       Activity::localResources.front() == item &&
+                                       Activity::prepareResources.empty() &&
+                                       files().exists(server.storedAt("/files/lesson/slow.mp3"));
+                     }
+                   }));
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; }))
+      << "progress is reported on the way";
+  EXPECT_TRUE(listedWhileLoading);
+  EXPECT_TRUE(wholeWhenDone);
+}
+
+TEST_F(Downloads, ServerWithoutLengthShowsZeroUntilComplete) {
+  auto items = signIn(
+      {upcoming(1, {recording("nolength", {patterned(200 * 1024), Mode::NoLength, 8 * 1024, 3})})});
+  auto item = items["nolength"];
+  tap(item);
+  std::set<int> whileLoading;
+  ASSERT_TRUE(pump([&] { return item->loadState == 9; },
+                   [&] {
+                     if (item->loadState == 2) whileLoading.insert(item->progress);
+                   }));
+  EXPECT_EQ(whileLoading, (std::set<int>{0}));
+  EXPECT_EQ(Activity::localResources.front(), item);
+  EXPECT_EQ(stored(server.storedAt("/files/lesson/nolength.mp3")), patterned(200 * 1024));
+}
+
+TEST_F(Downloads, DeckPagesComeOneAfterAnotherInPageOrder) {
+  std::vector<ServedFile> pages;
+  for (uint32_t i = 1; i <= 4; ++i)
+    pages.push_back({patterned(30 * 1024, i), Mode::Whole, 8192, 1});
+  auto items = signIn({upcoming(1, {}, {deck("deck", pages)})});
+  auto item = items["deck"];
+  ASSERT_EQ(item->images->size(), 4u);
+  tap(item);
+  std::vector<int> progress;
+  ASSERT_TRUE(pump([&] { return idle(); }, [&] { progress.push_back(item->progress); }));
+
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 4; ++i)
+    expected.push_back("/files/course/deck/" + std::to_string(i) + ".png");
+  EXPECT_EQ(server.log(), expected);
+  EXPECT_EQ(server.maxInFlight(), 1);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(item->loadState, 9);
+  EXPECT_EQ(item->progress, 100);
+  EXPECT_EQ(storedState("deck"), 9);
+  EXPECT_EQ(Activity::localResources.front(), item);
+  for (uint32_t i = 1; i <= 4; ++i) {
+    EXPECT_TRUE((*item->images)[i - 1]->isLoadComplete);
+    EXPECT_EQ(stored(server.storedAt("/files/course/deck/" + std::to_string(i) + ".png")),
+              patterned(30 * 1024, i));
+  }
+}
+
+TEST_F(Downloads, DeckWithoutPagesIsDownloadedAtOnce) {
+  FeedLesson l = upcoming(1, {});
+  l.courseId = 5;
+  l.decks = {{"empty", {}}};
+  auto items = signIn({l});
+  tap(items["empty"]);
+  EXPECT_EQ(items["empty"]->loadState, 9);
+  EXPECT_EQ(storedState("empty"), 9);
+  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"empty"}));
+  EXPECT_TRUE(idle());
+}
+
+TEST_F(Downloads, StoppingTheCurrentItemStartsTheNextAndAStoppedDeckStartsAgainFromItsFirstPage) {
+  std::vector<ServedFile> pages = {{patterned(20 * 1024, 1)},
+                                   {patterned(64 * 1024, 2), Mode::Whole, 8 * 1024, 0, true},
+                                   {patterned(20 * 1024, 3)}};
+  auto items =
+      signIn({upcoming(1, {recording("next", {patterned(10 * 1024)})}, {deck("held", pages)})});
+  auto held = items["held"];
+  auto next = items["next"];
+  tap(held);
+  tap(next);
+  ASSERT_TRUE(pump([&] { return server.requests() == 2; }));
+  pumpFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(held->loadState, 2);
+  EXPECT_EQ(manager().nowImagePoint, 1);
+  EXPECT_GE(held->progress, 33);
+
+  manager().deleteResource(held);
+  EXPECT_EQ(held->loadState, 3);
+  EXPECT_EQ(storedState("held"), 1) << "a stop by the user is not stored";
+  EXPECT_EQ(manager().nowResource, next);
+  EXPECT_EQ(manager().nowImagePoint, 0);
+  ASSERT_TRUE(pump([&] { return next->loadState == 9; }));
+  EXPECT_EQ(occurrences(Activity::prepareResources, held), 1u) << "a stopped item stays listed";
+  EXPECT_FALSE(files().exists(server.storedAt("/files/course/held/2.png")));
+
+  server.release();
+  tap(held);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_EQ(server.log(),
+            (std::vector<std::string>{"/files/course/held/1.png", "/files/course/held/2.png",
+                                      "/files/lesson/next.mp3", "/files/course/held/1.png",
+                                      "/files/course/held/2.png", "/files/course/held/3.png"}));
+  EXPECT_EQ(held->loadState, 9);
+  EXPECT_EQ(stored(server.storedAt("/files/course/held/2.png")), patterned(64 * 1024, 2));
+}
+
+TEST_F(Downloads, StoppingAWaitingItemUnqueuesItAndStoppingAnIdleItemOnlyMarksIt) {
+  auto items = signIn({upcoming(
+      1, {recording("first", {patterned(64 * 1024), Mode::Whole, 8192, 0, true}),
+          recording("second", {patterned(1024)}), recording("third", {patterned(1024)})})});
+  tap(items["first"]);
+  tap(items["second"]);
+  tap(items["third"]);
+  manager().deleteResource(items["second"]);
+  EXPECT_EQ(items["second"]->loadState, 3);
+  EXPECT_EQ(names(manager().proLoads), (std::vector<std::string>{"third"}));
+  server.release();
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_EQ(server.log(),
+            (std::vector<std::string>{"/files/lesson/first.mp3", "/files/lesson/third.mp3"}));
+
+  manager().deleteResource(items["first"]);  // downloaded, queue idle
+  EXPECT_EQ(items["first"]->loadState, 3);
+  EXPECT_EQ(storedState("first"), 9);
+  EXPECT_TRUE(idle());
+}
+
+TEST_F(Downloads, FailedTransfersStoreStateThreeAndTheQueueGoesOn) {
+  auto items = signIn(
+      {upcoming(1,
+                {recording("missing", {"", Mode::Missing}), recording("refused", {patterned(10)}),
+                 recording("fine", {patterned(4096)})},
+                {deck("broken", {{patterned(4096, 1)}, {"", Mode::Missing}})})});
+  items["refused"]->url = "http://127.0.0.1:1/files/refused.mp3";
+  for (const char* name : {"missing", "refused", "broken", "fine"}) tap(items[name]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  for (const char* name : {"missing", "refused", "broken"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(items[name]->loadState, 3);
+    EXPECT_EQ(storedState(name), 3);
+    EXPECT_EQ(occurrences(Activity::prepareResources, items[name]), 1u);
+  }
+  EXPECT_EQ(items["fine"]->loadState, 9);
+  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"fine"}));
+  // The deck's first page stays; the next attempt starts from it again.
+  EXPECT_TRUE(files().exists(server.storedAt("/files/course/broken/1.png")));
+  EXPECT_EQ(manager().nowImagePoint, 0);
+}
+
+TEST_F(Downloads, CutTransferLeavesNoTruncatedFileUnderAFinalName) {
+  auto items = signIn({upcoming(
+      1,
+      {recording("cut", {patterned(200 * 1024), Mode::Cut, 16384}),
+       recording("again", {patterned(50 * 1024, 7)})},
+      {deck("cutdeck", {{patterned(8192, 1)}, {patterned(100 * 1024, 2), Mode::Cut, 8192}})})});
+  // "again" was downloaded whole before; its second download is cut.
+  tap(items["again"]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  ASSERT_EQ(items["again"]->loadState, 9);
+  server.put("/files/lesson/again.mp3", {patterned(50 * 1024, 8), Mode::Cut, 4096});
+  for (const char* name : {"cut", "cutdeck", "again"}) tap(items[name]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+
+  for (const char* name : {"cut", "cutdeck", "again"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(items[name]->loadState, 3);
+    EXPECT_EQ(storedState(name), 3);
+  }
+  EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/cut.mp3")));
+  EXPECT_FALSE(files().exists(server.storedAt("/files/course/cutdeck/2.png")));
+  EXPECT_EQ(stored(server.storedAt("/files/course/cutdeck/1.png")), patterned(8192, 1));
+  EXPECT_EQ(stored(server.storedAt("/files/lesson/again.mp3")), patterned(50 * 1024, 7));
+  // Nothing beside the final names either.
+  for (const auto& entry :
+       fs::recursive_directory_iterator(documents + "/" + server.storedAt(""))) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "1.png" || name == "again.mp3") << entry.path();
+  }
+}
+
+TEST_F(Downloads, WifiComingUpQueuesThePendingCoursewareOnce) {
+  harness->setNetwork("mobile");
+  manager();  // detects mobile
+  ASSERT_EQ(Activity::networkType, "mobile");
+  Activity::user->autoDownUnderWifi = true;  // on mobile, still nothing is queued
+  auto hold = [](uint32_t seed) {
+    return ServedFile{patterned(32 * 1024, seed), Mode::Whole, 4096, 0, true};
+  };
+  FeedLesson first = upcoming(1, {recording("a", hold(1)), recording("b", hold(2))},
+                              {deck("d1", {hold(3)}), deck("d2", {hold(4)})});
+  FeedLesson second = upcoming(2, {recording("c", hold(5))});
+  FeedLesson past = upcoming(3, {recording("p", hold(6))});
+  past.start = "2026-03-01 09:00:00";
+  ASSERT_TRUE(import(feedXml({first, second, past})));
+  db().updateResourceLoadState("b", 9);
+  db().updateResourceLoadState("d1", 3);
+  setLocalNow(2026, 3, 10, 10, 0, 2);
+  db().updateResourceLoadState("c", 1);  // newer: first in the prepare list
+  DataBaseParse().parseDataBase();
+  auto items = std::map<std::string, std::shared_ptr<Resource>>{};
+  for (const auto& l : Activity::arrangementLessons) {
+    for (const auto& r : l->resources) items[r->name] = r;
+    for (const auto& r : l->course->resources) items[r->name] = r;
+  }
+  ASSERT_TRUE(idle());
+  ASSERT_EQ(names(Activity::prepareResources), (std::vector<std::string>{"c", "d1"}));
+
+  harness->setNetwork("wifi");
+  EXPECT_EQ(Activity::networkType, "wifi");
+  // The prepare list first, in its order, then what the upcoming lessons miss.
+  EXPECT_EQ(names(Activity::prepareResources), (std::vector<std::string>{"c", "d1", "a", "d2"}));
+  ASSERT_TRUE(manager().nowResource);
+  EXPECT_EQ(manager().nowResource->name, "c");
+  EXPECT_EQ(names(manager().proLoads), (std::vector<std::string>{"d1", "a", "d2"}));
+  EXPECT_EQ(items["b"]->loadState, 9);
+  for (const char* name : {"d1", "a", "d2"}) EXPECT_EQ(storedState(name), 1) << name;
+
+  // Wi-Fi again, and lost and found again: nothing is listed or queued twice.
+  harness->setNetwork("wifi");
+  harness->setNetwork("none");
+  EXPECT_EQ(Activity::networkType, "wifi") << "no active interface keeps the last network";
+  harness->setNetwork("wifi");
+  harness->setNetwork("mobile");
+  EXPECT_EQ(Activity::networkType, "mobile");
+  harness->setNetwork("wifi");
+  EXPECT_EQ(names(Activity::prepareResources), (std::vector<std::string>{"c", "d1", "a", "d2"}));
+  EXPECT_EQ(names(manager().proLoads), (std::vector<std::string>{"d1", "a", "d2"}));
+
+  server.release();
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_TRUE(Activity::prepareResources.empty());
+  std::set<std::string> local;
+  for (const auto& r : Activity::localResources) local.insert(r->name);
+  EXPECT_EQ(local, (std::set<std::string>{"a", "b", "c", "d1", "d2"}));
+  EXPECT_EQ(server.requests(), 4u);
+}
+
+TEST_F(Downloads, AfterLogOutNothingStarts) {
+  auto items =
+      signIn({upcoming(1, {recording("running", {patterned(64 * 1024), Mode::Whole, 4096, 0, true}),
+                           recording("queued", {patterned(1024)})})});
+  tap(items["running"]);
+  tap(items["queued"]);
+  ASSERT_TRUE(pump([&] { return server.requests() == 1; }));
+
+  Activity::isLogined = false;  // the log-out button
+  manager().stopDownLoad();     // the view switcher on the way to the login view
+  EXPECT_TRUE(idle());
+  EXPECT_FALSE(manager().nowResource);
+  EXPECT_EQ(items["running"]->loadState, 2) << "the abandoned item keeps its state";
+  EXPECT_EQ(items["queued"]->loadState, 1);
+  tap(items["queued"]);
+  EXPECT_TRUE(idle());
+  server.release();
+  pumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(server.requests(), 1u);
+  EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/running.mp3")));
+  EXPECT_TRUE(Activity::localResources.empty());
+  EXPECT_EQ(storedState("queued"), 1);
+}
+
+TEST_F(Downloads, StoragePathIsTheAddressWithoutItsScheme) {
+  struct Case {
+    std::string url;
+    std::optional<std::string> path;
+  };
+  const std::vector<Case> cases = {
+      {"http://h.example/files/a.mp3", "Quorvia/h.example/files/a.mp3"},
+      {"https://h.example/files/a.mp3", "Quorvia/h.example/files/a.mp3"},
+      {"HTTPS://h.example:8443/p/1.png", "Quorvia/h.example:8443/p/1.png"},
+      {"http://h.example/a%20b.png", "Quorvia/h.example/a%20b.png"},
+      {"http://h.example/../../x", std::nullopt},
+      {"http://h.example/a/%2e%2e/%2E%2E/x", std::nullopt},
+      {"http://h.example/a/..%2f..%2fx", std::nullopt},
+      {"http://h.example/a/%252e%252e/x", std::nullopt},
+      {"http://h.example/a\\..\\..\\x", std::nullopt},
+      {"http://h.example/a%5c..%5cx", std::nullopt},
+      {"http:///etc/passwd", std::nullopt},
+      {"http://h.example/a%00b", std::nullopt},
+      {"http://database/quorvia.db", std::nullopt},
+      {"http://..", std::nullopt},
+      {"ftp://h.example/a.mp3", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"h.example/a.mp3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DownLoadControl::storagePath(c.url), c.path) << c.url;
+  Teacher teacher;
+  teacher.iconUrl = "https://h.example/t/7.png";
+  EXPECT_EQ(teacher.imagePath(), "Quorvia/h.example/t/7.png");
+}
+
+TEST_F(Downloads, AddressLeavingTheStorageFolderIsNeverWritten) {
+  server.put("/escape-quorvia.mp3", {"escaped"});
+  server.put("/files/escape-quorvia.png", {"escaped"});
+  const std::string base = server.url("");
+  const std::vector<std::string> urls = {
+      base + "/files/../../../../escape-quorvia.mp3",
+      base + "/files/%2e%2e/%2e%2e/%2e%2e/%2e%2e/escape-quorvia.mp3",
+      base + "/files/..%2f..%2f..%2f..%2fescape-quorvia.mp3",
+      base + "/files/..\\..\\..\\..\\escape-quorvia.mp3",
+      "http:///" + documents + "/escape-quorvia.mp3"};
+  auto items = signIn(
+      {upcoming(1, {recording("safe", {patterned(1024)})}, {deck("mixed", {{patterned(2048)}})})});
+  std::vector<std::shared_ptr<Resource>> bad;
+  for (size_t i = 0; i < urls.size(); ++i) {
+    auto item = std::make_shared<Resource>("audio", Activity::arrangementLessons[0]);
+    item->name = "safe";  // a row the state can be stored in
+    item->url = urls[i];
+    bad.push_back(item);
+  }
+  (*items["mixed"]->images).push_back(std::make_shared<Image>(items["mixed"]));
+  (*items["mixed"]->images).back()->url =
+      base + "/files/course/%2E%2E/%2E%2E/%2E%2E/escape-quorvia.png";
+  for (const auto& item : bad) tap(item);
+  tap(items["mixed"]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+
+  for (const auto& item : bad) EXPECT_EQ(item->loadState, 3) << *item->url;
+  EXPECT_EQ(items["mixed"]->loadState, 3);
+  EXPECT_EQ(storedState("mixed"), 3);
+  // Nothing reached the folders above the storage folder; inside the documents
+  // directory only the deck's safe first page was written.
+  for (fs::path dir = fs::path(documents) / "Quorvia/127.0.0.1:0/files"; dir != dir.root_path();
+       dir = dir.parent_path()) {
+    for (const char* name : {"escape-quorvia.mp3", "escape-quorvia.png"}) {
+      EXPECT_FALSE(fs::exists(dir / name)) << dir / name;
+    }
+  }
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(documents)) {
+    if (entry.is_regular_file()) written.push_back(fs::relative(entry.path(), documents));
+  }
+  EXPECT_EQ(std::count_if(written.begin(), written.end(),
+                          [](const std::string& rel) { return rel.find("escape") != rel.npos; }),
+            0);
+  EXPECT_TRUE(files().exists(server.storedAt("/files/course/mixed/1.png")));
+  EXPECT_EQ(server.log(), (std::vector<std::string>{"/files/course/mixed/1.png"}))
+      << "unsafe addresses are not even requested";
+}
+
+TEST_F(Downloads, LoaderFetchesMissingPortraitsOnce) {
+  server.put("/files/teacher/7.png", {patterned(3000)});
+  FeedLesson a = upcoming(1, {});
+  a.teacherId = 7;
+  a.teacherName = "Li Wei";
+  a.iconUrl = server.url("/files/teacher/7.png");
+  FeedLesson b = upcoming(2, {});
+  b.teacherId = 7;
+  b.teacherName = "Li Wei";
+  b.iconUrl = a.iconUrl;
+  FeedLesson c = upcoming(3, {});
+  c.teacherId = 8;
+  c.teacherName = "No Portrait";
+  signIn({a, b, c});
+  auto teacher = Activity::arrangementLessons[0]->teacher;
+  ASSERT_TRUE(pump([&] { return teacher->isLoadComplete; }));
+  EXPECT_EQ(stored(teacher->imagePath()), patterned(3000));
+  EXPECT_EQ(teacher->imagePath(), server.storedAt("/files/teacher/7.png"));
+  EXPECT_EQ(row("SELECT isLoadComplete FROM teacherTable WHERE teacherId = 7", {})
+                .getInt("isLoadComplete"),
+            1);
+  EXPECT_EQ(server.requests(), 1u);
+
+  // The next load finds it stored and fetches nothing.
+  DataBaseParse().parseDataBase();
+  EXPECT_TRUE(Activity::arrangementLessons[0]->teacher->isLoadComplete);
+  pumpFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(server.requests(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvia::testing
