@@ -1,15 +1,20 @@
 #include "AppMain.h"
 
+#include "QuorviaForAndroid.h"
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
+#include "util/DataBaseControl.h"
 
 namespace quorvia {
 
-// The application background, until the root panel draws its own.
-constexpr unsigned kBackground = 0xF3F5F8;
+void startApp(rt::Application& app) {
+  app.stage().color = 0x000000;
+  app.stage().addChild(rt::make<QuorviaForAndroid>());
+}
 
-void startApp(rt::Application& app) { app.stage().color = kBackground; }
-
-void stopApp(rt::Application& app) { app.stage().removeChildren(); }
+void stopApp(rt::Application& app) {
+  app.stage().removeChildren();
+  DataBaseControl::resetInstance();
+}
 
 }  // namespace quorvia

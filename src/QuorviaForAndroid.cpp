@@ -1,0 +1,368 @@
+#include "QuorviaForAndroid.h"
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+
+#include "object/Activity.h"
+#include "object/EventManager.h"
+#include "object/GestureTypeManager.h"
+#include "object/TweenEvent.h"
+#include "object/ViewTypeManager.h"
+#include "runtime/app/Application.h"
+#include "runtime/display/Stage.h"
+#include "runtime/net/HttpClient.h"
+#include "util/DataBaseControl.h"
+#include "util/Tween.h"
+#include "view/ClockPanel.h"
+#include "view/DetailViewPanel.h"
+#include "view/ExitPanel.h"
+#include "view/IntroducePanel.h"
+#include "view/MainPanel.h"
+#include "view/PdfViewPanel.h"
+#include "view/RegisterViewPanel.h"
+#include "view/SoundViewPanel.h"
+#include "view/UpdatePanel.h"
+
+namespace quorvia {
+
+namespace {
+
+rt::Application& app() { return rt::Application::current(); }
+
+// Versions are decimal numbers: 1.1 is newer than 1.04, 1.10 equals 1.1.
+// The application background, stretched to the screen.
+std::shared_ptr<rt::Node> makeAppBackground(int width, int height) {
+  auto bg = rt::make<rt::Sprite>();
+  bg->name = "appBackground";
+  bg->graphics.beginFill(0xF3F5F8);
+  bg->graphics.drawRect(0, 0, width, height);
+  return bg;
+}
+
+// The download manager starts watching the network (built with the panels).
+void startDownloads() {}
+
+bool newerVersion(const std::string& announced, const std::string& ours) {
+  char* end = nullptr;
+  double a = std::strtod(announced.c_str(), &end);
+  if (end == announced.c_str()) return false;
+  double b = std::strtod(ours.c_str(), nullptr);
+  return a > b + 1e-9;
+}
+
+}  // namespace
+
+QuorviaForAndroid::QuorviaForAndroid() {
+  name = "quorviaForAndroid";
+  Activity::reset();
+  Activity::quorviaForAndroid = this;
+  Activity::nowBusy = true;
+  connections_.push_back(on(rt::EventType::Added, [this](rt::Event& e) {
+    if (e.target == this) onAddedToStage();
+  }));
+}
+
+QuorviaForAndroid::~QuorviaForAndroid() {
+  if (updateRequest_) updateRequest_->cancel();
+  if (Activity::quorviaForAndroid == this) Activity::quorviaForAndroid = nullptr;
+}
+
+void QuorviaForAndroid::onAddedToStage() {
+  if (contentLayer) return;
+  rt::Stage* s = stage();
+  showWidth = s->stageWidth();
+  showHeight = s->stageHeight();
+
+  contentLayer = rt::make<rt::Sprite>();
+  contentLayer->name = "contentLayer";
+  contentLayer->graphics.beginFill(0x000000);
+  contentLayer->graphics.drawRect(0, 0, showWidth, showHeight);
+  appBackground = makeAppBackground(showWidth, showHeight);
+  contentLayer->addChild(appBackground);
+  addChild(contentLayer);
+
+  // The first statement creates the database and its tables on the first start.
+  bool firstRunDone = false;
+  DataBaseControl::getInstance().selectVersion(
+      Activity::version, [&firstRunDone](const SqlResult& r) { firstRunDone = !r.data.empty(); });
+  if (firstRunDone) {
+    buildPanels();
+  } else {
+    introducePanel = rt::make<IntroducePanel>(showWidth, showHeight);
+    connections_.push_back(
+        introducePanel->on(EventManager::IntroduceEnd, [this](rt::Event&) { introduceEnd(); }));
+    addChild(introducePanel);
+  }
+}
+
+void QuorviaForAndroid::buildPanels() {
+  if (panelsBuilt_) return;
+  panelsBuilt_ = true;
+  DataBaseControl::getInstance();
+  Activity::gestureName = GestureTypeManager::None;
+  startDownloads();
+
+  exitPanel = rt::make<ExitPanel>(showWidth, showHeight);
+  addChild(exitPanel);
+
+  mainPanel = rt::make<MainPanel>(showWidth, showHeight);
+  connections_.push_back(
+      mainPanel->on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
+  connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));
+  contentLayer->addChild(mainPanel);
+
+  clockPanel = rt::make<ClockPanel>(showWidth, showHeight);
+  connections_.push_back(
+      clockPanel->on(EventManager::ClockStart, [this](rt::Event&) { clockPanelClockStart(); }));
+  contentLayer->addChild(clockPanel);
+
+  contentLayer->mask =
+      rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
+
+  const auto& settings = app().settings();
+  updateRequest_ = app().http().post(
+      settings.serviceBaseUrl + "/consul/local/updatexml", {},
+      {.onComplete =
+           [this](std::vector<uint8_t> body) {
+             getVersionURLLoaderComplete(std::string(body.begin(), body.end()));
+           },
+       .onError = [this](std::string reason) { getVersionURLLoaderIoError(reason); }});
+
+  connections_.push_back(
+      app().stage().on(rt::EventType::Back, [this](rt::Event& e) { backKey(e); }));
+  sendLog();
+}
+
+void QuorviaForAndroid::sendLog() {
+  nlohmann::json record = {{"user", "0"},
+                           {"operation", "start"},
+                           {"platform", "android"},
+                           {"version", Activity::version}};
+  // Forgotten once sent: nobody waits for the answer.
+  app().http().post(app().settings().startLogUrl, {{"sendObject", record.dump()}}, {});
+}
+
+void QuorviaForAndroid::getVersionURLLoaderComplete(const std::string& answer) {
+  updateRequest_.reset();
+  pugi::xml_document doc;
+  if (!doc.load_string(answer.c_str())) return;
+  pugi::xml_node root = doc.document_element();
+  pugi::xml_node version = root.child("version");
+  pugi::xml_node url = root.child("url");
+  if (!version || !url) return;
+  UpdateInfo info{version.text().as_string(), url.text().as_string()};
+  if (info.url.empty() || !newerVersion(info.version, Activity::version)) return;
+  if (!updatePanel) {
+    updatePanel = rt::make<UpdatePanel>(showWidth, showHeight);
+    // Directly below the top-most layer, and in any case beneath the exit confirmation.
+    int index = std::max(0, numChildren() - 1);
+    if (exitPanel) index = std::min(index, getChildIndex(exitPanel.get()));
+    addChildAt(updatePanel, index);
+  }
+  updatePanel->changeState(1, info);
+}
+
+void QuorviaForAndroid::getVersionURLLoaderIoError(const std::string& reason) {
+  updateRequest_.reset();
+  rt::trace("error: update check failed: " + reason);
+}
+
+rt::Node* QuorviaForAndroid::panelOf(int order) const {
+  switch (order) {
+    case 0:
+      return mainPanel.get();
+    case 1:
+      return detailViewPanel.get();
+    case 2:
+      return pdfViewPanel.get();
+    case 3:
+      return soundViewPanel.get();
+    case 4:
+      return registerViewPanel.get();
+    default:
+      return nullptr;
+  }
+}
+
+void QuorviaForAndroid::listenSlidingPanel(rt::Node& panel) {
+  connections_.push_back(
+      panel.on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
+  connections_.push_back(
+      panel.on(EventManager::PanelChangeStart, [this](rt::Event&) { panelChangeStart(); }));
+}
+
+void QuorviaForAndroid::addSlidingPanel(const std::shared_ptr<rt::Node>& panel) {
+  panel->x = showWidth;
+  listenSlidingPanel(*panel);
+  panel->visible = true;
+  // Adding it announces "panelChangeStart", which starts the slide.
+  contentLayer->addChild(panel);
+}
+
+void QuorviaForAndroid::panelChange() {
+  if (Activity::panelOrder > Activity::lastPanelOrder) {
+    effectMode = true;
+    overOrder = Activity::panelOrder;
+    underOrder = Activity::lastPanelOrder;
+    targetX = 0;
+    switch (Activity::panelOrder) {
+      case 1:
+        if (detailViewPanel) {
+          detailViewPanel->visible = true;
+          detailViewPanel->changeLesson(Activity::selectedLesson);
+        } else {
+          detailViewPanel =
+              rt::make<DetailViewPanel>(Activity::selectedLesson, showWidth, showHeight);
+          addSlidingPanel(detailViewPanel);
+        }
+        break;
+      case 2:
+        if (pdfViewPanel) {
+          pdfViewPanel->visible = true;
+          pdfViewPanel->changeResource(Activity::selectedResource);
+        } else {
+          pdfViewPanel = rt::make<PdfViewPanel>(Activity::selectedResource, showWidth, showHeight);
+          addSlidingPanel(pdfViewPanel);
+        }
+        break;
+      case 3:
+        if (soundViewPanel) {
+          soundViewPanel->visible = true;
+          soundViewPanel->changeResource(Activity::selectedResource);
+        } else {
+          soundViewPanel =
+              rt::make<SoundViewPanel>(Activity::selectedResource, showWidth, showHeight);
+          addSlidingPanel(soundViewPanel);
+        }
+        break;
+      case 4:
+        if (registerViewPanel) {
+          registerViewPanel->visible = true;
+          registerViewPanel->changeRegister();
+        } else {
+          registerViewPanel = rt::make<RegisterViewPanel>(showWidth, showHeight);
+          addSlidingPanel(registerViewPanel);
+        }
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  effectMode = false;
+  overOrder = Activity::lastPanelOrder;
+  underOrder = Activity::panelOrder;
+  targetX = showWidth;
+  if (Activity::panelOrder == 0) {
+    static const char* names[] = {ViewTypeManager::Login, ViewTypeManager::LessonArrangement,
+                                  ViewTypeManager::LessonReview, ViewTypeManager::ResourceManage,
+                                  ViewTypeManager::MorePanel};
+    int i = Activity::viewOrder + 1;
+    if (i >= 0 && i < 5) Activity::viewName = names[i];
+  } else if (Activity::panelOrder == 1) {
+    Activity::viewName = ViewTypeManager::DetailView;
+  }
+  panelChangeStart();
+}
+
+void QuorviaForAndroid::startMaskEffectOf(int order, bool isShow) {
+  if (order == 0 && mainPanel) mainPanel->startMaskEffect(isShow);
+  if (order == 1 && detailViewPanel) detailViewPanel->startMaskEffect(isShow);
+}
+
+void QuorviaForAndroid::panelChangeStart() {
+  rt::Node* moving = panelOf(overOrder);
+  if (moving && overOrder >= 1) {
+    moving->visible = true;
+    tweenConnections_.clear();
+    if (panelTween) panelTween->stop();
+    auto node = std::static_pointer_cast<rt::Node>(moving->shared_from_this());
+    panelTween = std::make_shared<Tween>(TweenObject(node), "x", &Tween::linear, moving->x, targetX,
+                                         Activity::fastTween, false);
+    tweenConnections_.push_back(panelTween->on(TweenEvent::MOTION_FINISH,
+                                               [this](rt::Event&) { panelTweenMotionFinish(); }));
+  }
+  if (rt::Node* beneath = panelOf(underOrder)) {
+    beneath->visible = true;
+    startMaskEffectOf(underOrder, !effectMode);
+  }
+}
+
+void QuorviaForAndroid::panelTweenMotionFinish() {
+  auto hide = [](const auto& panel) {
+    if (panel) panel->visible = false;
+  };
+  switch (Activity::panelOrder) {
+    case 0:
+      hide(detailViewPanel);
+      break;
+    case 1:
+      hide(mainPanel);
+      hide(pdfViewPanel);
+      hide(soundViewPanel);
+      break;
+    default:
+      hide(mainPanel);
+      hide(detailViewPanel);
+      break;
+  }
+  Activity::lastPanelOrder = Activity::panelOrder;
+  Activity::nowBusy = false;
+}
+
+void QuorviaForAndroid::backKey(rt::Event& e) {
+  // The platform never closes the application by itself.
+  e.preventDefault();
+  if (Activity::nowBusy) return;
+  Activity::nowBusy = true;
+  const std::string& v = Activity::viewName;
+  if (v == ViewTypeManager::PdfView || v == ViewTypeManager::SoundView ||
+      v == ViewTypeManager::RegisterView) {
+    Activity::panelOrder = Activity::fromPanelOrder;
+    panelChange();
+  } else if (v == ViewTypeManager::DetailView) {
+    Activity::panelOrder = 0;
+    Activity::fromPanelOrder = 0;
+    panelChange();
+  } else if (v == ViewTypeManager::ResourceManage && Activity::prepareEdit) {
+    Activity::prepareEdit = false;
+    auto& list = Activity::listOrder == 0 ? Activity::prepareResources : Activity::localResources;
+    for (auto& r : list) r->selected = false;
+    mainPanel->viewPanelResourceEditChange();
+  } else if (exitPanel) {
+    exitPanel->changeState(1);
+  } else {
+    Activity::nowBusy = false;
+  }
+}
+
+void QuorviaForAndroid::loginOut() {
+  if (soundViewPanel) soundViewPanel->stopAudio();
+}
+
+void QuorviaForAndroid::clockPanelClockStart() {
+  if (clockPanel) contentLayer->setChildIndex(clockPanel.get(), contentLayer->numChildren() - 1);
+}
+
+void QuorviaForAndroid::introduceEnd() {
+  if (!introducePanel) return;
+  introducePanelTween =
+      std::make_shared<Tween>(TweenObject(introducePanel), "x", &Tween::linear, introducePanel->x,
+                              -showWidth, Activity::slowTween, false);
+  tweenConnections_.push_back(introducePanelTween->on(
+      TweenEvent::MOTION_FINISH, [this](rt::Event&) { introducePanelTweenFinish(); }));
+  buildPanels();
+  // The introduction stays on top while it slides away.
+  setChildIndex(introducePanel.get(), numChildren() - 1);
+}
+
+void QuorviaForAndroid::introducePanelTweenFinish() {
+  if (!introducePanel) return;
+  introducePanel->visible = false;
+  removeChild(introducePanel.get());
+  introducePanel.reset();
+}
+
+}  // namespace quorvia

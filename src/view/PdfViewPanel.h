@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+#include "object/activity/lesson/course/Resource.h"
+#include "view/SlidingPanel.h"
+
+namespace quorvia {
+
+class PdfViewPanel : public SlidingPanel {
+ public:
+  PdfViewPanel(std::shared_ptr<Resource> resource, int width, int height);
+  // Shows another item in place and announces that it is ready to slide in.
+  void changeResource(std::shared_ptr<Resource> resource);
+
+  std::shared_ptr<Resource> resource;
+};
+
+}  // namespace quorvia

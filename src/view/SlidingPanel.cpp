@@ -1,0 +1,22 @@
+#include "view/SlidingPanel.h"
+
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
+
+namespace quorvia {
+
+SlidingPanel::SlidingPanel(int width, int height, bool announceWhenAdded)
+    : showWidth(width), showHeight(height) {
+  if (announceWhenAdded) {
+    connections.push_back(on(rt::EventType::Added, [this](rt::Event& e) {
+      if (e.target == this) sendPanelChangeStart();
+    }));
+  }
+}
+
+void SlidingPanel::sendPanelChangeStart() {
+  SendEvent e(EventManager::PanelChangeStart, true);
+  dispatchEvent(e);
+}
+
+}  // namespace quorvia
