@@ -14,6 +14,7 @@
 #include "runtime/display/Stage.h"
 #include "runtime/net/HttpClient.h"
 #include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
 #include "util/Tween.h"
 #include "view/ClockPanel.h"
 #include "view/DetailViewPanel.h"
@@ -40,9 +41,6 @@ std::shared_ptr<rt::Node> makeAppBackground(int width, int height) {
   bg->graphics.drawRect(0, 0, width, height);
   return bg;
 }
-
-// The download manager starts watching the network (built with the panels).
-void startDownloads() {}
 
 bool newerVersion(const std::string& announced, const std::string& ours) {
   char* end = nullptr;
@@ -102,7 +100,7 @@ void QuorviaForAndroid::buildPanels() {
   panelsBuilt_ = true;
   DataBaseControl::getInstance();
   Activity::gestureName = GestureTypeManager::None;
-  startDownloads();
+  DownLoadControl::getInstance();  // detects the network and starts watching it
 
   exitPanel = rt::make<ExitPanel>(showWidth, showHeight);
   addChild(exitPanel);

@@ -10,6 +10,7 @@
 #include "runtime/io/Files.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
 #include "view/ClockPanel.h"
 #include "view/DetailViewPanel.h"
 #include "view/ExitPanel.h"
@@ -32,6 +33,7 @@ class Root : public ::testing::Test {
   void start(bool firstRunDone) {
     Activity::reset();
     quorvia::DataBaseControl::resetInstance();
+    quorvia::DownLoadControl::resetInstance();
     if (firstRunDone) quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
     root = rt::make<QuorviaForAndroid>();
     h.stage().addChild(root);
@@ -40,6 +42,7 @@ class Root : public ::testing::Test {
   void TearDown() override {
     h.stage().removeChildren();
     root.reset();
+    quorvia::DownLoadControl::resetInstance();
     quorvia::DataBaseControl::resetInstance();
   }
   void send(rt::Node& from, const char* type) {
@@ -93,6 +96,7 @@ TEST_F(Root, FirstStartShowsTheIntroductionAndBuildsThePanelsOnlyAfterItsEnd) {
   ASSERT_TRUE(root->panelsBuilt());
   ASSERT_NE(root->mainPanel, nullptr);
   EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(Activity::networkType, "wifi");  // the download manager looked at the network
   // The introduction slides away on top of everything, then leaves.
   EXPECT_EQ(root->getChildAt(root->numChildren() - 1), root->introducePanel.get());
   h.step(Activity::slowTween + 1);
