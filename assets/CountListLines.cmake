@@ -1,0 +1,11 @@
+# Runs `PROGRAM --list` and fails unless it prints exactly EXPECTED lines.
+execute_process(COMMAND ${PROGRAM} --list OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --list failed (${rc})")
+endif()
+string(REGEX MATCHALL "[^\n]*\n" lines "${out}")
+list(LENGTH lines count)
+if(NOT count EQUAL EXPECTED)
+  message(FATAL_ERROR "${PROGRAM} --list printed ${count} lines, expected ${EXPECTED}")
+endif()
+message(STATUS "${count} entries")

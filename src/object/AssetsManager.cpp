@@ -1,0 +1,165 @@
+#include "object/AssetsManager.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "quorvia/assets/AssetTable.h"
+#include "quorvia/assets/EmbeddedAssets.h"
+#include "runtime/app/Application.h"
+#include "runtime/display/Bitmap.h"
+#include "runtime/display/BitmapData.h"
+#include "runtime/media/ImageDecoder.h"
+#include "runtime/media/Sound.h"
+
+namespace quorvia {
+
+namespace assets_detail {
+
+struct PictureSlot {
+  const char* entry;
+  const char* file;
+  const assets::EmbeddedFile* embedded = nullptr;
+  std::shared_ptr<rt::BitmapData> pixels;  // decoded on first use
+};
+
+struct SoundSlot {
+  const char* entry;
+  const char* file;
+  const assets::EmbeddedFile* embedded = nullptr;
+  std::map<int, std::shared_ptr<rt::Sound>> decoded;  // by sample rate
+};
+
+}  // namespace assets_detail
+
+namespace {
+
+using assets_detail::PictureSlot;
+using assets_detail::SoundSlot;
+
+// The position of every picture entry in the catalogue.
+enum class Index : size_t {
+#define QUORVIA_ASSET_INDEX(entry, file) entry,
+  QUORVIA_PICTURE_ENTRIES(QUORVIA_ASSET_INDEX)
+#undef QUORVIA_ASSET_INDEX
+      count
+};
+
+constexpr size_t kPictureCount = static_cast<size_t>(Index::count);
+
+struct Catalogue {
+  std::array<PictureSlot, kPictureCount> pictures{{
+#define QUORVIA_ASSET_SLOT(entry, file) {#entry, file},
+      QUORVIA_PICTURE_ENTRIES(QUORVIA_ASSET_SLOT)
+#undef QUORVIA_ASSET_SLOT
+  }};
+  std::array<PictureClass, kPictureCount> classes;
+#define QUORVIA_ASSET_SOUND(entry, file) SoundSlot sound{#entry, file};
+  QUORVIA_SOUND_ENTRIES(QUORVIA_ASSET_SOUND)
+#undef QUORVIA_ASSET_SOUND
+  // Decoding may be asked for from any thread; one lock keeps each file
+  // decoded once.
+  std::mutex mutex;
+  size_t decodes = 0;
+
+  Catalogue();
+};
+
+Catalogue& catalogue() {
+  static Catalogue instance;
+  return instance;
+}
+
+}  // namespace
+
+namespace {
+
+template <size_t... I>
+std::array<PictureClass, kPictureCount> makeClasses(std::array<PictureSlot, kPictureCount>& slots,
+                                                    std::index_sequence<I...>) {
+  return {PictureClass(&slots[I])...};
+}
+
+Catalogue::Catalogue() : classes(makeClasses(pictures, std::make_index_sequence<kPictureCount>{})) {
+  for (PictureSlot& slot : pictures) {
+    slot.embedded = assets::find(slot.file);
+    if (!slot.embedded) rt::trace(std::string("AssetsManager: ") + slot.file + " is not built in");
+  }
+  sound.embedded = assets::find(sound.file);
+  if (!sound.embedded) rt::trace(std::string("AssetsManager: ") + sound.file + " is not built in");
+}
+
+PictureClass pictureAt(Index index) { return catalogue().classes[static_cast<size_t>(index)]; }
+
+}  // namespace
+
+std::shared_ptr<rt::BitmapData> PictureClass::bitmapData() const {
+  Catalogue& cat = catalogue();
+  std::lock_guard<std::mutex> lock(cat.mutex);
+  if (slot_->pixels) return slot_->pixels;
+  const assets::EmbeddedFile* file = slot_->embedded;
+  std::string error = "not built in";
+  if (file) {
+    ++cat.decodes;
+    slot_->pixels = rt::ImageDecoder::decodeNow(file->data, file->size, &error);
+  }
+  if (!slot_->pixels) {
+    // Keep the layout whole: an empty picture of the size the screens expect.
+    rt::trace(std::string("AssetsManager: cannot decode ") + slot_->file + ": " + error);
+    slot_->pixels = std::make_shared<rt::BitmapData>(std::max(1, width()), std::max(1, height()));
+  }
+  return slot_->pixels;
+}
+
+std::shared_ptr<rt::Bitmap> PictureClass::create() const {
+  return std::make_shared<rt::Bitmap>(bitmapData());
+}
+
+std::string_view PictureClass::name() const { return slot_->entry; }
+std::string_view PictureClass::fileName() const { return slot_->file; }
+int PictureClass::width() const { return slot_->embedded ? slot_->embedded->width : 0; }
+int PictureClass::height() const { return slot_->embedded ? slot_->embedded->height : 0; }
+
+std::shared_ptr<rt::Sound> SoundClass::create(int sampleRate) const {
+  Catalogue& cat = catalogue();
+  std::lock_guard<std::mutex> lock(cat.mutex);
+  auto found = slot_->decoded.find(sampleRate);
+  if (found != slot_->decoded.end()) return found->second;
+  std::shared_ptr<rt::Sound> sound;
+  std::string error = "not built in";
+  if (slot_->embedded) {
+    ++cat.decodes;
+    sound = rt::Sound::fromMp3(slot_->embedded->data, slot_->embedded->size, sampleRate, &error);
+  }
+  // A failure is remembered too: the same bytes will not decode the next time.
+  if (!sound) rt::trace(std::string("AssetsManager: cannot decode ") + slot_->file + ": " + error);
+  slot_->decoded.emplace(sampleRate, sound);
+  return sound;
+}
+
+std::span<const uint8_t> SoundClass::bytes() const {
+  if (!slot_->embedded) return {};
+  return {slot_->embedded->data, slot_->embedded->size};
+}
+
+std::string_view SoundClass::name() const { return slot_->entry; }
+std::string_view SoundClass::fileName() const { return slot_->file; }
+
+#define QUORVIA_ASSET_ACCESSOR(entry, file) \
+  PictureClass AssetsManager::entry() { return pictureAt(Index::entry); }
+QUORVIA_PICTURE_ENTRIES(QUORVIA_ASSET_ACCESSOR)
+#undef QUORVIA_ASSET_ACCESSOR
+
+SoundClass AssetsManager::clockClass() { return SoundClass(&catalogue().sound); }
+
+std::span<const PictureClass> AssetsManager::pictures() { return catalogue().classes; }
+
+size_t AssetsManager::decodeCount() {
+  Catalogue& cat = catalogue();
+  std::lock_guard<std::mutex> lock(cat.mutex);
+  return cat.decodes;
+}
+
+}  // namespace quorvia
