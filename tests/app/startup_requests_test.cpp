@@ -1,0 +1,133 @@
+// What the root sends to the service at start-up, against a local server.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "QuorviaForAndroid.h"
+#include "object/Activity.h"
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
+#include "runtime/testing/Harness.h"
+#include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
+#include "view/IntroducePanel.h"
+#include "view/UpdatePanel.h"
+
+using quorvia::Activity;
+
+namespace {
+
+struct Service {
+  Service() {
+    server.Post("/consul/local/updatexml", [this](const httplib::Request&, httplib::Response& res) {
+      note("update");
+      res.set_content(updateAnswer, "text/xml");
+    });
+    server.Post("/phoneApp/recordLog", [this](const httplib::Request& req, httplib::Response& res) {
+      note("record:" + req.get_param_value("sendObject"));
+      res.set_content("0", "text/plain");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Service() {
+    server.stop();
+    thread.join();
+  }
+  void note(const std::string& s) {
+    std::lock_guard<std::mutex> g(lock);
+    heard.push_back(s);
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard<std::mutex> g(lock);
+    return heard;
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  std::mutex lock;
+  std::vector<std::string> heard;
+  std::string updateAnswer = "<update><version>1.05</version><url>http://x/q.apk</url></update>";
+};
+
+struct Started {
+  explicit Started(Service& s)
+      : h({.settings = {{"serviceBaseUrl", s.base()},
+                        {"startLogUrl", s.base() + "/phoneApp/recordLog"}}}) {
+    quorvia::DataBaseControl::resetInstance();
+    quorvia::DownLoadControl::resetInstance();
+  }
+  ~Started() {
+    h.stage().removeChildren();
+    quorvia::DownLoadControl::resetInstance();
+    quorvia::DataBaseControl::resetInstance();
+  }
+  void start() {
+    root = rt::make<quorvia::QuorviaForAndroid>();
+    h.stage().addChild(root);
+  }
+  // Runs frames while the requests travel (bounded).
+  bool waitFor(Service& s, size_t count) {
+    for (int i = 0; i < 400 && s.requests().size() < count; ++i) {
+      h.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return s.requests().size() >= count;
+  }
+  rt::testing::Harness h;
+  std::shared_ptr<quorvia::QuorviaForAndroid> root;
+};
+
+}  // namespace
+
+TEST(StartupRequests, FirstStartSendsThemOnlyAfterTheIntroductionsStart) {
+  Service service;
+  Started app(service);
+  app.start();
+  app.h.step(20);
+  EXPECT_TRUE(service.requests().empty());
+
+  app.root->introducePanel->start();
+  ASSERT_TRUE(app.waitFor(service, 2));
+  auto heard = service.requests();
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard[1], "update");
+  auto record = nlohmann::json::parse(heard[0].substr(7));
+  EXPECT_EQ(
+      record,
+      (nlohmann::json{
+          {"user", "0"}, {"operation", "start"}, {"platform", "android"}, {"version", "1.04"}}));
+  // The announced 1.05 is newer: the notice shows it.
+  ASSERT_TRUE(app.h.runUntil([&] { return app.root->updatePanel != nullptr; }, 100));
+  EXPECT_EQ(app.root->updatePanel->info.url, "http://x/q.apk");
+}
+
+TEST(StartupRequests, LaterStartsSendThemAtOnceAndAnOlderVersionShowsNothing) {
+  Service service;
+  service.updateAnswer = "<update><version>1.04</version><url>http://x/q.apk</url></update>";
+  Started app(service);
+  quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
+  app.start();
+  ASSERT_TRUE(app.root->panelsBuilt());
+  ASSERT_TRUE(app.waitFor(service, 2));
+  app.h.step(5);
+  EXPECT_EQ(app.root->updatePanel, nullptr);
+}
+
+TEST(StartupRequests, NoServiceMeansNoNoticeAndNoMessage) {
+  Service service;
+  Started app(service);
+  service.server.stop();
+  quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
+  app.start();
+  app.h.step(30);
+  EXPECT_EQ(app.root->updatePanel, nullptr);
+  EXPECT_FALSE(Activity::nowBusy);
+}
