@@ -105,3 +105,23 @@ TEST(Settings, FileEnvironmentAndCommandLineInThatOrder) {
   EXPECT_NE(error.find("settings.json"), std::string::npos);
   rt::testing::removeTree(dir);
 }
+
+TEST(Application, BackgroundNoticeOpeningAnAddressAndEnding) {
+  rt::testing::Harness h;
+  int notices = 0;
+  auto a = h.app().onDeactivate([&] { ++notices; });
+  auto b = h.stage().on(EventType::Deactivate, [&](Event&) { ++notices; });
+  h.app().sendDeactivate();
+  EXPECT_EQ(notices, 2);
+
+  // Headless, an address is only recorded, never handed to a program.
+  h.app().openUrl("http://127.0.0.1/q.apk; rm -rf ~");
+  EXPECT_EQ(h.app().openedUrls, (std::vector<std::string>{"http://127.0.0.1/q.apk; rm -rf ~"}));
+
+  int frames = 0;
+  auto c = h.app().onFrame([&] {
+    if (++frames == 3) h.app().quit(7);
+  });
+  EXPECT_EQ(h.app().run(100), 7);
+  EXPECT_EQ(frames, 3);
+}
