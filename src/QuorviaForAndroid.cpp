@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/BitmapScale9Grid.h"
 #include "object/EventManager.h"
 #include "object/GestureTypeManager.h"
 #include "object/TweenEvent.h"
@@ -35,10 +37,11 @@ rt::Application& app() { return rt::Application::current(); }
 // Versions are decimal numbers: 1.1 is newer than 1.04, 1.10 equals 1.1.
 // The application background, stretched to the screen.
 std::shared_ptr<rt::Node> makeAppBackground(int width, int height) {
-  auto bg = rt::make<rt::Sprite>();
+  auto bg =
+      rt::make<BitmapScale9Grid>(AssetsManager::appBackgroundClass().create(), 35, 1030, 10, 606);
   bg->name = "appBackground";
-  bg->graphics.beginFill(0xF3F5F8);
-  bg->graphics.drawRect(0, 0, width, height);
+  bg->setWidth(width);
+  bg->setHeight(height);
   return bg;
 }
 

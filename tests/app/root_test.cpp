@@ -4,9 +4,11 @@
 
 #include "QuorviaForAndroid.h"
 #include "object/Activity.h"
+#include "object/AssetsManager.h"
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 #include "object/ViewTypeManager.h"
+#include "runtime/display/BitmapData.h"
 #include "runtime/io/Files.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
@@ -264,4 +266,15 @@ TEST_F(Root, NewerVersionShowsTheNoticeBelowTheExitConfirmation) {
   EXPECT_EQ(root->updatePanel->info.version, "1.1");
   EXPECT_EQ(root->getChildIndex(root->updatePanel.get()) + 1,
             root->getChildIndex(root->exitPanel.get()));
+}
+
+TEST_F(Root, AnEmptyDocumentsFolderGetsItsDatabaseAndTheApplicationBackground) {
+  start(false);
+  h.step(30);
+  EXPECT_TRUE(h.app().files().exists("Quorvia/database/quorvia.db"));
+  // What the screen shows is the stretched background picture.
+  auto bg = quorvia::AssetsManager::appBackgroundClass().bitmapData();
+  EXPECT_EQ(h.pixel(5, 5), bg->getPixel(5, 5));
+  EXPECT_EQ(h.pixel(320, 20), bg->getPixel(320, 20));
+  h.screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/first_start.png");
 }
