@@ -1,0 +1,723 @@
+#include "service/Service.h"
+
+#include <httplib.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <shared_mutex>
+#include <sstream>
+#include <thread>
+
+#include "service/ContentStore.h"
+#include "service/DemoData.h"
+#include "service/FeedBuilder.h"
+#include "service/FileAddress.h"
+#include "service/RecordStore.h"
+#include "service/Registration.h"
+
+namespace quorvia::service {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kText = "text/plain; charset=utf-8";
+constexpr const char* kXml = "text/xml; charset=utf-8";
+
+bool sameSecret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool validHost(const std::string& host) {
+  if (host.empty() || host.size() > 255) return false;
+  for (char c : host) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool readFile(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Owner-only file, written under a temporary name and renamed into place.
+bool writePrivateFile(const std::filesystem::path& path, const std::string& data) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    ::chmod(tmp.c_str(), 0600);
+    out << data;
+    if (!out) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  return !ec;
+}
+
+int toInt(const std::string& s, int def) {
+  try {
+    size_t used = 0;
+    int v = std::stoi(s, &used);
+    return used == s.size() ? v : def;
+  } catch (const std::exception&) {
+    return def;
+  }
+}
+
+long long toLong(const std::string& s, long long def) {
+  try {
+    size_t used = 0;
+    long long v = std::stoll(s, &used);
+    return used == s.size() ? v : def;
+  } catch (const std::exception&) {
+    return def;
+  }
+}
+
+}  // namespace
+
+struct Service::Impl {
+  ServiceOptions opts;
+  ServiceClock clock;
+
+  mutable std::shared_mutex modelMutex;
+  ServiceModel model;
+  bool loaded = false;
+  bool modelInFolder = false;  // changes are written back to model.json
+
+  std::unique_ptr<ContentStore> content;
+  std::unique_ptr<RecordStore> records;
+  FaultPlan faults;
+
+  std::mutex registrationMutex;
+  std::map<std::string, std::string> registered;  // phone number -> password hash
+
+  mutable std::mutex settingsMutex;
+  std::string updateVersion;
+  std::string updateUrl;
+  std::string forcedRegistrationAnswer;
+
+  httplib::Server server;
+  std::thread listenThread;
+  std::thread prewarmThread;
+  std::atomic<bool> stopping{false};
+  std::mutex waitMutex;
+  std::condition_variable waitCv;
+  int boundPort = -1;
+
+  explicit Impl(ServiceOptions o)
+      : opts(std::move(o)),
+        clock(opts.now),
+        updateVersion(opts.updateVersion),
+        updateUrl(opts.updateUrl) {}
+
+  int threads() const {
+    if (opts.renderThreads > 0) return opts.renderThreads;
+    unsigned hw = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hw, 1u, 8u));
+  }
+
+  // Sleeps unless the service stops first; false when it does.
+  bool pause(std::chrono::milliseconds ms) {
+    std::unique_lock<std::mutex> lock(waitMutex);
+    return !waitCv.wait_for(lock, ms, [this] { return stopping.load(); });
+  }
+
+  std::string base(const httplib::Request& req) const {
+    std::string host = req.get_header_value("Host");
+    if (validHost(host)) return "http://" + host;
+    std::string h = opts.host == "0.0.0.0" ? "127.0.0.1" : opts.host;
+    return "http://" + h + ":" + std::to_string(boundPort);
+  }
+
+  // ---- data ----
+
+  bool load(std::string& error) {
+    if (loaded) return true;
+    std::error_code ec;
+    if (!std::filesystem::exists(opts.dataDir, ec)) {
+      std::filesystem::create_directories(opts.dataDir, ec);
+      if (ec) {
+        error = "cannot create the data folder " + opts.dataDir.string() + ": " + ec.message();
+        return false;
+      }
+      std::filesystem::permissions(opts.dataDir, std::filesystem::perms::owner_all, ec);
+    }
+    content = std::make_unique<ContentStore>(opts.dataDir / "cache");
+    records = std::make_unique<RecordStore>(opts.dataDir);
+
+    ServiceModel m;
+    if (!opts.fixture.empty()) {
+      std::string text;
+      if (!readFile(opts.fixture, text)) {
+        error = "cannot read the fixture " + opts.fixture.string();
+        return false;
+      }
+      std::string why;
+      if (!m.fromJson(text, clock.now(), why)) {
+        error = "fixture " + opts.fixture.string() + ": " + why;
+        return false;
+      }
+    } else {
+      const auto path = opts.dataDir / "model.json";
+      std::string text;
+      std::string why;
+      if (!opts.resetDemo && readFile(path, text)) {
+        if (!m.fromJson(text, clock.now(), why)) {
+          error = path.string() + ": " + why;
+          return false;
+        }
+      } else {
+        m = DemoData::make(clock.now());
+        if (!writePrivateFile(path, m.toJson())) {
+          error = "cannot write " + path.string();
+          return false;
+        }
+      }
+      modelInFolder = true;
+    }
+    for (const json& r : records->read("registrations.jsonl")) {
+      if (r.contains("telphone") && r.contains("passwordHash") && r["telphone"].is_string() &&
+          r["passwordHash"].is_string()) {
+        registered[r["telphone"].get<std::string>()] = r["passwordHash"].get<std::string>();
+      }
+    }
+    {
+      std::unique_lock<std::shared_mutex> lock(modelMutex);
+      model = std::move(m);
+    }
+    loaded = true;
+    return true;
+  }
+
+  void saveModelLocked() {
+    if (!modelInFolder) return;
+    if (!writePrivateFile(opts.dataDir / "model.json", model.toJson())) {
+      std::fprintf(stderr, "quorvia-service: cannot write model.json\n");
+    }
+  }
+
+  AccountInfo* accountLocked(const std::string& name) {
+    if (name == opts.guestUser) return model.guestAccount();
+    return model.account(name);
+  }
+
+  // ---- handlers ----
+
+  void signIn(const httplib::Request& req, httplib::Response& res) {
+    auto refuse = [&res] { res.set_content("-1", kText); };
+    if (!req.has_param("obj")) return refuse();
+    std::string why;
+    auto request = FeedBuilder::parseRequest(req.get_param_value("obj"), why);
+    if (!request) {
+      std::fprintf(stderr, "quorvia-service: sign-in refused: %s\n", why.c_str());
+      return refuse();
+    }
+    std::vector<FeedEntry> entries;
+    std::vector<TeacherInfo> teachers;
+    bool known = false;
+    {
+      std::shared_lock<std::shared_mutex> lock(modelMutex);
+      const AccountInfo* account = nullptr;
+      if (request->name == opts.guestUser) {
+        if (sameSecret(request->password, opts.guestPassword)) account = model.guestAccount();
+      } else if (const AccountInfo* a = model.account(request->name)) {
+        if (sameSecret(request->password, a->password)) account = a;
+      }
+      if (account) {
+        known = true;
+        entries = FeedBuilder::plan(*account, *request, clock.now());
+        teachers = model.teachers;
+      }
+    }
+    if (!known) {
+      // Accounts made by registration sign in with the password they registered.
+      std::string hash;
+      {
+        std::lock_guard<std::mutex> lock(registrationMutex);
+        auto it = registered.find(request->name);
+        if (it != registered.end()) hash = it->second;
+      }
+      if (hash.empty() || !Registration::verifyPassword(hash, request->password)) return refuse();
+      AccountInfo empty;
+      empty.name = request->name;
+      entries = FeedBuilder::plan(empty, *request, clock.now());
+    }
+    res.set_content(FeedBuilder::build(entries, teachers, base(req), *content, threads()), kXml);
+  }
+
+  void update(const httplib::Request& req, httplib::Response& res) {
+    std::string version, url;
+    {
+      std::lock_guard<std::mutex> lock(settingsMutex);
+      version = updateVersion;
+      url = updateUrl;
+    }
+    if (url.empty()) url = base(req) + "/download/quorvia-" + version + ".apk";
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    auto root = doc.append_child("update");
+    root.append_child("version").append_child(pugi::node_pcdata).set_value(version.c_str());
+    root.append_child("url").append_child(pugi::node_pcdata).set_value(url.c_str());
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    res.set_content(out.str(), kXml);
+  }
+
+  void usage(const httplib::Request& req, httplib::Response& res) {
+    json record = json::parse(req.get_param_value("sendObject"), nullptr, false);
+    if (!record.is_object()) {
+      res.status = 400;
+      res.set_content("sendObject must be a JSON object", kText);
+      return;
+    }
+    json line = {{"time", formatDateText(clock.now())}, {"path", req.path}, {"record", record}};
+    if (!records->append("usage.jsonl", line)) {
+      res.status = 500;
+      res.set_content("cannot keep the record", kText);
+      return;
+    }
+    res.set_content("0", kText);
+  }
+
+  void registration(const httplib::Request& req, httplib::Response& res) {
+    const std::string action = req.get_param_value("action");
+    if (action == "sendCRM") {
+      records->append("followups.jsonl",
+                      {{"time", formatDateText(clock.now())}, {"action", "sendCRM"}});
+      res.set_content("0", kText);
+      return;
+    }
+    if (action != "register") {
+      res.set_content("-5", kText);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(settingsMutex);
+      if (!forcedRegistrationAnswer.empty()) {
+        res.set_content(forcedRegistrationAnswer, kText);
+        return;
+      }
+    }
+    // The registration page is reached only from the app's form.
+    if (req.get_param_value("fromid") != "11" || req.get_param_value("projectid") != "18") {
+      res.set_content("-3", kText);
+      return;
+    }
+    RegistrationForm form{req.get_param_value("telphone"), req.get_param_value("password"),
+                          req.get_param_value("email"), req.get_param_value("ename")};
+    if (!Registration::valid(form)) {
+      res.set_content("-5", kText);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(registrationMutex);
+    bool taken = registered.count(form.telphone) > 0 || form.telphone == opts.guestUser;
+    {
+      std::shared_lock<std::shared_mutex> modelLock(modelMutex);
+      taken = taken || model.account(form.telphone) != nullptr;
+    }
+    if (taken) {
+      res.set_content("-1", kText);
+      return;
+    }
+    auto hash = Registration::hashPassword(form.password, opts.pwhashOpsLimit, opts.pwhashMemLimit);
+    json line = {{"time", formatDateText(clock.now())},
+                 {"telphone", form.telphone},
+                 {"passwordHash", hash ? *hash : std::string()},
+                 {"email", form.email},
+                 {"ename", form.ename}};
+    if (!hash || !records->append("registrations.jsonl", line)) {
+      res.status = 500;
+      res.set_content("注册服务暂时不可用，请稍后再试。", kText);
+      return;
+    }
+    registered[form.telphone] = *hash;
+    res.set_content("0", kText);
+  }
+
+  void file(const httplib::Request& req, httplib::Response& res) {
+    auto target = FileAddress::parse(req.path);
+    if (!target) {
+      res.status = 404;
+      res.set_content("no such file", kText);
+      return;
+    }
+    ContentStore::Bytes bytes;
+    const char* type = "image/png";
+    std::optional<DeckInfo> deck;
+    std::optional<RecordingInfo> recording;
+    std::optional<TeacherInfo> teacher;
+    {
+      std::shared_lock<std::shared_mutex> lock(modelMutex);
+      switch (target->kind) {
+        case FileTarget::Kind::Page:
+          if (const DeckInfo* d = model.deck(target->id, target->name)) deck = *d;
+          break;
+        case FileTarget::Kind::Recording:
+          if (const RecordingInfo* r = model.recording(target->id, target->name)) recording = *r;
+          break;
+        case FileTarget::Kind::Portrait:
+          if (const TeacherInfo* t = model.teacher(target->id); t && t->portrait) teacher = *t;
+          break;
+      }
+    }
+    if (deck && target->page < deck->pages()) {
+      bytes = content->page(*deck, target->page);
+    } else if (recording) {
+      bytes = content->recording(*recording);
+      type = "audio/mpeg";
+    } else if (teacher) {
+      bytes = content->portrait(*teacher);
+    } else {
+      res.status = 404;
+      res.set_content("no such file", kText);
+      return;
+    }
+    if (!bytes) {
+      res.status = 500;
+      res.set_content("the file could not be made", kText);
+      return;
+    }
+
+    Faults f = faults.take(req.path);
+    std::vector<std::string> words = target->faults;
+    if (req.has_param("fault")) {
+      auto more = FileAddress::splitModes(req.get_param_value("fault"));
+      words.insert(words.end(), more.begin(), more.end());
+    }
+    if (!f.add(words)) {
+      res.status = 400;
+      res.set_content("unknown fault mode", kText);
+      return;
+    }
+    if (req.has_param("cutAt")) f.cutAt = toLong(req.get_param_value("cutAt"), -1);
+    if (req.has_param("rate")) f.rateKBps = toInt(req.get_param_value("rate"), 0);
+    send(res, bytes, type, f);
+  }
+
+  void send(httplib::Response& res, const ContentStore::Bytes& bytes, const char* type,
+            const Faults& f) {
+    if (f.notFound) {
+      res.status = 404;
+      res.set_content("no such file", kText);
+      return;
+    }
+    if (f.error) {
+      res.status = 500;
+      res.set_content("the service failed on purpose", kText);
+      return;
+    }
+    const size_t size = bytes->size();
+    int rate = opts.throttleKBps;
+    if (f.slow) rate = f.rateKBps > 0 ? f.rateKBps : (rate > 0 ? rate : Faults::kSlowDefault);
+    size_t cutAt = size;
+    if (f.cut && size > 0) {
+      cutAt = f.cutAt >= 0 ? static_cast<size_t>(f.cutAt) : size / 2;
+      if (cutAt >= size) cutAt = size - 1;
+    }
+    // Slow transfers go out in twentieths of a second's worth of bytes.
+    const size_t step =
+        rate > 0 ? std::max<size_t>(256, static_cast<size_t>(rate) * 1024 / 20) : 64 * 1024;
+    const auto delay = std::chrono::milliseconds(
+        rate > 0 ? static_cast<long>(step * 1000 / (static_cast<size_t>(rate) * 1024)) : 0);
+    auto writePiece = [this, bytes, size, cutAt, step, delay](size_t offset, size_t room,
+                                                              httplib::DataSink& sink) {
+      if (stopping || offset >= cutAt) return false;
+      const size_t n = std::min({room, step, cutAt - offset, size - offset});
+      if (delay.count() > 0 && !pause(delay)) return false;
+      return sink.write(bytes->data() + offset, n);
+    };
+    if (f.noLength) {
+      res.set_chunked_content_provider(type,
+                                       [writePiece, size](size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= size) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         if (!writePiece(offset, size - offset, sink)) return false;
+                                         return true;
+                                       });
+    } else {
+      res.set_content_provider(size, type,
+                               [writePiece](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return writePiece(offset, length, sink);
+                               });
+    }
+  }
+
+  void control(const httplib::Request& req, httplib::Response& res, const std::string& what);
+
+  void routes();
+  void prewarm();
+};
+
+void Service::Impl::control(const httplib::Request& req, httplib::Response& res,
+                            const std::string& what) {
+  auto answer = [&res](int status, const std::string& body) {
+    res.status = status;
+    res.set_content(body, kText);
+  };
+  if (what == "fault") {
+    const std::string mode = req.get_param_value("mode");
+    if (mode.empty() || mode == "none") {
+      faults.clear();
+      return answer(200, "0");
+    }
+    FaultPlan::Rule rule;
+    rule.match = req.get_param_value("match");
+    if (!rule.faults.add(FileAddress::splitModes(mode))) return answer(400, "unknown fault mode");
+    if (req.has_param("cutAt")) rule.faults.cutAt = toLong(req.get_param_value("cutAt"), -1);
+    if (req.has_param("rate")) rule.faults.rateKBps = toInt(req.get_param_value("rate"), 0);
+    if (req.has_param("count"))
+      rule.remaining = std::max(1, toInt(req.get_param_value("count"), 1));
+    faults.addRule(rule);
+    return answer(200, "0");
+  }
+  if (what == "update") {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    if (req.has_param("version")) updateVersion = req.get_param_value("version");
+    if (req.has_param("url")) updateUrl = req.get_param_value("url");
+    return answer(200, "0");
+  }
+  if (what == "registration") {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    forcedRegistrationAnswer = req.get_param_value("answer");
+    return answer(200, "0");
+  }
+  if (what == "lesson") {
+    const std::string action = req.get_param_value("action");
+    const std::string user = req.get_param_value("user");
+    const int id = toInt(req.get_param_value("id"), -1);
+    std::unique_lock<std::shared_mutex> lock(modelMutex);
+    AccountInfo* a = accountLocked(user);
+    if (!a) return answer(404, "-1");
+    auto it = std::find_if(a->lessons.begin(), a->lessons.end(),
+                           [id](const LessonInfo& l) { return l.id == id; });
+    if (it == a->lessons.end()) return answer(404, "-1");
+    if (action == "remove") {
+      a->lessons.erase(it);
+    } else if (action == "touch") {
+      if (req.has_param("remark")) it->remark = req.get_param_value("remark");
+      if (req.has_param("state")) it->state = toInt(req.get_param_value("state"), it->state);
+      it->lastUpdate = std::max(clock.now(), it->lastUpdate + 2);
+    } else {
+      return answer(400, "action must be touch or remove");
+    }
+    model.reindex();
+    saveModelLocked();
+    return answer(200, "0");
+  }
+  answer(404, "no such control");
+}
+
+void Service::Impl::routes() {
+  server.set_payload_max_length(8 * 1024 * 1024);
+  if (opts.logRequests) {
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    });
+  }
+  server.Post("/consul/local/login",
+              [this](const httplib::Request& q, httplib::Response& r) { signIn(q, r); });
+  auto updateHandler = [this](const httplib::Request& q, httplib::Response& r) { update(q, r); };
+  server.Post("/consul/local/updatexml", updateHandler);
+  server.Get("/consul/local/updatexml", updateHandler);
+  auto usageHandler = [this](const httplib::Request& q, httplib::Response& r) { usage(q, r); };
+  server.Post("/phoneApp/recordLog", usageHandler);
+  server.Post("/phoneApp/startLog", usageHandler);
+  server.Post("/register/save",
+              [this](const httplib::Request& q, httplib::Response& r) { registration(q, r); });
+  auto fileHandler = [this](const httplib::Request& q, httplib::Response& r) { file(q, r); };
+  server.Get(R"(/files/.*)", fileHandler);
+  server.Get(R"(/fault/.*)", fileHandler);
+  server.Get(R"(/download/.*)", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content(
+        "<!doctype html><meta charset=\"utf-8\"><title>岚栖语坊</title>"
+        "<p>这是演示服务，没有可下载的安装包。</p>",
+        "text/html; charset=utf-8");
+  });
+  server.Get("/", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("quorvia-service\n", kText);
+  });
+  if (opts.control) {
+    server.Post(R"(/control/(fault|update|registration|lesson))",
+                [this](const httplib::Request& q, httplib::Response& r) {
+                  control(q, r, q.matches[1].str());
+                });
+  }
+}
+
+void Service::Impl::prewarm() {
+  std::vector<DeckInfo> decks;
+  std::vector<TeacherInfo> teachers;
+  std::vector<RecordingInfo> kinds;
+  {
+    std::shared_lock<std::shared_mutex> lock(modelMutex);
+    teachers = model.teachers;
+    bool speech = false, music = false;
+    for (const auto& a : model.accounts) {
+      for (const auto& l : a.lessons) {
+        if (l.course) decks.insert(decks.end(), l.course->decks.begin(), l.course->decks.end());
+        for (const auto& r : l.recordings) {
+          if (r.kind == "music" && !music) {
+            music = true;
+            kinds.push_back(RecordingInfo{"prewarm", 0, "music", ""});
+          } else if (r.kind != "music" && !speech) {
+            speech = true;
+            kinds.push_back(RecordingInfo{"prewarm", 0, "speech", ""});
+          }
+        }
+      }
+    }
+  }
+  for (const auto& r : kinds) {
+    if (stopping) return;
+    content->recording(r);
+  }
+  for (const auto& t : teachers) {
+    if (stopping) return;
+    if (t.portrait) content->portrait(t);
+  }
+  content->prepare(decks, threads(), [this] { return !stopping; });
+}
+
+Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Service::~Service() { stop(); }
+
+bool Service::load(std::string& error) { return impl_->load(error); }
+
+bool Service::start(std::string& error) {
+  Impl& s = *impl_;
+  if (s.listenThread.joinable()) return true;
+  if (!s.load(error)) return false;
+  s.routes();
+  if (s.opts.port == 0) {
+    s.boundPort = s.server.bind_to_any_port(s.opts.host);
+  } else {
+    s.boundPort = s.server.bind_to_port(s.opts.host, s.opts.port) ? s.opts.port : -1;
+  }
+  if (s.boundPort <= 0) {
+    error = "cannot listen on " + s.opts.host + ":" + std::to_string(s.opts.port);
+    return false;
+  }
+  s.stopping = false;
+  s.listenThread = std::thread([&s] { s.server.listen_after_bind(); });
+  if (s.opts.prewarm) s.prewarmThread = std::thread([&s] { s.prewarm(); });
+  return true;
+}
+
+void Service::stop() {
+  Impl& s = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(s.waitMutex);
+    s.stopping = true;
+  }
+  s.waitCv.notify_all();
+  if (s.listenThread.joinable()) {
+    s.server.stop();
+    s.listenThread.join();
+  }
+  if (s.prewarmThread.joinable()) s.prewarmThread.join();
+}
+
+int Service::port() const { return impl_->boundPort; }
+
+std::string Service::baseUrl() const {
+  return "http://" + (impl_->opts.host == "0.0.0.0" ? std::string("127.0.0.1") : impl_->opts.host) +
+         ":" + std::to_string(impl_->boundPort);
+}
+
+const ServiceOptions& Service::options() const { return impl_->opts; }
+
+std::vector<std::pair<std::string, std::string>> Service::accounts() const {
+  std::shared_lock<std::shared_mutex> lock(impl_->modelMutex);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& a : impl_->model.accounts) {
+    if (!a.guest) out.emplace_back(a.name, a.password);
+  }
+  out.emplace_back(impl_->opts.guestUser, impl_->opts.guestPassword);
+  return out;
+}
+
+ServiceModel Service::model() const {
+  std::shared_lock<std::shared_mutex> lock(impl_->modelMutex);
+  return impl_->model;
+}
+
+bool Service::touchLesson(const std::string& account, int lessonId,
+                          std::optional<std::string> remark, std::optional<int> state) {
+  Impl& s = *impl_;
+  std::unique_lock<std::shared_mutex> lock(s.modelMutex);
+  AccountInfo* a = s.accountLocked(account);
+  if (!a) return false;
+  for (auto& l : a->lessons) {
+    if (l.id != lessonId) continue;
+    if (remark) l.remark = *remark;
+    if (state) l.state = *state;
+    l.lastUpdate = std::max(s.clock.now(), l.lastUpdate + 2);
+    s.saveModelLocked();
+    return true;
+  }
+  return false;
+}
+
+bool Service::removeLesson(const std::string& account, int lessonId) {
+  Impl& s = *impl_;
+  std::unique_lock<std::shared_mutex> lock(s.modelMutex);
+  AccountInfo* a = s.accountLocked(account);
+  if (!a) return false;
+  auto it = std::find_if(a->lessons.begin(), a->lessons.end(),
+                         [lessonId](const LessonInfo& l) { return l.id == lessonId; });
+  if (it == a->lessons.end()) return false;
+  a->lessons.erase(it);
+  s.model.reindex();
+  s.saveModelLocked();
+  return true;
+}
+
+bool Service::addLesson(const std::string& account, LessonInfo lesson) {
+  Impl& s = *impl_;
+  std::unique_lock<std::shared_mutex> lock(s.modelMutex);
+  AccountInfo* a = s.accountLocked(account);
+  if (!a) return false;
+  if (lesson.lastUpdate == 0) lesson.lastUpdate = s.clock.now();
+  a->lessons.push_back(std::move(lesson));
+  s.model.reindex();
+  s.saveModelLocked();
+  return true;
+}
+
+void Service::setUpdate(const std::string& version, const std::string& url) {
+  std::lock_guard<std::mutex> lock(impl_->settingsMutex);
+  impl_->updateVersion = version;
+  impl_->updateUrl = url;
+}
+
+void Service::addFaultRule(const FaultPlan::Rule& rule) { impl_->faults.addRule(rule); }
+
+void Service::clearFaults() { impl_->faults.clear(); }
+
+void Service::forceRegistrationAnswer(const std::string& answer) {
+  std::lock_guard<std::mutex> lock(impl_->settingsMutex);
+  impl_->forcedRegistrationAnswer = answer;
+}
+
+}  // namespace quorvia::service

@@ -1,0 +1,79 @@
+// The reference tutoring service: sign-in with the lesson feed, the update document, usage
+// records, registration, and the files the feed names, over HTTP on cpp-httplib.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "service/DateText.h"
+#include "service/FaultPlan.h"
+#include "service/Model.h"
+
+namespace quorvia::service {
+
+struct ServiceOptions {
+  std::string host = "127.0.0.1";
+  int port = 8765;  // 0: any free port
+  std::filesystem::path dataDir = "quorvia-service-data";
+  std::filesystem::path fixture;  // empty: the data folder's own (demo) data
+  std::string guestUser = "guest";
+  std::string guestPassword = "guest2026";
+  std::string updateVersion = "1.04";
+  std::string updateUrl;   // empty: this service's /download/quorvia-<version>.apk
+  int throttleKBps = 0;    // 0: files at full speed
+  bool control = true;     // the /control/... endpoints
+  bool prewarm = true;     // draw the pictures of the data in the background after start
+  bool resetDemo = false;  // make the demo data again even if the folder has it
+  bool logRequests = false;
+  std::optional<LocalTime> now;           // the service's clock starts here instead of the system's
+  unsigned long long pwhashOpsLimit = 0;  // 0: libsodium's interactive limits
+  size_t pwhashMemLimit = 0;
+  int renderThreads = 0;  // 0: one per core, at most 8
+};
+
+class Service {
+ public:
+  explicit Service(ServiceOptions options);
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  // Reads the fixture or the data folder's model, making the demo data in a fresh folder.
+  bool load(std::string& error);
+  // load() when not done yet, then binds and serves on a thread of its own.
+  bool start(std::string& error);
+  void stop();
+
+  int port() const;
+  std::string baseUrl() const;  // http://host:port
+  const ServiceOptions& options() const;
+
+  // Name and password of every account that signs in with a password the service knows,
+  // the guest account last.
+  std::vector<std::pair<std::string, std::string>> accounts() const;
+  ServiceModel model() const;
+
+  // Changes as the service's staff would make them. `account` is an account name or the
+  // guest user name. A touched lesson gets a new last-update time (later than the old one
+  // by at least two seconds, so the app sees the change).
+  bool touchLesson(const std::string& account, int lessonId,
+                   std::optional<std::string> remark = std::nullopt,
+                   std::optional<int> state = std::nullopt);
+  bool removeLesson(const std::string& account, int lessonId);
+  bool addLesson(const std::string& account, LessonInfo lesson);
+  void setUpdate(const std::string& version, const std::string& url);
+  void addFaultRule(const FaultPlan::Rule& rule);
+  void clearFaults();
+  // Answers every registration with `answer` until called with "".
+  void forceRegistrationAnswer(const std::string& answer);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvia::service
