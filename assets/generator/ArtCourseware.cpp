@@ -23,12 +23,19 @@ Picture barButton(std::string_view entry, std::string_view text, bool pressed) {
 }
 
 // Network notice: a tab that hangs from the top edge of the screen.
+// It drops over the middle of the title bar, so it is tall enough to cover
+// the title while it shows.
 Picture networkTip(std::string_view entry, Icon icon, std::string_view text, Color color) {
-  return {entry, 360, 56, [=](Canvas& c) {
-            c.roundRect(0, 0, 360, 56, 0, 0, 16, 16);
-            c.fill(color);
-            kit::iconLabel(c, icon, text, 24, white, false, 28, 3, 10);
-          }};
+  return on(primary, {entry, 400, 80, [=](Canvas& c) {
+                        c.shadow(4, 0, 392, 74, 18, 4, slate.alpha(0.22));
+                        c.roundRect(4, 0, 392, 74, 0, 0, 18, 18);
+                        c.fill(color);
+                        const double iw = 30, gap = 12;
+                        const double total = iw + gap + Canvas::measure(text, 26, Weight::Bold);
+                        const double x0 = (400 - total) / 2;
+                        icons::draw(c, icon, x0 + iw / 2, 37, iw, white, 3);
+                        c.textLeft(text, 26, Weight::Bold, white, x0 + iw + gap, 37);
+                      }});
 }
 
 Picture stateIcon(std::string_view entry, Icon icon, Color color, Color face) {
@@ -254,13 +261,15 @@ void addCoursewarePictures(std::vector<Picture>& out) {
                    c.box(0, 0, 640, 227, 16, paper, line, 1.5);
                  }});
   out.push_back({"tableClass", 640, 128, [](Canvas& c) {
-                   // A low stage the buttons stand on: a light top face and a front edge.
-                   c.roundRect(6, 28, 628, 96, 48);
-                   c.fill(Color(0xCFD9E4));
-                   c.roundRect(6, 22, 628, 88, 44);
-                   c.fillVertical(paper, Color(0xE4EBF3), 22, 110);
-                   c.roundRect(6.5, 22.5, 627, 87, 43.5);
-                   c.stroke(Color(0xD3DCE6), 1);
+                   // A low, wide shelf the buttons stand on: a light top face with a
+                   // thin front edge and a soft shadow below.
+                   c.shadow(14, 62, 612, 52, 26, 10, Color(0x7D8FA5, 0.10));
+                   c.roundRect(14, 64, 612, 50, 25);
+                   c.fill(Color(0xD5DEE8));
+                   c.roundRect(14, 56, 612, 50, 25);
+                   c.fillVertical(paper, Color(0xEDF2F7), 56, 106);
+                   c.roundRect(14.5, 56.5, 611, 49, 24.5);
+                   c.stroke(Color(0xDCE4ED), 1);
                  }});
   out.push_back(knob("playerIconClass", primary));
   out.push_back(knob("playerIconInvalidClass", faint));

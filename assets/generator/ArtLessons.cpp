@@ -209,8 +209,8 @@ void addLessonPictures(std::vector<Picture>& out) {
   out.push_back(calendarBox("calendarBackgroundClass", primaryLight, primaryTint));
   out.push_back(calendarBox("calendarBackground_selectedClass", accent, accentTint));
   out.push_back(arrow("enterClass", line, faint, paper));
-  out.push_back(
-      on(primary, arrow("enter_selectedClass", white.alpha(0.6), white, white.alpha(0.15))));
+  // Pressed: a white disc that reads on the blue card and on the pale one alike.
+  out.push_back(on(primary, arrow("enter_selectedClass", primaryLight.alpha(0.5), primary, paper)));
   out.push_back(arrow("enterTodayClass", accent.alpha(0.5), accent, paper));
   out.push_back({"lineClass", 552, 6, [](Canvas& c) {
                    cairo_rectangle(c.cr(), 0, 2, 552, 2);
@@ -304,12 +304,12 @@ void addLessonPictures(std::vector<Picture>& out) {
   out.push_back(stateIcon("resourceStateInvalidClass", Icon::Download, faint, mist));
 
   // Reminders.
-  out.push_back({"clockBackgroundClass", 640, 330, [](Canvas& c) {
-                   c.roundRect(0, 0, 640, 330, 0, 0, 10, 10);
+  out.push_back({"clockBackgroundClass", 640, 350, [](Canvas& c) {
+                   c.roundRect(0, 0, 640, 350, 0, 0, 14, 14);
                    c.fill(paper);
                    cairo_rectangle(c.cr(), 0, 0, 640, 6);
                    c.fillHorizontal({primary, primaryLight}, 0, 640);
-                   c.roundRect(0.5, -10, 639, 339.5, 10);
+                   c.roundRect(0.5, -14, 639, 363.5, 14);
                    c.stroke(line, 1);
                  }});
   out.push_back({"clockIconClass", 80, 80, [](Canvas& c) {

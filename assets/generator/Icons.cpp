@@ -226,15 +226,23 @@ void draw(Canvas& c, Icon icon, double cx, double cy, double size, Color color, 
       p.segment(15, 6.5, 15, 17.5);
       p.stroke();
       break;
-    case Icon::Refresh:
-      p.arc(12, 12, 7.5, -M_PI * 0.2, M_PI * 1.45);
+    case Icon::Refresh: {
+      // Three quarters and more of a circle, ending in an arrowhead that points
+      // the way round.
+      const double end = 4 * M_PI / 3;
+      p.arc(12, 12, 7.5, -M_PI / 3, end - 0.25);
       p.stroke();
+      const double px = 12 + 7.5 * std::cos(end), py = 12 + 7.5 * std::sin(end);
+      const double tx = -std::sin(end), ty = std::cos(end);  // along the turn
+      const double nx = std::cos(end), ny = std::sin(end);   // outwards
       p.begin();
-      p.move(19.3, 4.2);
-      p.to(18.4, 8.4);
-      p.to(14.3, 7.4);
-      p.stroke();
+      p.move(px + 3.6 * tx, py + 3.6 * ty);
+      p.to(px - 1.6 * tx + 3.4 * nx, py - 1.6 * ty + 3.4 * ny);
+      p.to(px - 1.6 * tx - 3.4 * nx, py - 1.6 * ty - 3.4 * ny);
+      p.close();
+      p.fill();
       break;
+    }
     case Icon::Alarm:
       p.circle(12, 13, 7.5);
       p.move(12, 9);

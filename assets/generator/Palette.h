@@ -29,7 +29,7 @@ inline constexpr Color faint{0xBAC5D1};
 inline constexpr Color line{0xDEE5ED};
 inline constexpr Color mist{0xF1F5F9};
 inline constexpr Color paper{0xFFFFFF};
-inline constexpr Color slate{0x2D3E50};
+inline constexpr Color slate{0x2C4058};
 inline constexpr Color slateLight{0x3D5268};
 
 inline constexpr Color white{0xFFFFFF};

@@ -5,6 +5,8 @@
 //                                         C++ source that embeds them into F
 //   quorvia-assets --sheet PNG [WORD...]  a contact sheet of every picture
 //                                         (or of those whose entry contains a WORD)
+//   quorvia-assets --mockups PREFIX       sample screens put together from the
+//                                         pictures, PREFIX-NAME.png
 #include <SDL_image.h>
 #include <cairo.h>
 
@@ -21,6 +23,7 @@
 #include "Artwork.h"
 #include "Canvas.h"
 #include "Chime.h"
+#include "Mockups.h"
 #include "Palette.h"
 #include "quorvia/assets/AssetTable.h"
 
@@ -291,7 +294,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: quorvia-assets --list\n"
                "       quorvia-assets --out DIR [--source FILE]\n"
-               "       quorvia-assets --sheet PNG [WORD...]\n");
+               "       quorvia-assets --sheet PNG [WORD...]\n"
+               "       quorvia-assets --mockups PREFIX\n");
   return 2;
 }
 
@@ -302,6 +306,12 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "--list") return list();
   if (args.size() >= 2 && args[0] == "--sheet") {
     return sheet(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+  }
+  if (args.size() == 2 && args[0] == "--mockups") {
+    std::vector<std::string> written;
+    bool ok = writeMockups(args[1], &written);
+    for (const std::string& path : written) std::printf("%s\n", path.c_str());
+    return ok ? 0 : 1;
   }
   if ((args.size() == 2 || args.size() == 4) && args[0] == "--out") {
     fs::path source;
