@@ -81,6 +81,11 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS imageTable (imageName TEXT PRIMARY KEY, page INTEGER, url TEXT, "
     "size INTEGER, isLoadComplete Boolean, resourceName TEXT)",
     "CREATE TABLE IF NOT EXISTS versionsTable (versions TEXT PRIMARY KEY, versionNumber TEXT)",
+    // The loader reads the pages of each deck and the items of each lesson and
+    // course; without these a large account scans the whole table once per deck.
+    // Equal keys stay in row order, so unordered reads keep the storage order.
+    "CREATE INDEX IF NOT EXISTS imageTableResourceName ON imageTable (resourceName, page)",
+    "CREATE INDEX IF NOT EXISTS resourceTableForeignKey ON resourceTable (foreignKey, type)",
 };
 
 // A few dozen fixed texts are in use; a cache past this size is dropped and refilled.
