@@ -206,7 +206,7 @@ TEST_F(Loader, LessonsShareTeacherAndCourseRecordsAndDecksBelongToTheCourse) {
   a.courseId = 30;
   a.courseTitle = "English";
   a.classTitle = "Unit 1 Greetings and more";
-  a.decks = {deck("d1", 3), deck("d2", 1)};
+  a.decks = {deck("d1", 3), deck("b0", 1)};  // storage order, not name order
   a.sounds = {sound("ra")};
   FeedLesson b = a;
   b.id = 2;
@@ -251,7 +251,7 @@ TEST_F(Loader, LessonsShareTeacherAndCourseRecordsAndDecksBelongToTheCourse) {
 
   // The course's decks are read once and belong to the course; recordings to their lesson.
   const auto& decks = first->course->resources;
-  ASSERT_EQ(names(decks), (std::vector<std::string>{"d1", "d2"}));
+  ASSERT_EQ(names(decks), (std::vector<std::string>{"d1", "b0"}));
   for (const auto& d : decks) {
     EXPECT_EQ(d->type, "pdf");
     EXPECT_EQ(d->course.lock(), first->course);
