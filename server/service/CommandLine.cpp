@@ -34,7 +34,8 @@ std::string CommandLine::usage() {
          "  --throttle KBPS      send every file at this rate\n"
          "  --now TIME           start the service's clock at \"YYYY-MM-DD HH:MM:SS\"\n"
          "  --reset              make the demo data of the data folder again\n"
-         "  --no-control         no /control endpoints\n"
+         "  --control            /control endpoints also off the loopback address\n"
+         "  --no-control         no /control endpoints (default when --host is not loopback)\n"
          "  --no-prewarm         draw pictures only when first asked for\n"
          "  --quiet              no request log on standard error\n";
 }
@@ -60,6 +61,10 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
       options.resetDemo = true;
     } else if (a == "--no-control") {
       options.control = false;
+      controlAsked = true;
+    } else if (a == "--control") {
+      options.control = true;
+      controlAsked = true;
     } else if (a == "--no-prewarm") {
       options.prewarm = false;
     } else if (a == "--quiet") {
@@ -102,6 +107,11 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
       return false;
     }
   }
+  // The control endpoints change data without a password: off when the service is reachable
+  // from other machines, unless asked for.
+  const bool loopback =
+      options.host == "127.0.0.1" || options.host == "localhost" || options.host == "::1";
+  if (!loopback && !controlAsked) options.control = false;
   if (options.guestUser.empty() || options.guestPassword.empty()) {
     error = "the guest account needs a name and a password";
     return false;

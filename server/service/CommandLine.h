@@ -12,6 +12,7 @@ namespace quorvia::service {
 struct CommandLine {
   ServiceOptions options;
   bool listAccounts = false;
+  bool controlAsked = false;  // --control or --no-control given
   bool help = false;
 
   // False (and `error`) for an unknown flag or a bad value.

@@ -341,6 +341,22 @@ bool ServiceModel::fromJson(const std::string& text, LocalTime now, std::string&
   return false;
 }
 
+std::optional<LessonInfo> ServiceModel::lessonFromJson(const std::string& text, LocalTime now,
+                                                       std::vector<TeacherInfo>& teachers,
+                                                       std::string& error) {
+  try {
+    std::vector<TeacherInfo> known = teachers;
+    LessonInfo l = readLesson(json::parse(text), known, now, "lesson");
+    teachers = std::move(known);
+    return l;
+  } catch (const FixtureError& e) {
+    error = e.message;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return std::nullopt;
+}
+
 std::string ServiceModel::toJson() const {
   json doc;
   doc["created"] = created;

@@ -80,6 +80,10 @@ class ServiceModel {
   // Returns false and fills `error` on a malformed document.
   bool fromJson(const std::string& text, LocalTime now, std::string& error);
   std::string toJson() const;
+  // One lesson in the fixture format; a teacher given inline is added to `teachers`.
+  static std::optional<LessonInfo> lessonFromJson(const std::string& text, LocalTime now,
+                                                  std::vector<TeacherInfo>& teachers,
+                                                  std::string& error);
 
   const TeacherInfo* teacher(int id) const;
   AccountInfo* account(const std::string& name);

@@ -508,6 +508,16 @@ void Service::Impl::control(const httplib::Request& req, httplib::Response& res,
     std::unique_lock<std::shared_mutex> lock(modelMutex);
     AccountInfo* a = accountLocked(user);
     if (!a) return answer(404, "-1");
+    if (action == "add") {
+      std::string why;
+      auto lesson = ServiceModel::lessonFromJson(req.get_param_value("lesson"), clock.now(),
+                                                 model.teachers, why);
+      if (!lesson) return answer(400, why);
+      a->lessons.push_back(std::move(*lesson));
+      model.reindex();
+      saveModelLocked();
+      return answer(200, "0");
+    }
     auto it = std::find_if(a->lessons.begin(), a->lessons.end(),
                            [id](const LessonInfo& l) { return l.id == id; });
     if (it == a->lessons.end()) return answer(404, "-1");
@@ -518,7 +528,7 @@ void Service::Impl::control(const httplib::Request& req, httplib::Response& res,
       if (req.has_param("state")) it->state = toInt(req.get_param_value("state"), it->state);
       it->lastUpdate = std::max(clock.now(), it->lastUpdate + 2);
     } else {
-      return answer(400, "action must be touch or remove");
+      return answer(400, "action must be add, touch or remove");
     }
     model.reindex();
     saveModelLocked();
@@ -565,6 +575,7 @@ void Service::Impl::routes() {
 }
 
 void Service::Impl::prewarm() {
+  const auto began = std::chrono::steady_clock::now();
   std::vector<DeckInfo> decks;
   std::vector<TeacherInfo> teachers;
   std::vector<RecordingInfo> kinds;
@@ -596,6 +607,13 @@ void Service::Impl::prewarm() {
     if (t.portrait) content->portrait(t);
   }
   content->prepare(decks, threads(), [this] { return !stopping; });
+  if (!stopping && opts.logRequests) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - began)
+                        .count();
+    std::fprintf(stderr, "quorvia-service: pictures and sounds ready after %lld ms\n",
+                 static_cast<long long>(ms));
+  }
 }
 
 Service::Service(ServiceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

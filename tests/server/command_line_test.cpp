@@ -58,6 +58,26 @@ TEST(CommandLine, DemoAccountsAreMadeOnceForADataFolder) {
             std::filesystem::perms::none);
 }
 
+TEST(CommandLine, ControlEndpointsStayOnTheLoopbackUnlessAskedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    bool control;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"--no-control"}, false},
+      {{"--host", "0.0.0.0"}, false},
+      {{"--host", "0.0.0.0", "--control"}, true},
+      {{"--host", "localhost"}, true},
+  };
+  for (const auto& c : cases) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(cl.parse(c.args, error)) << error;
+    EXPECT_EQ(cl.options.control, c.control) << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(CommandLine, BadOptionsAreRefused) {
   TempDir dir;
   const std::vector<std::vector<std::string>> cases = {

@@ -2,6 +2,9 @@
 // refused; from the address, the query, the fixture and the control endpoint.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ServiceHarness.h"
 
 namespace quorvia::service::testing {
@@ -167,6 +170,33 @@ TEST(Throttle, ThrottledFilesArriveWholeInManySmallPieces) {
   // least five reads; at full speed the client reads them in one or two.
   EXPECT_GE(slow.pieces, 5);
   EXPECT_LE(fast.pieces, 2);
+}
+
+TEST(Throttle, StoppingTheServiceEndsASlowTransfer) {
+  auto harness = std::make_unique<ServiceHarness>(filesFixture());
+  std::atomic<size_t> received{0};
+  std::atomic<bool> finished{false};
+  bool completed = true;
+  std::thread reader([&] {
+    auto client = harness->client();
+    auto res =
+        client->Get("/fault/slow/files/course/9/plain/1.png?rate=1", [&](const char*, size_t n) {
+          received += n;
+          return true;
+        });
+    completed = static_cast<bool>(res);
+    finished = true;
+  });
+  // 20000 bytes at 1 KB/s would take 20 s; wait for the first piece, then stop.
+  for (int i = 0; i < 500 && received == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(received.load(), 0u);
+  harness->service().stop();
+  reader.join();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(completed);
+  EXPECT_LT(received.load(), 20000u);
 }
 
 }  // namespace

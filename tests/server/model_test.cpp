@@ -178,6 +178,20 @@ TEST(DemoData, AccountsAndLessonsAroundNow) {
   }
 }
 
+TEST(DemoData, EveryDemoAccountSignsInOnAFreshDataFolder) {
+  ServiceHarness harness(nullptr);
+  auto accounts = harness.service().accounts();
+  ASSERT_EQ(accounts.size(), 4u);
+  for (const auto& [name, password] : accounts) {
+    SCOPED_TRACE(name);
+    auto doc = harness.signIn(ServiceHarness::signInObject(name, password, 0, 0));
+    EXPECT_TRUE(doc->document_element().child("Lessons"));
+    EXPECT_TRUE(feedLessons(*doc).empty());
+    EXPECT_EQ(harness.signInRaw(ServiceHarness::signInObject(name, password + "x", 0, 0)), "-1");
+  }
+  EXPECT_TRUE(std::filesystem::exists(harness.dataDir() / "model.json"));
+}
+
 TEST(GeneratedFiles, PlainPagesAndRecordingsHaveExactlyTheirSize) {
   for (int64_t size : {0, 10, 60, 100, 3000, 20000, 123457}) {
     SCOPED_TRACE(size);

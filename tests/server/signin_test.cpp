@@ -245,6 +245,32 @@ TEST_F(SignInTest, KnownLessonsComeBackOnlyWhenNewChangedOrRemoved) {
   }
 }
 
+TEST_F(SignInTest, LessonsChangedThroughTheControlEndpointAreReported) {
+  auto first = harness.signIn(ServiceHarness::signInObject("guest", "guest2026"));
+  json known = json::array();
+  for (const auto& l : feedLessons(*first)) {
+    known.push_back(
+        {{"id", l.id}, {"lastUpdateTime", l.node.child("LastUpdateTime").text().get()}});
+  }
+  auto client = harness.client();
+  auto control = [&](const httplib::Params& p) {
+    auto res = client->Post("/control/lesson", p);
+    return res ? res->status : 0;
+  };
+  EXPECT_EQ(control({{"action", "add"},
+                     {"user", "guest"},
+                     {"lesson", R"({"id": 203, "startsIn": 600, "teacher": 7})"}}),
+            200);
+  EXPECT_EQ(control({{"action", "touch"}, {"user", "guest"}, {"id", "201"}, {"state", "2"}}), 200);
+  EXPECT_EQ(control({{"action", "remove"}, {"user", "guest"}, {"id", "202"}}), 200);
+  EXPECT_EQ(control({{"action", "remove"}, {"user", "nobody"}, {"id", "202"}}), 404);
+  EXPECT_EQ(control({{"action", "touch"}, {"user", "guest"}, {"id", "999"}}), 404);
+  EXPECT_EQ(control({{"action", "add"}, {"user", "guest"}, {"lesson", R"({"id": 204})"}}), 400);
+
+  auto next = harness.signIn(ServiceHarness::signInObject("guest", "guest2026", 10, 20, known));
+  EXPECT_EQ(typesOf(*next), (std::map<int, int>{{201, 2}, {202, 3}, {203, 1}}));
+}
+
 TEST_F(SignInTest, FeedAddressesFollowTheHostTheAppUsed) {
   auto client = harness.client();
   const std::string obj = ServiceHarness::signInObject("guest", "guest2026").dump();
