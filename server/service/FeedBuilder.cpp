@@ -1,6 +1,7 @@
 #include "service/FeedBuilder.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -60,8 +61,10 @@ std::optional<SignInRequest> FeedBuilder::parseRequest(const std::string& obj, s
       if (!l.is_object()) continue;
       auto id = l.find("id");
       if (id == l.end() || !id->is_number()) continue;
+      const double value = id->get<double>();
+      if (!(value >= INT_MIN && value <= INT_MAX)) continue;  // no lesson has such an id
       KnownLesson k;
-      k.id = static_cast<int>(id->get<double>());
+      k.id = static_cast<int>(value);
       auto t = l.find("lastUpdateTime");
       if (t != l.end() && t->is_string()) k.lastUpdate = parseDateText(t->get<std::string>());
       r.known.push_back(k);

@@ -58,7 +58,10 @@ std::optional<LocalTime> readTime(const json& j, const char* textKey, const char
   if (j.contains(minutesKey)) {
     const json& m = j.at(minutesKey);
     if (!m.is_number()) fail(where, std::string(minutesKey) + " must be a number of minutes");
-    return now + sign * static_cast<LocalTime>(m.get<double>() * 60.0);
+    const double minutes = m.get<double>();
+    if (!(minutes >= -1e8 && minutes <= 1e8))
+      fail(where, std::string(minutesKey) + " is out of range");
+    return now + sign * static_cast<LocalTime>(minutes * 60.0);
   }
   return std::nullopt;
 }
@@ -382,7 +385,7 @@ std::string ServiceModel::toJson() const {
     as.push_back(aj);
   }
   doc["accounts"] = as;
-  return doc.dump(1);
+  return doc.dump(1, ' ', false, json::error_handler_t::replace);
 }
 
 const TeacherInfo* ServiceModel::teacher(int id) const {

@@ -83,6 +83,8 @@ TEST(Fixture, MalformedFixturesAreRefusedWithTheirPlace) {
           "course": {"decks": [{"pages": 2}]}}]}]})",
        "course.decks[0]: a deck needs a name"},
       {R"({"accounts": [{"guest": true}, {"guest": true}]})", "only one guest"},
+      {R"({"accounts": [{"guest": true, "lessons": [{"id": 1, "startsIn": 1e300}]}]})",
+       "startsIn is out of range"},
   };
   for (const auto& [text, where] : cases) {
     SCOPED_TRACE(text);

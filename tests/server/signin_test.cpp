@@ -320,6 +320,10 @@ TEST(SignInCounts, ListCountsBoundTheUpcomingAndPastLessons) {
       {{{"lessonArrangementCount", 0}, {"lessonReviewCount", 1}},
        json::array({{{"id", 25}, {"lastUpdateTime", "Mon Jan 5 2015 1:00:00 PM"}}}),
        {21}},
+      // Ids no lesson can have are passed over.
+      {{{"lessonArrangementCount", 0}, {"lessonReviewCount", 1}},
+       json::array({{{"id", 1e300}}, {{"id", "25"}}, {{"id", -1e12}}}),
+       {21}},
   };
   for (const auto& c : cases) {
     json obj = ServiceHarness::signInObject("counter", "pw", 0, 0, c.known);
