@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
 
+#include <ctime>
+#include <nlohmann/json.hpp>
+
 #include "file_server.h"
 #include "runtime/net/HttpClient.h"
+#include "service/Service.h"
 #include "sync_fixture.h"
 
 namespace quorvia::testing {
@@ -41,23 +46,7 @@ class Downloads : public SyncTest {
 
   DownLoadControl& manager() { return DownLoadControl::getInstance(); }
 
-  // Runs frames until the condition holds (real time, the transfers are real).
-  // `eachFrame` runs after every frame.
-  bool pump(const std::function<bool()>& done, const std::function<void()>& eachFrame = {},
-            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      harness->step();
-      if (eachFrame) eachFrame();
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return true;
-  }
-  void pumpFor(std::chrono::milliseconds span) {
-    pump([] { return false; }, {}, span);
-  }
-  bool idle() { return !manager().isLoading && manager().proLoads.empty(); }
+  bool idle() { return downloadsIdle(); }
 
   // Imports the lessons and loads them, as a sign-in does; returns every item by name.
   std::map<std::string, std::shared_ptr<Resource>> signIn(const std::vector<FeedLesson>& lessons) {
@@ -532,6 +521,193 @@ TEST_F(Downloads, LoaderFetchesMissingPortraitsOnce) {
   EXPECT_TRUE(Activity::arrangementLessons[0]->teacher->isLoadComplete);
   pumpFor(std::chrono::milliseconds(30));
   EXPECT_EQ(server.requests(), 1u);
+}
+
+// The whole road of a sign-in's courseware against the reference service: its
+// feed, imported and loaded with auto-download on Wi-Fi, its files, its faults.
+class ServiceSync : public SyncTest {
+ protected:
+  void SetUp() override {
+    SyncTest::SetUp();
+    dataDir = rt::testing::makeTempDir("quorvia-sync-service-");
+    nlohmann::json deck101 = {{"name", "d101"}, {"pageSizes", {1500, 1500, 1000}}};
+    nlohmann::json deck102 = {{"name", "d102"}, {"pageSizes", {40000, 40000}}};
+    nlohmann::json deckCut = {{"name", "dcut"}, {"pageSizes", {20000, 60000}}};
+    nlohmann::json fixture = {
+        {"teachers",
+         {{{"id", 1}, {"name", "Amy 老师"}, {"portrait", true}},
+          {{"id", 2}, {"name", "Bob"}, {"portrait", true}, {"fault", "cut"}}}},
+        {"accounts",
+         {{{"name", "alice"},
+           {"password", "secret1"},
+           {"lessons",
+            {{{"id", 101},
+              {"dateDate", "2026-03-11 09:00:00"},
+              {"teacher", 1},
+              {"course",
+               {{"id", 501}, {"classTitle", "Unit1 Lesson1 Hello"}, {"decks", {deck101, deck102}}}},
+              {"recordings", {{{"name", "r101"}, {"size", 300000}}}}},
+             {{"id", 102},
+              {"dateDate", "2026-03-12 09:00:00"},
+              {"teacher", 1},
+              {"course",
+               {{"id", 502}, {"classTitle", "Unit1 Lesson2 Colours"}, {"decks", {deckCut}}}},
+              {"recordings", {{{"name", "rnolen"}, {"size", 200000}, {"fault", "nolength"}}}}},
+             {{"id", 90},
+              {"dateDate", "2026-03-01 09:00:00"},
+              {"teacher", 2},
+              {"recordings", {{{"name", "rpast"}, {"size", 1000}}}}}}}}}}};
+    std::ofstream(dataDir + "/fixture.json") << fixture.dump();
+    service::ServiceOptions o;
+    o.port = 0;
+    o.dataDir = dataDir + "/data";
+    o.fixture = dataDir + "/fixture.json";
+    o.prewarm = false;
+    o.renderThreads = 2;
+    std::tm now{};
+    now.tm_year = 2026 - 1900;
+    now.tm_mon = 2;
+    now.tm_mday = 10;
+    now.tm_hour = 10;
+    now.tm_isdst = -1;
+    o.now = std::mktime(&now);
+    service = std::make_unique<service::Service>(o);
+    std::string error;
+    ASSERT_TRUE(service->start(error)) << error;
+  }
+  void TearDown() override {
+    // The app first: its client closes the kept-alive connections the service waits on.
+    SyncTest::TearDown();
+    if (service) service->stop();
+    service.reset();
+    rt::testing::removeTree(dataDir);
+  }
+
+  // The sign-in post, as the login view makes it; the answer is the feed.
+  std::string signInAnswer() {
+    httplib::Client client("127.0.0.1", service->port());
+    nlohmann::json obj = {{"user",
+                           {{"name", "alice"},
+                            {"password", "secret1"},
+                            {"lessonArrangementCount", 10},
+                            {"lessonReviewCount", 20}}},
+                          {"lessons", nlohmann::json::array()}};
+    auto res = client.Post("/consul/local/login", httplib::Params{{"obj", obj.dump()}});
+    EXPECT_TRUE(res);
+    return res ? res->body : std::string();
+  }
+  std::string stored(const std::string& path) {
+    return "Quorvia/127.0.0.1:" + std::to_string(service->port()) + path;
+  }
+  std::map<std::string, std::shared_ptr<Resource>> items() {
+    std::map<std::string, std::shared_ptr<Resource>> out;
+    for (auto* list : {&Activity::arrangementLessons, &Activity::reviewLessons}) {
+      for (const auto& l : *list) {
+        for (const auto& r : l->resources) out[r->name] = r;
+        for (const auto& r : l->course->resources) out[r->name] = r;
+      }
+    }
+    return out;
+  }
+
+  std::string dataDir;
+  std::unique_ptr<service::Service> service;
+};
+
+TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) {
+  std::string feed = signInAnswer();
+  ASSERT_NE(feed.find("<Lessons>"), std::string::npos) << feed.substr(0, 200);
+  Activity::isLogined = true;
+  Activity::user->autoDownUnderWifi = true;
+  DownLoadControl::getInstance();
+  ASSERT_EQ(Activity::networkType, "wifi");
+  ASSERT_TRUE(import(feed));
+  DataBaseParse().parseDataBase();
+  auto all = items();
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(Activity::arrangementLessons[0]->teacher->name, "Amy 老师");
+
+  // Every recording of the upcoming lessons and the first deck; nothing of the past lesson.
+  std::set<int> nolengthProgress;
+  auto rnolen = all["rnolen"];
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); },
+                   [&] {
+                     if (rnolen->loadState == 2) nolengthProgress.insert(rnolen->progress);
+                   }));
+  for (const char* name : {"d101", "r101", "rnolen"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(all[name]->loadState, 9);
+    EXPECT_EQ(resourceRow(name).getInt("loadState"), 9);
+  }
+  for (const char* name : {"d102", "dcut", "rpast"}) EXPECT_EQ(all[name]->loadState, 0) << name;
+  EXPECT_EQ(nolengthProgress, (std::set<int>{0}));
+  const std::vector<size_t> sizes = {1500, 1500, 1000};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    EXPECT_EQ(files().size(stored("/files/course/501/d101/" + std::to_string(i + 1) + ".png")),
+              sizes[i]);
+  }
+  EXPECT_EQ(files().size(stored("/files/lesson/101/r101.mp3")), 300000u);
+  EXPECT_EQ(files().size(*DownLoadControl::storagePath(*rnolen->url)), 200000u);
+
+  // The portraits: teacher 1 whole, teacher 2's transfer is cut and leaves nothing.
+  auto amy = Activity::arrangementLessons[0]->teacher;
+  auto bob = Activity::reviewLessons[0]->teacher;
+  ASSERT_TRUE(
+      pump([&] { return amy->isLoadComplete && bob->transfer && bob->transfer->finished(); }));
+  EXPECT_TRUE(files().exists(amy->imagePath()));
+  EXPECT_FALSE(bob->isLoadComplete);
+  EXPECT_FALSE(files().exists(bob->imagePath()));
+  EXPECT_EQ(row("SELECT isLoadComplete FROM teacherTable WHERE teacherId = 2", {})
+                .getInt("isLoadComplete", -1),
+            0);
+}
+
+TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain) {
+  ASSERT_TRUE(import(signInAnswer()));
+  Activity::isLogined = true;
+  Activity::user->autoDownUnderWifi = false;
+  DataBaseParse().parseDataBase();
+  auto all = items();
+  auto& manager = DownLoadControl::getInstance();
+
+  // The cut deck: its first page whole, its second nowhere.
+  service::FaultPlan::Rule cut;
+  cut.match = "/dcut/2.png";
+  cut.faults.cut = true;
+  service->addFaultRule(cut);
+  manager.addResource(all["dcut"]);
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  EXPECT_EQ(all["dcut"]->loadState, 3);
+  EXPECT_EQ(resourceRow("dcut").getInt("loadState"), 3);
+  const auto& pages = *all["dcut"]->images;
+  EXPECT_EQ(files().size(*DownLoadControl::storagePath(pages[0]->url)), 20000u);
+  EXPECT_FALSE(files().exists(*DownLoadControl::storagePath(pages[1]->url)));
+  EXPECT_FALSE(files().exists(*DownLoadControl::storagePath(pages[1]->url) + ".part"));
+
+  // A slow second page of d102, stopped half-way; the recording after it starts at once.
+  service::FaultPlan::Rule slow;
+  slow.match = "/d102/2.png";
+  slow.faults.slow = true;
+  slow.faults.rateKBps = 8;
+  slow.remaining = 1;
+  service->addFaultRule(slow);
+  auto d102 = all["d102"];
+  manager.addResource(d102);
+  manager.addResource(all["r101"]);
+  ASSERT_TRUE(pump([&] { return manager.nowImagePoint == 1 && d102->progress > 50; }));
+  manager.deleteResource(d102);
+  EXPECT_EQ(d102->loadState, 3);
+  EXPECT_EQ(manager.nowResource, all["r101"]);
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  EXPECT_EQ(all["r101"]->loadState, 9);
+
+  manager.addResource(d102);
+  EXPECT_EQ(manager.nowImage, (*d102->images)[0]) << "a stopped deck starts from its first page";
+  EXPECT_EQ(d102->progress, 0);
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  EXPECT_EQ(d102->loadState, 9);
+  EXPECT_EQ(files().size(*DownLoadControl::storagePath((*d102->images)[1]->url)), 40000u);
+  EXPECT_EQ(Activity::localResources.front(), d102);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db_fixture.h"
@@ -29,6 +32,27 @@ class SyncTest : public DataBaseTest {
   }
 
   bool import(const std::string& xml) { return XmlParse().parseActivityXml(xml); }
+
+  // Runs frames until the condition holds (real time: the transfers are real).
+  // `eachFrame` runs after every frame.
+  bool pump(const std::function<bool()>& done, const std::function<void()>& eachFrame = {},
+            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      harness->step();
+      if (eachFrame) eachFrame();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+  }
+  void pumpFor(std::chrono::milliseconds span) {
+    pump([] { return false; }, {}, span);
+  }
+  bool downloadsIdle() {
+    auto& manager = DownLoadControl::getInstance();
+    return !manager.isLoading && manager.proLoads.empty();
+  }
 
   // Every row of every table as text, to tell whether anything changed.
   std::string snapshot() {
