@@ -7,10 +7,12 @@
 //                       inside one BEGIN ... COMMIT;
 //   LoadAccount         DataBaseParse of that account (every list rebuilt);
 //   DownLoadControl     QUORVIA_BENCH_MB megabytes (default 50) of recordings and deck
-//                       pages through the download manager, one file after another;
+//                       pages from the reference service through the download manager,
+//                       one file after another, with frames at the app's rate (24 a
+//                       second) and, to show the manager's own cost, as fast as possible;
 //   Curl                the same files from the same service by the curl program, one
 //                       process, one file after another, written to disk as well.
-// The summary line gives the statements per second and the two ratios.
+// The summary lines give the statements per second and the ratios.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,6 +35,11 @@
 #include "util/XmlParse.h"
 
 #if QUORVIA_BENCH_SERVICE
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
 #include "service/Service.h"
 #endif
 
@@ -287,6 +294,191 @@ BENCHMARK(BM_ImportFeed)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealT
 BENCHMARK(BM_SameRowsOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_LoadAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+#if QUORVIA_BENCH_SERVICE
+
+int megabytes() { return envInt("QUORVIA_BENCH_MB", 50); }
+
+// The reference service with one account whose one lesson holds the courseware:
+// three fifths recordings of 1.5 MB, two fifths deck pages of 500 KB.
+struct BenchService {
+  BenchService() {
+    dir = rt::testing::makeTempDir("quorvia-bench-service-");
+    const int64_t total = int64_t{megabytes()} * 1000 * 1000;
+    nlohmann::json recordings = nlohmann::json::array();
+    for (int64_t n = 0, bytes = 0; bytes < total * 3 / 5; ++n, bytes += 1500000) {
+      recordings.push_back({{"name", "rec-" + std::to_string(n)}, {"size", 1500000}});
+    }
+    nlohmann::json decks = nlohmann::json::array();
+    int64_t pageBytes = 0;
+    for (int d = 0; pageBytes < total * 2 / 5; ++d) {
+      nlohmann::json sizes = nlohmann::json::array();
+      for (int p = 0; p < 10 && pageBytes < total * 2 / 5; ++p, pageBytes += 500000) {
+        sizes.push_back(500000);
+      }
+      decks.push_back({{"name", "deck-" + std::to_string(d)}, {"pageSizes", sizes}});
+    }
+    nlohmann::json fixture = {
+        {"accounts",
+         {{{"name", "bench"},
+           {"password", "bench-pw"},
+           {"lessons",
+            {{{"id", 1},
+              {"startsIn", 1440},
+              {"course", {{"id", 1}, {"classTitle", "Unit1 Lesson1 Bench"}, {"decks", decks}}},
+              {"recordings", recordings}}}}}}}};
+    std::ofstream(dir + "/fixture.json") << fixture.dump();
+    quorvia::service::ServiceOptions o;
+    o.port = 0;
+    o.dataDir = dir + "/data";
+    o.fixture = dir + "/fixture.json";
+    o.prewarm = false;
+    service = std::make_unique<quorvia::service::Service>(o);
+    std::string error;
+    if (!service->start(error)) std::fprintf(stderr, "service: %s\n", error.c_str());
+    // The feed once: the file addresses for curl, and the answer the app imports.
+    httplib::Client client("127.0.0.1", service->port());
+    nlohmann::json obj = {{"user",
+                           {{"name", "bench"},
+                            {"password", "bench-pw"},
+                            {"lessonArrangementCount", 10},
+                            {"lessonReviewCount", 20}}},
+                          {"lessons", nlohmann::json::array()}};
+    if (auto res = client.Post("/consul/local/login", httplib::Params{{"obj", obj.dump()}})) {
+      feed = res->body;
+    }
+    for (size_t at = feed.find("<Url>"); at != std::string::npos; at = feed.find("<Url>", at)) {
+      at += 5;
+      urls.push_back(feed.substr(at, feed.find("</Url>", at) - at));
+    }
+  }
+  ~BenchService() {
+    service->stop();
+    rt::testing::removeTree(dir);
+  }
+  std::string dir;
+  std::unique_ptr<quorvia::service::Service> service;
+  std::string feed;
+  std::vector<std::string> urls;
+};
+
+BenchService& benchService() {
+  static BenchService s;
+  return s;
+}
+
+uint64_t treeBytes(const std::string& dir) {
+  uint64_t n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    if (e.is_regular_file(ec) && e.path().filename() != "quorvia.db" &&
+        e.path().string().find("/database/") == std::string::npos) {
+      n += e.file_size(ec);
+    }
+  }
+  return n;
+}
+
+void runDownLoadControl(benchmark::State& state, bool paced) {
+  auto& service = benchService();
+  if (service.urls.empty()) {
+    state.SkipWithError("the service gave no feed");
+    return;
+  }
+  const auto frame = std::chrono::microseconds(1000000 / 24);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = std::make_unique<App>();
+    XmlParse().parseActivityXml(service.feed);
+    DataBaseParse().parseDataBase();
+    std::vector<std::shared_ptr<quorvia::Resource>> items;
+    for (auto* list : {&Activity::arrangementLessons, &Activity::reviewLessons}) {
+      for (const auto& l : *list) {
+        for (const auto& r : l->resources) items.push_back(r);
+        for (const auto& r : l->course->resources) items.push_back(r);
+      }
+    }
+    auto& manager = DownLoadControl::getInstance();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    for (const auto& item : items) manager.addResource(item);
+    int64_t frames = 0;
+    while (manager.isLoading || !manager.proLoads.empty()) {
+      if (paced) {
+        next += frame;
+        std::this_thread::sleep_until(next);
+      }
+      app->harness->step();
+      ++frames;
+    }
+    double seconds = secondsSince(start);
+    state.PauseTiming();
+    int failed = 0;
+    for (const auto& item : items) failed += item->loadState != quorvia::Resource::Loaded;
+    if (failed) state.SkipWithError("some items were not downloaded");
+    double bytes = static_cast<double>(treeBytes(app->harness->documents() + "/Quorvia"));
+    record(paced ? "DownLoadControl" : "DownLoadControlUnpaced", seconds, 0, bytes);
+    state.counters["MB"] = bytes / 1e6;
+    state.counters["files"] = static_cast<double>(service.urls.size());
+    state.counters["frames"] = static_cast<double>(frames);
+    app.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_DownLoadControl(benchmark::State& state) { runDownLoadControl(state, true); }
+void BM_DownLoadControlUnpaced(benchmark::State& state) { runDownLoadControl(state, false); }
+
+// The curl program fetching the same addresses one after another into files.
+void BM_Curl(benchmark::State& state) {
+  auto& service = benchService();
+  if (service.urls.empty()) {
+    state.SkipWithError("the service gave no feed");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string dir = rt::testing::makeTempDir("quorvia-bench-curl-");
+    {
+      std::ofstream config(dir + "/urls.conf");
+      for (size_t i = 0; i < service.urls.size(); ++i) {
+        config << "url = \"" << service.urls[i] << "\"\noutput = \"" << dir << "/files/" << i
+               << "\"\n";
+      }
+    }
+    std::filesystem::create_directories(dir + "/files");
+    std::string configPath = dir + "/urls.conf";
+    std::vector<char*> argv = {const_cast<char*>("curl"),
+                               const_cast<char*>("--silent"),
+                               const_cast<char*>("--show-error"),
+                               const_cast<char*>("--fail"),
+                               const_cast<char*>("--config"),
+                               configPath.data(),
+                               nullptr};
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) == 0) {
+      waitpid(pid, &status, 0);
+    }
+    double seconds = secondsSince(start);
+    state.PauseTiming();
+    if (status != 0) state.SkipWithError("curl failed (is it installed?)");
+    double bytes = static_cast<double>(treeBytes(dir + "/files"));
+    record("Curl", seconds, 0, bytes);
+    state.counters["MB"] = bytes / 1e6;
+    rt::testing::removeTree(dir);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DownLoadControlUnpaced)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DownLoadControl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+#endif
+
 void printSummary() {
   auto& m = measures();
   auto has = [&](const char* k) { return m.count(k) && m[k].seconds > 0; };
@@ -306,14 +498,19 @@ void printSummary() {
     std::printf("load of the account: %.0f ms, %.0f statements, %.0f statements/s\n",
                 ld.seconds * 1000, ld.statements, ld.statements / ld.seconds);
   }
-  if (has("DownLoadControl") && has("Curl")) {
-    const auto& dl = m["DownLoadControl"];
+  if (has("Curl")) {
     const auto& cu = m["Curl"];
-    std::printf(
-        "download of %.1f MB: DownLoadControl %.0f ms (%.1f MB/s), curl %.0f ms (%.1f MB/s); "
-        "DownLoadControl/curl %.2fx\n",
-        dl.bytes / 1e6, dl.seconds * 1000, dl.bytes / 1e6 / dl.seconds, cu.seconds * 1000,
-        cu.bytes / 1e6 / cu.seconds, dl.seconds / cu.seconds);
+    std::printf("download of %.1f MB: curl %.0f ms (%.1f MB/s)\n", cu.bytes / 1e6,
+                cu.seconds * 1000, cu.bytes / 1e6 / cu.seconds);
+    for (const char* way : {"DownLoadControl", "DownLoadControlUnpaced"}) {
+      if (!has(way)) continue;
+      const auto& dl = m[way];
+      std::printf("  %s, %.1f MB: %.0f ms (%.1f MB/s); time against curl %.2fx\n",
+                  std::string(way) == "DownLoadControl" ? "DownLoadControl at 24 frames/s"
+                                                        : "DownLoadControl, frames unpaced",
+                  dl.bytes / 1e6, dl.seconds * 1000, dl.bytes / 1e6 / dl.seconds,
+                  dl.seconds / cu.seconds);
+    }
   }
 }
 
