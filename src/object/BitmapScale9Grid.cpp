@@ -21,6 +21,10 @@ BitmapScale9Grid::BitmapScale9Grid(const std::shared_ptr<rt::Bitmap>& source_, d
                                    double bottom, double left, double right)
     : BitmapScale9Grid(source_ ? source_->bitmapData : nullptr, top, bottom, left, right) {}
 
+BitmapScale9Grid::BitmapScale9Grid(const PictureClass& source_, double top, double bottom,
+                                   double left, double right)
+    : BitmapScale9Grid(source_.bitmapData(), top, bottom, left, right) {}
+
 std::shared_ptr<rt::Bitmap> BitmapScale9Grid::piece(int x, int y, int w, int h) {
   auto data = std::make_shared<rt::BitmapData>(std::max(w, 0), std::max(h, 0));
   if (source && w > 0 && h > 0) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "object/AssetsManager.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Node.h"
@@ -25,6 +26,9 @@ class BitmapScale9Grid : public rt::Node {
   // Cuts the picture that a catalogue instance shows.
   BitmapScale9Grid(const std::shared_ptr<rt::Bitmap>& source, double scaleGridTop,
                    double scaleGridBottom, double scaleGridLeft, double scaleGridRight);
+  // Cuts a catalogue entry's picture.
+  BitmapScale9Grid(const PictureClass& source, double scaleGridTop, double scaleGridBottom,
+                   double scaleGridLeft, double scaleGridRight);
 
   // The picture that was cut; only read at construction, never shown.
   std::shared_ptr<rt::BitmapData> source;

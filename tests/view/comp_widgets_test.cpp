@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object/AssetsManager.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/TextField.h"
 #include "runtime/testing/Harness.h"
@@ -161,4 +162,19 @@ TEST(JustifyTextSprite, ALeftTextThatIsTooLongEndsWithDots) {
   JustifyTextSprite narrow(60, left, right, textFormat(), 0);
   EXPECT_EQ(narrow.leftField->text, "...");
   EXPECT_DOUBLE_EQ(narrow.rightField->x, narrow.leftField->boxWidth + 20);
+}
+
+TEST(CatalogueWidgets, SpinnerAndBarUseTheCataloguePictures) {
+  rt::testing::Harness h;
+  auto spinner = h.stage().add(std::make_shared<Loading>());
+  ASSERT_EQ(spinner->frames.size(), 8u);
+  EXPECT_EQ(spinner->frames[0]->bitmapData, quorvia::AssetsManager::loading1Class().bitmapData());
+  EXPECT_EQ(spinner->frames[7]->bitmapData, quorvia::AssetsManager::loading8Class().bitmapData());
+  EXPECT_EQ(visibleFrame(*spinner), 1);
+
+  auto bar = h.stage().add(std::make_shared<quorvia::comp::ProgressBarSprite>(300));
+  EXPECT_EQ(bar->bar->width(), 300);
+  EXPECT_EQ(bar->background->height(), 10);
+  bar->setProgress(50);
+  EXPECT_EQ(bar->maskRect.x, -150);
 }

@@ -1,5 +1,6 @@
 #include "view/comp/Loading.h"
 
+#include "object/AssetsManager.h"
 #include "runtime/app/Application.h"
 
 namespace quorvia {
@@ -15,6 +16,14 @@ Loading::Loading(std::vector<std::shared_ptr<rt::BitmapData>> pictures) {
   }
   showFrame();
 }
+
+Loading::Loading()
+    : Loading(
+          {AssetsManager::loading1Class().bitmapData(), AssetsManager::loading2Class().bitmapData(),
+           AssetsManager::loading3Class().bitmapData(), AssetsManager::loading4Class().bitmapData(),
+           AssetsManager::loading5Class().bitmapData(), AssetsManager::loading6Class().bitmapData(),
+           AssetsManager::loading7Class().bitmapData(),
+           AssetsManager::loading8Class().bitmapData()}) {}
 
 void Loading::changeVisible(bool show) {
   if (visible == show) return;

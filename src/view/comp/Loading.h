@@ -20,6 +20,8 @@ class Loading : public rt::Node {
   // The eight frames in order (loading1Class to loading8Class). Created
   // visible and still, on the second frame.
   explicit Loading(std::vector<std::shared_ptr<rt::BitmapData>> frames);
+  // With the catalogue's frames, loading1Class to loading8Class.
+  Loading();
 
   std::vector<std::shared_ptr<rt::Bitmap>> frames;
   // Index of the visible frame.

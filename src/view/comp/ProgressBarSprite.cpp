@@ -1,5 +1,7 @@
 #include "view/comp/ProgressBarSprite.h"
 
+#include "object/AssetsManager.h"
+
 namespace quorvia::comp {
 
 ProgressBarSprite::ProgressBarSprite(int showWidth_, std::shared_ptr<rt::BitmapData> backgroundData,
@@ -15,6 +17,10 @@ ProgressBarSprite::ProgressBarSprite(int showWidth_, std::shared_ptr<rt::BitmapD
   addChild(bar);
   setProgress(0);
 }
+
+ProgressBarSprite::ProgressBarSprite(int showWidth_)
+    : ProgressBarSprite(showWidth_, AssetsManager::progressBarBackgroundClass().bitmapData(),
+                        AssetsManager::progressBarClass().bitmapData()) {}
 
 void ProgressBarSprite::setProgress(int p) {
   progress_ = p;

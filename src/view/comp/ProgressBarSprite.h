@@ -19,6 +19,8 @@ class ProgressBarSprite : public rt::Node {
   // bar (progressBarClass, cut 5, 6, 4, 374).
   ProgressBarSprite(int showWidth, std::shared_ptr<rt::BitmapData> background,
                     std::shared_ptr<rt::BitmapData> bar);
+  // With the catalogue's pictures.
+  explicit ProgressBarSprite(int showWidth);
 
   int showWidth;
   int showHeight = Height;

@@ -53,6 +53,20 @@ ShowStatusFixSprite::ShowStatusFixSprite(RenderedLabel,
   build(false);
 }
 
+ShowStatusFixSprite::ShowStatusFixSprite(const std::vector<PictureClass>& entries, int showWidth_,
+                                         int showHeight_, std::optional<std::string> text_,
+                                         uint32_t color_, int size_)
+    : ShowStatusFixSprite(pixelsOf(entries), showWidth_, showHeight_, std::move(text_), color_,
+                          size_) {}
+
+std::vector<std::shared_ptr<rt::BitmapData>> ShowStatusFixSprite::pixelsOf(
+    const std::vector<PictureClass>& entries) {
+  std::vector<std::shared_ptr<rt::BitmapData>> out;
+  out.reserve(entries.size());
+  for (const auto& e : entries) out.push_back(e.bitmapData());
+  return out;
+}
+
 void ShowStatusFixSprite::build(bool showField) {
   // The widget is the target of every touch inside it.
   mouseChildren = false;
@@ -133,6 +147,12 @@ ShowStatusBitmapTextFixSprite::ShowStatusBitmapTextFixSprite(
   }
   Convert::addButtonEffect(*this, showWidth, showHeight);
 }
+
+ShowStatusBitmapTextFixSprite::ShowStatusBitmapTextFixSprite(
+    const std::vector<PictureClass>& entries, int showWidth_, int showHeight_,
+    std::optional<std::string> text_, uint32_t color_, int size_)
+    : ShowStatusBitmapTextFixSprite(pixelsOf(entries), showWidth_, showHeight_, std::move(text_),
+                                    color_, size_) {}
 
 std::shared_ptr<rt::Bitmap> ShowStatusBitmapTextFixSprite::renderLabel() {
   int w = std::max(1, static_cast<int>(std::ceil(textField->boxWidth)));

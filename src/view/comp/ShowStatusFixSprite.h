@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "object/AssetsManager.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Graphics.h"
@@ -30,7 +31,12 @@ class ShowStatusFixSprite : public rt::Sprite {
                                int showWidth = 0, int showHeight = 0,
                                std::optional<std::string> text = std::nullopt, uint32_t color = 0,
                                int size = 12);
+  // The same with catalogue entries.
+  explicit ShowStatusFixSprite(const std::vector<PictureClass>& images, int showWidth = 0,
+                               int showHeight = 0, std::optional<std::string> text = std::nullopt,
+                               uint32_t color = 0, int size = 12);
 
+  // The pixels of each state's picture.
   std::vector<std::shared_ptr<rt::BitmapData>> images;
   int showWidth = 0, showHeight = 0;
   // The state last shown.
@@ -48,6 +54,10 @@ class ShowStatusFixSprite : public rt::Sprite {
   // Shows picture `order` and makes every other one transparent; an index
   // without a picture shows none.
   void changeShowState(int order);
+  // The pixels of catalogue entries, in order.
+  static std::vector<std::shared_ptr<rt::BitmapData>> pixelsOf(
+      const std::vector<PictureClass>& entries);
+
   // Replaces the label's text (widgets built with a label only). A label
   // wider than the first picture widens (or narrows) the widget to it.
   virtual void changeText(const std::string& text);
@@ -71,6 +81,10 @@ class ShowStatusBitmapTextFixSprite : public ShowStatusFixSprite {
  public:
   explicit ShowStatusBitmapTextFixSprite(std::vector<std::shared_ptr<rt::BitmapData>> images,
                                          int showWidth = 0, int showHeight = 0,
+                                         std::optional<std::string> text = std::nullopt,
+                                         uint32_t color = 0, int size = 12);
+  explicit ShowStatusBitmapTextFixSprite(const std::vector<PictureClass>& images, int showWidth = 0,
+                                         int showHeight = 0,
                                          std::optional<std::string> text = std::nullopt,
                                          uint32_t color = 0, int size = 12);
 

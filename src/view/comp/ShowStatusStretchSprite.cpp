@@ -1,6 +1,7 @@
 #include "view/comp/ShowStatusStretchSprite.h"
 
 #include "util/Convert.h"
+#include "view/comp/ShowStatusFixSprite.h"
 
 namespace quorvia {
 
@@ -32,6 +33,13 @@ ShowStatusStretchSprite::ShowStatusStretchSprite(
   Convert::addButtonEffect(*this, showWidth, showHeight);
   changeShowState(0);
 }
+
+ShowStatusStretchSprite::ShowStatusStretchSprite(const std::vector<PictureClass>& entries,
+                                                 int showWidth_, int showHeight_,
+                                                 rt::Rect rectangle_,
+                                                 const PictureClass& subjectClass_)
+    : ShowStatusStretchSprite(ShowStatusFixSprite::pixelsOf(entries), showWidth_, showHeight_,
+                              rectangle_, subjectClass_.bitmapData()) {}
 
 void ShowStatusStretchSprite::changeShowState(int order) {
   for (size_t i = 0; i < grids.size(); ++i) grids[i]->alpha = static_cast<int>(i) == order ? 1 : 0;

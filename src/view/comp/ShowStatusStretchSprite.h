@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "object/AssetsManager.h"
 #include "object/BitmapScale9Grid.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
@@ -22,6 +23,9 @@ class ShowStatusStretchSprite : public rt::Sprite {
   ShowStatusStretchSprite(std::vector<std::shared_ptr<rt::BitmapData>> images, int showWidth,
                           int showHeight, rt::Rect rectangle,
                           std::shared_ptr<rt::BitmapData> subjectClass);
+  // The same with catalogue entries.
+  ShowStatusStretchSprite(const std::vector<PictureClass>& images, int showWidth, int showHeight,
+                          rt::Rect rectangle, const PictureClass& subjectClass);
 
   std::vector<std::shared_ptr<rt::BitmapData>> images;
   int showWidth = 0, showHeight = 0;
