@@ -638,6 +638,9 @@ bool Service::start(std::string& error) {
   }
   s.stopping = false;
   s.listenThread = std::thread([&s] { s.server.listen_after_bind(); });
+  // A stop() that came before the listener runs would be lost and its join would hang.
+  for (int i = 0; i < 5000 && !s.server.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (s.opts.prewarm) s.prewarmThread = std::thread([&s] { s.prewarm(); });
   return true;
 }

@@ -29,6 +29,9 @@ class PortraitServer {
     });
     port = http.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { http.listen_after_bind(); });
+    // stop() before the listener runs would be lost and the join would hang.
+    for (int i = 0; i < 5000 && !http.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~PortraitServer() {
     http.stop();

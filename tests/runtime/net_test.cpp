@@ -35,6 +35,9 @@ class TestServer {
     port_ = http.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { http.listen_after_bind(); });
+    // stop() before the listener runs would be lost and the join would hang.
+    for (int i = 0; i < 5000 && !http.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~TestServer() {
     http.stop();

@@ -104,6 +104,9 @@ class FileServer {
     port_ = http_.bind_to_any_port("127.0.0.1");
     EXPECT_GT(port_, 0);
     thread_ = std::thread([this] { http_.listen_after_bind(); });
+    // stop() before the listener runs would be lost and the join would hang.
+    for (int i = 0; i < 5000 && !http_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FileServer() {
     release();

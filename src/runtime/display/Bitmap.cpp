@@ -17,6 +17,7 @@ bool Bitmap::hitContent(double lx, double ly) const { return contentBounds().con
 void Bitmap::drawContent(RenderContext& ctx) const {
   if (!bitmapData) return;
   cairo_t* cr = ctx.cr;
+  cairo_save(cr);
   cairo_set_source_surface(cr, bitmapData->surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
                            smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
@@ -26,7 +27,8 @@ void Bitmap::drawContent(RenderContext& ctx) const {
     cairo_paint(cr);
   else
     cairo_paint_with_alpha(cr, ctx.alpha);
-  cairo_reset_clip(cr);
+  // Restoring (not resetting) the clip keeps the parents' masks for what follows.
+  cairo_restore(cr);
 }
 
 }  // namespace rt
