@@ -11,10 +11,6 @@ using icons::Icon;
 
 namespace {
 
-Picture titleText(std::string_view entry, int width, std::string_view text) {
-  return on(primary, {entry, width, 56, [=](Canvas& c) { kit::title(c, text); }});
-}
-
 // A settings section: a white card, with hairlines between its rows.
 Picture section(std::string_view entry, int height, int rows) {
   return {entry, 584, height, [=](Canvas& c) {
@@ -68,7 +64,7 @@ Picture spinner(std::string_view entry, int k) {
 
 void addAccountPictures(std::vector<Picture>& out) {
   // Settings.
-  out.push_back(titleText("titleMoreClass", 110, "更多"));
+  out.push_back(kit::titlePicture("titleMoreClass", 110, "更多"));
   out.push_back(section("moreArrangeBackgroundClass", 147, 1));
   out.push_back(section("moreShowBackgroundClass", 182, 2));
   out.push_back(section("moreAboutBackgroundClass", 272, 3));
@@ -89,7 +85,7 @@ void addAccountPictures(std::vector<Picture>& out) {
   out.push_back(stepper("rightIconClickClass", Icon::ChevronRight, true));
 
   // Registration.
-  out.push_back(titleText("titleRegisterClass", 110, "注册"));
+  out.push_back(kit::titlePicture("titleRegisterClass", 110, "注册"));
   out.push_back({"registerTextFieldBackgroundClass", 604, 86, [](Canvas& c) {
                    c.shadow(0, 1, 604, 85, 10, 1.5, Color(0x8A9BB0, 0.2));
                    c.box(0, 0, 604, 85, 10, paper, line);

@@ -11,10 +11,6 @@ using icons::Icon;
 
 namespace {
 
-Picture titleText(std::string_view entry, int width, std::string_view text) {
-  return on(primary, {entry, width, 56, [=](Canvas& c) { kit::title(c, text); }});
-}
-
 Picture barButton(std::string_view entry, std::string_view text, bool pressed) {
   return on(primary, {entry, 112, 56, [=](Canvas& c) {
                         kit::glassButton(c, pressed, 28);
@@ -186,7 +182,7 @@ constexpr uint32_t kPlayerPage = 0xEEF3F9;
 
 void addCoursewarePictures(std::vector<Picture>& out) {
   // Courseware manager.
-  out.push_back(titleText("titleResourceManageClass", 180, "课件管理"));
+  out.push_back(kit::titlePicture("titleResourceManageClass", 180, "课件管理"));
   out.push_back(networkTip("mobileTipClass", Icon::Signal, "正在使用移动网络", accent));
   out.push_back(networkTip("wifiTipClass", Icon::Wifi, "已连接 WiFi 网络", success));
   out.push_back({"subheadPanelBackgroundClass", 640, 70, [](Canvas& c) {

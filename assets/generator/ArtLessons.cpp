@@ -13,10 +13,6 @@ using icons::Icon;
 
 namespace {
 
-Picture titleText(std::string_view entry, int width, std::string_view text) {
-  return on(primary, {entry, width, 56, [=](Canvas& c) { kit::title(c, text); }});
-}
-
 // Buttons that sit on the blue title bar.
 Picture barButton(std::string_view entry, std::string_view text, bool pressed,
                   std::optional<Icon> icon = std::nullopt) {
@@ -146,7 +142,7 @@ void addLessonPictures(std::vector<Picture>& out) {
                    c.fillVertical(Color(0x4795E2), primary, 0, 92);
                    c.line(0, 91.5, 640, 91.5, primaryDark.alpha(0.6), 1);
                  }});
-  out.push_back(titleText("titleLoginClass", 110, "登录"));
+  out.push_back(kit::titlePicture("titleLoginClass", 110, "登录"));
   out.push_back({"backgroundLogoClass", 360, 250, [](Canvas& c) {
                    kit::emblem(c, 180, 70, 120);
                    c.text("岚栖语坊", 40, Weight::Bold, ink, 180, 175, 6);
@@ -186,7 +182,7 @@ void addLessonPictures(std::vector<Picture>& out) {
                  }});
 
   // Upcoming lessons.
-  out.push_back(titleText("titleLessonArrangementClass", 180, "课程安排"));
+  out.push_back(kit::titlePicture("titleLessonArrangementClass", 180, "课程安排"));
   out.push_back(barButton("logoutClass", "注销", false, Icon::Logout));
   out.push_back(barButton("logoutMouseDownClass", "注销", true, Icon::Logout));
   out.push_back({"lessonArrangementTitleBackgroundClass", 640, 98, [](Canvas& c) {
@@ -220,7 +216,7 @@ void addLessonPictures(std::vector<Picture>& out) {
                  [](Canvas& c) { kit::emptyState(c, Icon::Calendar, "暂无课程安排"); }});
 
   // Lesson review.
-  out.push_back(titleText("titleLessonReviewClass", 180, "课程回顾"));
+  out.push_back(kit::titlePicture("titleLessonReviewClass", 180, "课程回顾"));
   out.push_back({"monthlyGatherTitleBackgroundClass", 640, 61, [](Canvas& c) {
                    c.clear(Color(0xEDF2F8));
                    c.line(0, 60.5, 640, 60.5, line, 1);

@@ -124,4 +124,8 @@ void emblem(Canvas& c, double cx, double cy, double size) {
   }
 }
 
+Picture titlePicture(std::string_view entry, int width, std::string_view text) {
+  return on(palette::primary, {entry, width, 56, [=](Canvas& c) { title(c, text); }});
+}
+
 }  // namespace quorvia::art::kit

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Artwork.h"
 #include "Canvas.h"
 #include "Icons.h"
 #include "Palette.h"
@@ -31,6 +32,8 @@ void iconLabel(Canvas& c, icons::Icon icon, std::string_view text, double px, Co
 
 // The white title of a view, centred.
 void title(Canvas& c, std::string_view text);
+// A view title's picture of text, as it sits on the blue title bar.
+Picture titlePicture(std::string_view entry, int width, std::string_view text);
 
 // Empty-list picture: an icon on a soft disc with a line of text below.
 void emptyState(Canvas& c, icons::Icon icon, std::string_view text);
