@@ -290,6 +290,13 @@ void HttpClient::poll() {
     t.body = {};
   }
 
+  // Transfers that the callbacks just started (the next page of a deck) send
+  // their requests now instead of a frame later.
+  if (!ended.empty() && !im.live.empty()) {
+    rc = curl_multi_perform(im.multi, &running);
+    if (rc != CURLM_OK) trace(std::string("http: ") + curl_multi_strerror(rc));
+  }
+
   im.polling = false;
 }
 
