@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/ServerThread.h"
+
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -31,14 +33,9 @@ struct Service {
       note("record:" + req.get_param_value("sendObject"));
       res.set_content("0", "text/plain");
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port = thread.start(server);
   }
-  ~Service() {
-    server.stop();
-    thread.join();
-  }
+  ~Service() { thread.stop(); }
   void note(const std::string& s) {
     std::lock_guard<std::mutex> g(lock);
     heard.push_back(s);
@@ -50,7 +47,7 @@ struct Service {
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
   httplib::Server server;
-  std::thread thread;
+  quorvia::testsupport::ServerThread thread;
   int port = 0;
   std::mutex lock;
   std::vector<std::string> heard;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/ServerThread.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -27,16 +29,9 @@ class PortraitServer {
       ++requests;
       res.status = 404;
     });
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-    // stop() before the listener runs would be lost and the join would hang.
-    for (int i = 0; i < 5000 && !http.is_running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port = thread.start(http);
   }
-  ~PortraitServer() {
-    http.stop();
-    thread.join();
-  }
+  ~PortraitServer() { thread.stop(); }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port) + path;
   }
@@ -44,7 +39,7 @@ class PortraitServer {
   httplib::Server http;
   std::atomic<int> requests{0};
   int port = 0;
-  std::thread thread;
+  quorvia::testsupport::ServerThread thread;
 };
 
 class TeacherPortrait : public ::testing::Test {

@@ -1,9 +1,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "support/ServerThread.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -32,17 +34,10 @@ class TestServer {
       : server_(std::move(server)), http(*server_), scheme_(std::move(scheme)) {}
 
   void start() {
-    port_ = http.bind_to_any_port("127.0.0.1");
+    port_ = thread_.start(http);
     ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { http.listen_after_bind(); });
-    // stop() before the listener runs would be lost and the join would hang.
-    for (int i = 0; i < 5000 && !http.is_running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ~TestServer() {
-    http.stop();
-    if (thread_.joinable()) thread_.join();
-  }
+  ~TestServer() { thread_.stop(); }
   std::string url(const std::string& path) const {
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -57,7 +52,7 @@ class TestServer {
  private:
   std::string scheme_;
   int port_ = 0;
-  std::thread thread_;
+  quorvia::testsupport::ServerThread thread_;
 };
 
 // A self-signed certificate for 127.0.0.1, made afresh for each test, and

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/ServerThread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -101,17 +103,12 @@ class FileServer {
           },
           done);
     });
-    port_ = http_.bind_to_any_port("127.0.0.1");
+    port_ = thread_.start(http_);
     EXPECT_GT(port_, 0);
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
-    // stop() before the listener runs would be lost and the join would hang.
-    for (int i = 0; i < 5000 && !http_.is_running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FileServer() {
     release();
-    http_.stop();
-    if (thread_.joinable()) thread_.join();
+    thread_.stop();
   }
   FileServer(const FileServer&) = delete;
   FileServer& operator=(const FileServer&) = delete;
@@ -149,7 +146,7 @@ class FileServer {
   int maxInFlight_ = 0;
   std::atomic<bool> released_{false};
   int port_ = 0;
-  std::thread thread_;
+  quorvia::testsupport::ServerThread thread_;
 };
 
 }  // namespace quorvia::testing
