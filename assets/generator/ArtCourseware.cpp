@@ -34,16 +34,6 @@ Picture networkTip(std::string_view entry, Icon icon, std::string_view text, Col
                       }});
 }
 
-Picture stateIcon(std::string_view entry, Icon icon, Color color, Color face) {
-  return {entry, 56, 56, [=](Canvas& c) {
-            c.circle(28, 28, 26);
-            c.fill(face);
-            c.circle(28, 28, 25);
-            c.stroke(color, 2.5);
-            icons::draw(c, icon, 28, 28, 30, color, 3);
-          }};
-}
-
 Picture selectionMark(std::string_view entry, bool selected) {
   return {entry, 44, 44, [=](Canvas& c) {
             if (selected) {
@@ -202,9 +192,9 @@ void addCoursewarePictures(std::vector<Picture>& out) {
                  }});
   out.push_back({"noResourceClass", 320, 260,
                  [](Canvas& c) { kit::emptyState(c, Icon::Folder, "暂无课件"); }});
-  out.push_back(stateIcon("loadingState1Class", Icon::Hourglass, muted, paper));
-  out.push_back(stateIcon("loadingState2Class", Icon::Pause, primary, paper));
-  out.push_back(stateIcon("loadingState3Class", Icon::Refresh, accent, paper));
+  out.push_back(kit::stateIcon("loadingState1Class", Icon::Hourglass, muted, paper));
+  out.push_back(kit::stateIcon("loadingState2Class", Icon::Pause, primary, paper));
+  out.push_back(kit::stateIcon("loadingState3Class", Icon::Refresh, accent, paper));
 
   // Edit mode.
   out.push_back(barButton("editMouseUpClass", "编辑", false));

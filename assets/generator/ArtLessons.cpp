@@ -75,17 +75,6 @@ Picture resourceRow(std::string_view entry, bool pressed) {
           }};
 }
 
-// The state button of a courseware row.
-Picture stateIcon(std::string_view entry, Icon icon, Color color, Color face) {
-  return {entry, 56, 56, [=](Canvas& c) {
-            c.circle(28, 28, 26);
-            c.fill(face);
-            c.circle(28, 28, 25);
-            c.stroke(color, 2.5);
-            icons::draw(c, icon, 28, 28, 30, color, 3);
-          }};
-}
-
 // File-type badge: a page with a folded corner.
 Picture fileIcon(std::string_view entry, Color color, bool pdf) {
   return {entry, 64, 72, [=](Canvas& c) {
@@ -296,8 +285,8 @@ void addLessonPictures(std::vector<Picture>& out) {
                  }});
   out.push_back({"hornClass", 36, 32,
                  [](Canvas& c) { icons::draw(c, Icon::Speaker, 17, 16, 32, primary, 2.5); }});
-  out.push_back(stateIcon("resourceStateMouseUpClass", Icon::Download, primary, paper));
-  out.push_back(stateIcon("resourceStateInvalidClass", Icon::Download, faint, mist));
+  out.push_back(kit::stateIcon("resourceStateMouseUpClass", Icon::Download, primary, paper));
+  out.push_back(kit::stateIcon("resourceStateInvalidClass", Icon::Download, faint, mist));
 
   // Reminders.
   out.push_back({"clockBackgroundClass", 640, 350, [](Canvas& c) {

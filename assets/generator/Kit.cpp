@@ -128,4 +128,14 @@ Picture titlePicture(std::string_view entry, int width, std::string_view text) {
   return on(palette::primary, {entry, width, 56, [=](Canvas& c) { title(c, text); }});
 }
 
+Picture stateIcon(std::string_view entry, icons::Icon icon, Color color, Color face) {
+  return {entry, 56, 56, [=](Canvas& c) {
+            c.circle(28, 28, 26);
+            c.fill(face);
+            c.circle(28, 28, 25);
+            c.stroke(color, 2.5);
+            icons::draw(c, icon, 28, 28, 30, color, 3);
+          }};
+}
+
 }  // namespace quorvia::art::kit

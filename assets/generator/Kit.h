@@ -34,6 +34,8 @@ void iconLabel(Canvas& c, icons::Icon icon, std::string_view text, double px, Co
 void title(Canvas& c, std::string_view text);
 // A view title's picture of text, as it sits on the blue title bar.
 Picture titlePicture(std::string_view entry, int width, std::string_view text);
+// The round state button of a courseware row: an icon in a ring.
+Picture stateIcon(std::string_view entry, icons::Icon icon, Color color, Color face);
 
 // Empty-list picture: an icon on a soft disc with a line of text below.
 void emptyState(Canvas& c, icons::Icon icon, std::string_view text);

@@ -30,16 +30,18 @@ ShowStatusFixSprite::ShowStatusFixSprite(std::vector<std::shared_ptr<rt::BitmapD
                                          int showWidth_, int showHeight_,
                                          std::optional<std::string> text_, uint32_t color_,
                                          int size_)
-    : images(std::move(images_)),
-      showWidth(showWidth_),
-      showHeight(showHeight_),
-      text(std::move(text_)),
-      color(color_),
-      size(size_) {
-  build(true);
-}
+    : ShowStatusFixSprite(true, std::move(images_), showWidth_, showHeight_, std::move(text_),
+                          color_, size_) {}
 
 ShowStatusFixSprite::ShowStatusFixSprite(RenderedLabel,
+                                         std::vector<std::shared_ptr<rt::BitmapData>> images_,
+                                         int showWidth_, int showHeight_,
+                                         std::optional<std::string> text_, uint32_t color_,
+                                         int size_)
+    : ShowStatusFixSprite(false, std::move(images_), showWidth_, showHeight_, std::move(text_),
+                          color_, size_) {}
+
+ShowStatusFixSprite::ShowStatusFixSprite(bool showField,
                                          std::vector<std::shared_ptr<rt::BitmapData>> images_,
                                          int showWidth_, int showHeight_,
                                          std::optional<std::string> text_, uint32_t color_,
@@ -50,7 +52,7 @@ ShowStatusFixSprite::ShowStatusFixSprite(RenderedLabel,
       text(std::move(text_)),
       color(color_),
       size(size_) {
-  build(false);
+  build(showField);
 }
 
 ShowStatusFixSprite::ShowStatusFixSprite(const std::vector<PictureClass>& entries, int showWidth_,

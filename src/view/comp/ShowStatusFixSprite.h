@@ -71,6 +71,10 @@ class ShowStatusFixSprite : public rt::Sprite {
   void centrePicturesHorizontally();
 
  private:
+  // showField: the label is a live text field rather than a rendered picture.
+  ShowStatusFixSprite(bool showField, std::vector<std::shared_ptr<rt::BitmapData>> images,
+                      int showWidth, int showHeight, std::optional<std::string> text,
+                      uint32_t color, int size);
   void build(bool showField);
 };
 
