@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "view/mainPanel/viewPanel/MainView.h"
+
+namespace quorvia {
+
+namespace loginPanel {
+class ContentPanel;
+class TitlePanel;
+}  // namespace loginPanel
+
+// The login view (viewOrder -1), the whole screen high: the title bar and the
+// sign-in form. Sends "navigatorTabbedChangeStart" when it first shows.
+class LoginPanel : public MainView {
+ public:
+  LoginPanel(int showWidth, int showHeight, bool directionY = true);
+
+  std::shared_ptr<loginPanel::TitlePanel> title;
+  std::shared_ptr<loginPanel::ContentPanel> content;
+
+  // Entry operation: the view becomes current again (after a sign-out).
+  void setUI();
+  void hideLoadingIndicator();
+};
+
+}  // namespace quorvia
