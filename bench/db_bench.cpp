@@ -18,6 +18,7 @@
 #include "object/Activity.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
+#include "util/database/DataBaseSchema.h"
 
 namespace {
 
@@ -30,16 +31,6 @@ int rowCount() {
   int n = env ? std::atoi(env) : 0;
   return n > 0 ? n : 20000;
 }
-
-constexpr const char* kCreate =
-    "CREATE TABLE IF NOT EXISTS lessonTable (lessonId INTEGER PRIMARY KEY, duration INTEGER, "
-    "dateDate Date, state INTEGER, remark TEXT, userName TEXT, dateClock Boolean, "
-    "hourClock Boolean, courseId INTEGER, teacherId INTEGER, lastUpdateTime Date)";
-constexpr const char* kSelect = "SELECT lessonId FROM lessonTable WHERE lessonId = ?";
-constexpr const char* kInsert =
-    "INSERT INTO lessonTable (lessonId, duration, dateDate, state, remark, userName, dateClock, "
-    "hourClock, courseId, teacherId, lastUpdateTime) VALUES (?, ?, strftime('%J', ?), ?, ?, ?, "
-    "?, ?, ?, ?, strftime('%J', ?))";
 
 std::shared_ptr<Lesson> lessonOf(int i) {
   auto lesson = Lesson::create();
@@ -111,17 +102,17 @@ void BM_RollbackJournal(benchmark::State& state) {
     const std::string dir = rt::testing::makeTempDir("quorvia-bench-");
     sqlite3* db = nullptr;
     sqlite3_open((dir + "/quorvia.db").c_str(), &db);
-    sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, quorvia::DataBaseSchema::lessonTable, nullptr, nullptr, nullptr);
     state.ResumeTiming();
     for (int i = 0; i < rows; ++i) {
       auto lesson = lessonOf(i);
       sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+      sqlite3_prepare_v2(db, quorvia::LessonTable::selectLessonIdSql, -1, &st, nullptr);
       sqlite3_bind_int(st, 1, lesson->id);
       bool found = sqlite3_step(st) == SQLITE_ROW;
       sqlite3_finalize(st);
       if (found) continue;
-      sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
+      sqlite3_prepare_v2(db, quorvia::LessonTable::insertLessonSql, -1, &st, nullptr);
       bindLesson(st, *lesson, *quorvia::sqlDateText(lesson->dateDate));
       if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
       sqlite3_finalize(st);

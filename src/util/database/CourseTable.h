@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "object/SqlObject.h"
+
+namespace quorvia {
+
+class SqlRunner;
+class Course;
+
+// The statements of courseTable: course and class titles.
+class CourseTable {
+ public:
+  // Rows (0 or 1): courseId.
+  void selectCourseId(int courseId, ResultFunction resultFunction = {},
+                      CancelFunction cancelFunction = {});
+  void updateCourse(const Course& course, ResultFunction resultFunction = {},
+                    CancelFunction cancelFunction = {});
+  void insertCourse(const Course& course, ResultFunction resultFunction = {},
+                    CancelFunction cancelFunction = {});
+  // Rows (0 or 1): courseTitle, classTitle.
+  void selectCourse(int courseId, ResultFunction resultFunction = {},
+                    CancelFunction cancelFunction = {});
+
+ protected:
+  explicit CourseTable(SqlRunner& runner) : runner_(runner) {}
+
+ private:
+  SqlRunner& runner_;
+};
+
+}  // namespace quorvia

@@ -1,0 +1,208 @@
+#include "util/database/SqlRunner.h"
+
+#include <sqlite3.h>
+
+#include "runtime/app/Application.h"
+#include "util/database/ClockVfs.h"
+
+namespace quorvia {
+namespace {
+
+// A few dozen fixed texts are in use; a cache past this size is dropped and refilled.
+constexpr size_t kMaxCachedStatements = 128;
+
+bool onlySpaceOrSemicolons(const char* s) {
+  for (; s && *s; ++s) {
+    if (*s != ';' && *s != ' ' && *s != '\n' && *s != '\t' && *s != '\r') return false;
+  }
+  return true;
+}
+
+SqlValue readColumn(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return SqlValue(static_cast<int64_t>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+      return SqlValue(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return SqlValue(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+    }
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
+      const int n = sqlite3_column_bytes(st, i);
+      return SqlValue(SqlValue::Blob(p, p + n));
+    }
+    default:
+      return SqlValue();
+  }
+}
+
+int bindValue(sqlite3_stmt* st, int index, const SqlValue& value) {
+  // The values outlive the statement's run (bindings are cleared before it
+  // returns), so SQLite need not copy them.
+  const auto& v = value.value();
+  if (auto* i = std::get_if<int64_t>(&v)) return sqlite3_bind_int64(st, index, *i);
+  if (auto* d = std::get_if<double>(&v)) return sqlite3_bind_double(st, index, *d);
+  if (auto* s = std::get_if<std::string>(&v)) {
+    return sqlite3_bind_text64(st, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
+  }
+  if (auto* b = std::get_if<SqlValue::Blob>(&v)) {
+    return sqlite3_bind_blob64(st, index, b->data(), b->size(), SQLITE_STATIC);
+  }
+  return sqlite3_bind_null(st, index);
+}
+
+}  // namespace
+
+SqlRunner::~SqlRunner() {
+  for (auto& [text, st] : statements_) sqlite3_finalize(st);
+  statements_.clear();
+  if (db_) sqlite3_close_v2(db_);
+}
+
+bool SqlRunner::openConnection(const std::string& path, const std::vector<const char*>& setup,
+                               std::string* error) {
+  if (!ClockVfs::registerOnce()) {
+    *error = "no SQLite file system";
+    return false;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           ClockVfs::name);
+  if (rc != SQLITE_OK) {
+    *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  } else {
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+    // WAL with synchronous=NORMAL: each statement still commits by itself, but
+    // a commit no longer waits for the disk.
+    bool ok = exec("PRAGMA journal_mode=WAL", error) && exec("PRAGMA synchronous=NORMAL", error);
+    for (const char* text : setup) ok = ok && exec(text, error);
+    if (!ok) db_ = nullptr;
+  }
+  if (!db_) {
+    *error += " (code " + std::to_string(db ? sqlite3_extended_errcode(db) : rc) + ")";
+    if (db) sqlite3_close_v2(db);
+    return false;
+  }
+  return true;
+}
+
+bool SqlRunner::exec(const char* text, std::string* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, text, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  *error = message ? message : sqlite3_errmsg(db_);
+  sqlite3_free(message);
+  return false;
+}
+
+void SqlRunner::addSql(std::string sql, std::vector<SqlValue> parameters,
+                       ResultFunction resultFunction, CancelFunction cancelFunction) {
+  addSql(SqlObject(std::move(sql), std::move(parameters), std::move(resultFunction),
+                   std::move(cancelFunction)));
+}
+
+void SqlRunner::addSql(SqlObject sqlObject) {
+  if (!db_) {
+    rt::trace("error");
+    return;
+  }
+  executeNextSql(sqlObject);
+}
+
+sqlite3_stmt* SqlRunner::prepare(const std::string& text, std::string* error) {
+  if (auto it = statements_.find(text); it != statements_.end()) return it->second;
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()),
+                              SQLITE_PREPARE_PERSISTENT, &st, &tail);
+  if (rc != SQLITE_OK) {
+    *error = sqlite3_errmsg(db_);
+    return nullptr;
+  }
+  if (!st || !onlySpaceOrSemicolons(tail)) {
+    sqlite3_finalize(st);
+    *error = st ? "only one statement can be run at a time" : "empty statement";
+    return nullptr;
+  }
+  if (statements_.size() >= kMaxCachedStatements) {
+    for (auto& [t, cached] : statements_) sqlite3_finalize(cached);
+    statements_.clear();
+  }
+  statements_.emplace(text, st);
+  return st;
+}
+
+bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error) {
+  sqlite3_stmt* st = prepare(o.sql, error);
+  if (!st) return false;
+  const int expected = sqlite3_bind_parameter_count(st);
+  if (expected != static_cast<int>(o.parameters.size())) {
+    *error = "the statement takes " + std::to_string(expected) + " values, " +
+             std::to_string(o.parameters.size()) + " given";
+    return false;
+  }
+  bool ok = true;
+  for (int i = 0; ok && i < expected; ++i) {
+    if (bindValue(st, i + 1, o.parameters[static_cast<size_t>(i)]) != SQLITE_OK) {
+      *error = sqlite3_errmsg(db_);
+      ok = false;
+    }
+  }
+  while (ok) {
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      SqlRow row;
+      const int n = sqlite3_column_count(st);
+      row.columns.reserve(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i)
+        row.columns.emplace_back(sqlite3_column_name(st, i), readColumn(st, i));
+      result.data.push_back(std::move(row));
+    } else if (rc == SQLITE_DONE) {
+      break;
+    } else {
+      *error = std::string(sqlite3_errmsg(db_)) + " (code " +
+               std::to_string(sqlite3_extended_errcode(db_)) + ")";
+      ok = false;
+    }
+  }
+  if (ok) {
+    result.rowsAffected = sqlite3_changes64(db_);
+    result.lastInsertRowId = sqlite3_last_insert_rowid(db_);
+  }
+  // Done with the statement before any callback, so that statements issued
+  // from the callback (the same text included) run on a clean slate.
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return ok;
+}
+
+void SqlRunner::executeNextSql(SqlObject& o) {
+  SqlResult result;
+  std::string error;
+  bool ok = run(o, result, &error);
+  if (ok && o.resultFunction) {
+    try {
+      o.resultFunction(result);
+    } catch (const std::exception& e) {
+      error = std::string("the result callback failed: ") + e.what();
+      ok = false;
+    } catch (...) {
+      error = "the result callback failed";
+      ok = false;
+    }
+  }
+  if (ok) return;
+  // Values are never traced: they may be secrets.
+  rt::trace("DataBaseControl: " + error + " in: " + o.sql);
+  if (o.cancelFunction) {
+    try {
+      o.cancelFunction();
+    } catch (...) {
+      rt::trace("DataBaseControl: the cancel callback failed in: " + o.sql);
+    }
+  }
+}
+
+}  // namespace quorvia
