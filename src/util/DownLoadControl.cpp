@@ -137,7 +137,12 @@ void DownLoadControl::networkInfoNetworkChange() {
   if (wifiActive_ && !wasWifi) wifiOpen();
 }
 
-std::optional<std::string> DownLoadControl::storagePath(const std::string& url) {
+namespace {
+
+// The address's path below the storage folder, normalised; nullopt for other
+// schemes and for any path that would leave the storage folder or reach the
+// database folder, however often a server or a later reader decodes it.
+std::optional<std::string> storageRelative(const std::string& url) {
   std::string rest;
   std::string scheme = lower(url.substr(0, std::min<size_t>(url.size(), 8)));
   if (scheme.rfind("http://", 0) == 0) {
@@ -147,32 +152,48 @@ std::optional<std::string> DownLoadControl::storagePath(const std::string& url) 
   } else {
     return std::nullopt;
   }
-  // The path must stay inside the storage folder however often a server or a
-  // later reader decodes it.
+  const std::string fileName = DataBaseControl::fileName;
+  const std::string databaseFolder = lower(fileName.substr(0, fileName.find('/')));
   std::string text = rest;
-  for (int round = 0; round < 4; ++round) {
-    if (!rt::Files::isSafeRelative(text)) return std::nullopt;
+  for (int round = 0; round <= 4; ++round) {
+    auto normal = rt::Files::normalise(text);
+    if (!normal) return std::nullopt;
+    // Compared without letter case: phone storage often ignores it.
+    if (lower(normal->substr(0, normal->find('/'))) == databaseFolder) return std::nullopt;
     std::string decoded = percentDecode(text);
     if (decoded == text) break;
     text = std::move(decoded);
   }
-  if (!rt::Files::isSafeRelative(text)) return std::nullopt;
-  // Nor may a download land on the database (a host named "database").
-  if (rest.rfind(DataBaseControl::fileName, 0) == 0) return std::nullopt;
-  return Activity::basePath + rest;
+  return rt::Files::normalise(rest);
+}
+
+}  // namespace
+
+std::optional<std::string> DownLoadControl::storagePath(const std::string& url) {
+  auto relative = storageRelative(url);
+  if (!relative) return std::nullopt;
+  return Activity::basePath + *relative;
+}
+
+std::optional<rt::FileBelow> DownLoadControl::storageFile(const std::string& url) {
+  auto relative = storageRelative(url);
+  if (!relative || !rt::Application::exists()) return std::nullopt;
+  std::string folder =
+      rt::Application::current().files().documentsDirectory() + "/" + Activity::basePath;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return rt::FileBelow{folder, *relative};
 }
 
 bool DownLoadControl::storeFile(const std::string& url, const std::vector<uint8_t>& bytes) {
-  auto path = storagePath(url);
-  if (!path) {
+  auto target = storageFile(url);
+  if (!target) {
     rt::trace("download: " + rt::HttpClient::traceableUrl(url) +
               " has no storage path inside the storage folder; not written");
     return false;
   }
-  if (!rt::Application::exists()) return false;
   std::string error;
-  if (!rt::Application::current().files().write(*path, bytes, &error)) {
-    rt::trace("download: cannot store " + *path + ": " + error);
+  if (!rt::Files::writeBelow(*target, bytes.data(), bytes.size(), &error)) {
+    rt::trace("download: cannot store " + target->relative + ": " + error);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/event/Connection.h"
+#include "runtime/io/AtomicFile.h"
 
 namespace rt {
 class HttpTransfer;
@@ -54,10 +55,15 @@ class DownLoadControl {
   void networkInfoNetworkChange();
 
   // Path below the documents directory where the file of an address is stored:
-  // the storage folder, then the address without its "http://" or "https://".
-  // Unset for other addresses and for any whose path would leave the storage
-  // folder (".." segments, also percent-encoded, backslashes, absolute paths).
+  // the storage folder, then the address without its "http://" or "https://",
+  // its empty and "." segments dropped. Unset for other addresses and for any
+  // whose path would leave the storage folder (".." segments, also
+  // percent-encoded, backslashes, absolute paths, NUL) or lie in the database
+  // folder (any letter case), also once decoded.
   static std::optional<std::string> storagePath(const std::string& url);
+  // The same file as a path below the storage folder, for writing and removing
+  // it without following links (rt::AtomicFile, rt::Files::removeBelow).
+  static std::optional<rt::FileBelow> storageFile(const std::string& url);
   // Writes a downloaded file at the storage path of the address. The file
   // appears under its name only whole. False, with a trace, when the address
   // has no safe storage path or the file cannot be written.

@@ -89,7 +89,12 @@ bool Files::writeAbsolute(const std::string& path, const uint8_t* data, size_t s
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) {
+  // Synced before the rename: after a power cut the name holds the old bytes
+  // or the new ones, never an empty file.
+  bool synced = !AtomicFile::durable() || ::fsync(fd) == 0;
+  int syncError = errno;
+  if (::close(fd) != 0 || !synced) {
+    if (!synced) errno = syncError;
     if (error) *error = path + ": " + std::strerror(errno);
     ::unlink(tmp.c_str());
     return false;
@@ -99,7 +104,53 @@ bool Files::writeAbsolute(const std::string& path, const uint8_t* data, size_t s
     ::unlink(tmp.c_str());
     return false;
   }
+  std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    if (AtomicFile::durable()) ::fsync(dir);
+    ::close(dir);
+  }
   return true;
+}
+
+std::optional<std::string> Files::normalise(const std::string& relative) {
+  if (relative.empty() || relative[0] == '/') return std::nullopt;
+  if (relative.find('\\') != std::string::npos) return std::nullopt;
+  if (relative.find('\0') != std::string::npos) return std::nullopt;
+  std::string out;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    std::string seg = relative.substr(start, end - start);
+    start = end + 1;
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") return std::nullopt;
+    if (!out.empty()) out += '/';
+    out += seg;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+bool Files::writeBelow(const FileBelow& target, const uint8_t* data, size_t size,
+                       std::string* error) {
+  auto file = AtomicFile::create(target, error);
+  return file && file->write(data, size, error) && file->commit(error);
+}
+
+bool Files::removeBelow(const FileBelow& target, std::string* error) {
+  std::string name;
+  int dir = AtomicFile::openParent(target, false, &name, error);
+  if (dir < 0) {
+    // A missing folder on the way: the file is not there either.
+    return errno == ENOENT;
+  }
+  bool gone = ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
+  if (!gone && error) *error = name + ": " + std::strerror(errno);
+  if (gone && AtomicFile::durable()) ::fsync(dir);
+  ::close(dir);
+  return gone;
 }
 
 bool Files::write(const std::string& relative, const std::vector<uint8_t>& bytes,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/io/AtomicFile.h"
+
 namespace rt {
 
 // Files below the user's documents directory. Relative paths are resolved
@@ -34,7 +36,22 @@ class Files {
   bool makeDirectories(const std::string& relative) const;
   std::optional<uint64_t> size(const std::string& relative) const;
 
-  // The same operations on absolute paths, for the runtime's own files.
+  // The path with its empty and "." segments dropped; nullopt when it is
+  // absolute, names no file, or holds "..", a backslash or NUL.
+  static std::optional<std::string> normalise(const std::string& relative);
+
+  // Whole-file write below a trusted folder without following links on the way
+  // (AtomicFile): whole or not at all, synced to the disk.
+  static bool writeBelow(const FileBelow& target, const uint8_t* data, size_t size,
+                         std::string* error = nullptr);
+  // Removes the file below a trusted folder without following links on the
+  // way; a link at the name itself is removed, never what it points to.
+  // True when the file is gone (also when it was not there); false, with a
+  // reason, for a link on the way, a folder at the name or a refusal.
+  static bool removeBelow(const FileBelow& target, std::string* error = nullptr);
+
+  // The same operations on absolute paths, for the runtime's own files. Writes
+  // are atomic and synced to the disk (file, then folder) before they return.
   static bool writeAbsolute(const std::string& path, const uint8_t* data, size_t size,
                             std::string* error, unsigned mode = 0644);
   static std::optional<std::vector<uint8_t>> readAbsolute(const std::string& path);

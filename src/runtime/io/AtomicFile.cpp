@@ -1,0 +1,191 @@
+#include "runtime/io/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace rt {
+
+namespace {
+
+std::atomic<bool> g_durable{true};
+
+std::string reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+void setError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+std::vector<std::string> segments(const std::string& relative) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    out.push_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+bool plainSegment(const std::string& s) {
+  return !s.empty() && s != "." && s != ".." && s.find('\0') == std::string::npos &&
+         s.find('\\') == std::string::npos;
+}
+
+// Why a component could not be opened as a folder: a link or another kind of
+// file is named as such, so that a planted link shows in the trace.
+std::string notAFolder(int parent, const std::string& segment) {
+  struct stat st {};
+  if (::fstatat(parent, segment.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link on the way: " + segment;
+    if (!S_ISDIR(st.st_mode)) return "not a folder: " + segment;
+  }
+  return reason(segment);
+}
+
+void syncFolder(int fd) {
+  if (g_durable.load(std::memory_order_relaxed)) ::fsync(fd);
+}
+
+}  // namespace
+
+void AtomicFile::setDurable(bool durable) { g_durable = durable; }
+bool AtomicFile::durable() { return g_durable; }
+
+int AtomicFile::openParent(const FileBelow& target, bool make, std::string* name,
+                           std::string* error) {
+  if (target.folder.empty() || target.folder[0] != '/') {
+    setError(error, "not an absolute folder: " + target.folder);
+    errno = EINVAL;
+    return -1;
+  }
+  std::vector<std::string> parts = segments(target.relative);
+  for (const auto& s : parts) {
+    if (!plainSegment(s)) {
+      setError(error, "not a normalised path below the folder: " + target.relative);
+      errno = EINVAL;
+      return -1;
+    }
+  }
+  if (make) {
+    std::error_code ec;
+    std::filesystem::create_directories(target.folder, ec);
+  }
+  // The folder itself is trusted as it stands (it may be reached through a link).
+  int fd = ::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    setError(error, reason(target.folder));
+    return -1;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& s = parts[i];
+    int next = ::openat(fd, s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && make) {
+      if (::mkdirat(fd, s.c_str(), 0755) == 0) {
+        syncFolder(fd);  // the new folder's entry survives a power cut too
+      } else if (errno != EEXIST) {
+        setError(error, reason(s));
+        ::close(fd);
+        return -1;
+      }
+      next = ::openat(fd, s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      setError(error, notAFolder(fd, s));
+      ::close(fd);
+      return -1;
+    }
+    ::close(fd);
+    fd = next;
+  }
+  if (name) *name = parts.back();
+  return fd;
+}
+
+std::unique_ptr<AtomicFile> AtomicFile::create(const FileBelow& target, std::string* error) {
+  std::unique_ptr<AtomicFile> file(new AtomicFile());
+  file->folder_ = openParent(target, true, &file->name_, error);
+  if (file->folder_ < 0) return nullptr;
+  file->temporary_ = file->name_ + ".part";
+  const char* tmp = file->temporary_.c_str();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    file->fd_ =
+        ::openat(file->folder_, tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file->fd_ >= 0) return file;
+    if (errno != EEXIST) break;
+    // A plain file left by an earlier run that was cut off is replaced; a link
+    // or anything else at the temporary name fails the write.
+    struct stat st {};
+    if (::fstatat(file->folder_, tmp, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      setError(error, "the temporary name is taken by a link or a folder: " + file->temporary_);
+      file->temporary_.clear();  // not ours: never removed
+      return nullptr;
+    }
+    ::unlinkat(file->folder_, tmp, 0);
+  }
+  setError(error, reason(file->temporary_));
+  file->temporary_.clear();
+  return nullptr;
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && folder_ >= 0 && !temporary_.empty())
+    ::unlinkat(folder_, temporary_.c_str(), 0);
+  if (folder_ >= 0) ::close(folder_);
+}
+
+bool AtomicFile::write(const void* data, size_t size, std::string* error) {
+  if (fd_ < 0) {
+    setError(error, "the file is closed");
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      setError(error, reason(name_));
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  written_ += size;
+  return true;
+}
+
+bool AtomicFile::commit(std::string* error) {
+  if (fd_ < 0 || committed_) {
+    setError(error, "the file is closed");
+    return false;
+  }
+  if (g_durable && ::fsync(fd_) != 0) {
+    setError(error, reason(name_));
+    return false;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    setError(error, reason(name_));
+    return false;
+  }
+  // renameat replaces whatever entry has the final name (a link included)
+  // without following it.
+  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+    setError(error, reason(name_));
+    return false;
+  }
+  committed_ = true;
+  syncFolder(folder_);
+  return true;
+}
+
+}  // namespace rt

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rt {
+
+// A file below a folder that is trusted as it stands (the storage folder).
+// None of the components of `relative` is followed when it is a symbolic
+// link: folders are opened one by one with O_NOFOLLOW, so a link planted on
+// the way fails the operation instead of leading outside the folder.
+struct FileBelow {
+  std::string folder;    // absolute; made when missing
+  std::string relative;  // normalised (Files::normalise): no empty, "." or ".." segments
+};
+
+// A file being written below a folder: the bytes go to a temporary file beside
+// the final name, created exclusively, and the file appears under its name
+// only by commit(), whole, after an fsync (and the folder is synced after the
+// rename). Dropped without commit(), it removes the temporary file, so a cut
+// or failed write leaves nothing under the final name.
+class AtomicFile {
+ public:
+  // Makes the missing folders of `target` and creates its temporary file.
+  // Null, with a reason, when a component is a link or not a folder, the
+  // temporary name is taken by something other than a plain file, or the
+  // file system refuses.
+  static std::unique_ptr<AtomicFile> create(const FileBelow& target, std::string* error);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool write(const void* data, size_t size, std::string* error);
+  // fsync, rename onto the final name, fsync of the folder. Once only.
+  bool commit(std::string* error);
+  uint64_t written() const { return written_; }
+
+  // Whether commits sync to the disk (on by default; off only to measure
+  // what the syncs cost).
+  static void setDurable(bool durable);
+  static bool durable();
+
+  // Opens the folder holding `target`'s file (making the missing folders when
+  // `make` is set) without following links below `target.folder`; -1 with a
+  // reason otherwise. `name` receives the file's own name.
+  static int openParent(const FileBelow& target, bool make, std::string* name, std::string* error);
+
+ private:
+  AtomicFile() = default;
+  int folder_ = -1;
+  int fd_ = -1;
+  std::string name_;
+  std::string temporary_;
+  uint64_t written_ = 0;
+  bool committed_ = false;
+};
+
+}  // namespace rt
