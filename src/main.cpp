@@ -1,5 +1,6 @@
 // quorvia: the student app. Reads the settings, picks the desktop window or
 // the headless runner, builds the root panel and runs the frame loop.
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "runtime/app/Application.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/headless/HeadlessBackend.h"
+#include "runtime/headless/ScriptRunner.h"
 #include "runtime/sdl/SdlBackend.h"
 
 namespace {
@@ -17,7 +19,17 @@ namespace {
 void usage() {
   std::cout << "usage: quorvia [--headless] [--frames N] [--screenshot PATH] [--documents DIR]\n"
                "               [--config PATH] [--screen WxH] [--window-scale F] [--frame-rate N]\n"
-               "               [--network wifi|mobile|none|unsupported] [--set name=value]\n";
+               "               [--network wifi|mobile|none|unsupported] [--set name=value]\n"
+               "               [--script FILE] [--now \"YYYY-MM-DD HH:MM:SS\"]\n";
+}
+
+// "YYYY-MM-DD HH:MM:SS" as local wall-clock time.
+bool parseLocalTime(const std::string& text, rt::LocalDateTime* t) {
+  char tail = 0;
+  int n = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t->year, &t->month, &t->day,
+                      &t->hour, &t->minute, &t->second, &tail);
+  return n == 6 && t->month >= 1 && t->month <= 12 && t->day >= 1 && t->day <= 31 && t->hour >= 0 &&
+         t->hour < 24 && t->minute >= 0 && t->minute < 60 && t->second >= 0 && t->second < 60;
 }
 
 }  // namespace
@@ -34,6 +46,8 @@ int main(int argc, char** argv) {
   bool headless = false;
   long frames = -1;
   std::string screenshot;
+  std::string script;
+  std::string now;
   for (size_t i = 0; i < rest.size(); ++i) {
     const std::string& a = rest[i];
     if (a == "--headless") {
@@ -42,6 +56,10 @@ int main(int argc, char** argv) {
       frames = std::strtol(rest[++i].c_str(), nullptr, 10);
     } else if (a == "--screenshot" && i + 1 < rest.size()) {
       screenshot = rest[++i];
+    } else if (a == "--script" && i + 1 < rest.size()) {
+      script = rest[++i];
+    } else if (a == "--now" && i + 1 < rest.size()) {
+      now = rest[++i];
     } else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -52,12 +70,27 @@ int main(int argc, char** argv) {
     }
   }
 
+  if ((!script.empty() || !now.empty()) && !headless) {
+    std::cerr << "quorvia: --script and --now need --headless\n";
+    return 2;
+  }
+  int64_t startEpochMs = rt::SystemClock().epochMs();
+  if (!now.empty()) {
+    rt::LocalDateTime t;
+    if (!parseLocalTime(now, &t)) {
+      std::cerr << "quorvia: --now needs \"YYYY-MM-DD HH:MM:SS\"\n";
+      return 2;
+    }
+    startEpochMs = rt::Clock::fromLocal(t);
+  }
+
   std::unique_ptr<rt::Application> app;
+  rt::TestClock* testClock = nullptr;
   if (headless) {
-    auto clock = std::make_unique<rt::TestClock>(rt::SystemClock().epochMs());
-    auto& c = *clock;
+    auto clock = std::make_unique<rt::TestClock>(startEpochMs);
+    testClock = clock.get();
     app = std::make_unique<rt::Application>(settings, std::move(clock),
-                                            std::make_unique<rt::HeadlessBackend>(c));
+                                            std::make_unique<rt::HeadlessBackend>(*testClock));
   } else {
     auto backend = std::make_unique<rt::SdlBackend>();
     if (!backend->ok()) {
@@ -69,7 +102,15 @@ int main(int argc, char** argv) {
   }
 
   quorvia::startApp(*app);
-  int code = app->run(frames);
+  int code = 0;
+  if (!script.empty()) {
+    // Drawn only when a line asks for a picture.
+    app->drawEveryFrame = false;
+    rt::ScriptRunner runner(*app, *testClock);
+    code = runner.runFile(script, std::cerr) ? 0 : 1;
+  } else {
+    code = app->run(frames);
+  }
   if (!screenshot.empty()) {
     app->renderFrame();
     if (!app->frame().writePng(screenshot.c_str())) {

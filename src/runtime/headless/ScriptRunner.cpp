@@ -1,0 +1,314 @@
+#include "runtime/headless/ScriptRunner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "runtime/app/Application.h"
+#include "runtime/app/Clock.h"
+#include "runtime/display/BitmapData.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/net/NetworkInfo.h"
+
+namespace rt {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+bool parseInt(const std::string& s, long long* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+bool parseNumber(const std::string& s, double* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+  double l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+  double r = std::min(a.right(), b.right()), btm = std::min(a.bottom(), b.bottom());
+  if (r <= l || btm <= t) return {};
+  return {l, t, r - l, btm - t};
+}
+
+// The part of a node's rectangle `r` (in its content coordinates) that shows
+// on screen: every node up the chain visible and not transparent, cut by
+// every clip on the way and by the screen. Empty when nothing shows.
+Rect shownPart(const Node& node, const Rect& r, const Stage& stage) {
+  Rect shown = node.contentToGlobal().apply(r);
+  for (const Node* n = &node; n; n = n->parent()) {
+    if (!n->visible || n->alpha <= 0) return {};
+    Matrix m = n->contentToGlobal();
+    if (m.a * m.d - m.b * m.c == 0) return {};
+    if (n->scrollRect) {
+      const Rect& s = *n->scrollRect;
+      shown = intersect(shown, m.apply(Rect{s.x, s.y, s.width, s.height}));
+    }
+    if (n->mask) shown = intersect(shown, m.apply(*n->mask));
+    if (shown.empty()) return {};
+  }
+  if (&stage != node.stage()) return {};
+  return intersect(shown, Rect{0, 0, static_cast<double>(stage.stageWidth()),
+                               static_cast<double>(stage.stageHeight())});
+}
+
+void collect(const Node& n, const Stage& stage, std::vector<ScriptRunner::VisibleText>* out) {
+  if (!n.visible) return;
+  if (auto* f = dynamic_cast<const TextField*>(&n)) {
+    std::string shown = f->displayText();
+    if (!shown.empty()) {
+      Rect r = shownPart(*f, f->contentBounds(), stage);
+      if (!r.empty()) out->push_back({shown, r, const_cast<TextField*>(f)});
+    }
+  }
+  for (const auto& c : n.children()) collect(*c, stage, out);
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Application& app, TestClock& clock) : app_(app), clock_(clock) {
+  frameTime_ = static_cast<double>(clock_.nowMs());
+}
+
+void ScriptRunner::step() {
+  app_.step();
+  frameTime_ += app_.frameIntervalMs();
+  auto due = static_cast<int64_t>(std::llround(frameTime_));
+  if (due > clock_.nowMs()) clock_.advance(due - clock_.nowMs());
+  // Frames run much faster than real time; while a request is under way give
+  // the peer a moment, so that a bounded wait measures the app, not the CPU.
+  if (app_.http().active() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+std::vector<ScriptRunner::VisibleText> ScriptRunner::visibleTexts() const {
+  std::vector<VisibleText> out;
+  collect(app_.stage(), app_.stage(), &out);
+  return out;
+}
+
+bool ScriptRunner::textVisible(const std::string& text) const {
+  for (const auto& t : visibleTexts()) {
+    if (t.text.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool ScriptRunner::runFile(const std::string& path, std::ostream& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << path << ": cannot read the script\n";
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return run(ss.str(), path, err);
+}
+
+bool ScriptRunner::run(const std::string& script, const std::string& name, std::ostream& err) {
+  std::istringstream in(script);
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    std::string reason;
+    if (app_.quitting()) {
+      reason = "the application has ended";
+    } else if (command(line, &reason)) {
+      continue;
+    }
+    err << name << ":" << lineNo << ": " << line << ": " << reason << "\n";
+    auto texts = visibleTexts();
+    err << "visible texts (" << texts.size() << "):";
+    for (const auto& t : texts) err << " [" << t.text << "]";
+    err << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::command(const std::string& line, std::string* reason) {
+  size_t sp = line.find(' ');
+  std::string cmd = line.substr(0, sp);
+  std::string rest = sp == std::string::npos ? std::string() : trim(line.substr(sp + 1));
+  std::istringstream args(rest);
+  std::vector<std::string> words;
+  for (std::string w; args >> w;) words.push_back(w);
+  Stage& stage = app_.stage();
+
+  auto numbers = [&](size_t count, std::vector<double>* out) {
+    if (words.size() != count) return false;
+    for (const auto& w : words) {
+      double v = 0;
+      if (!parseNumber(w, &v)) return false;
+      out->push_back(v);
+    }
+    return true;
+  };
+  // A frame count.
+  auto frames = [&](const std::string& w, long long* n) {
+    return parseInt(w, n) && *n >= 0 && *n <= 10'000'000;
+  };
+
+  if (cmd == "wait") {
+    long long n = 0;
+    if (words.size() != 1 || !frames(words[0], &n)) {
+      *reason = "usage: wait N";
+      return false;
+    }
+    for (long long i = 0; i < n && !app_.quitting(); ++i) step();
+    return true;
+  }
+  if (cmd == "tap") {
+    std::vector<double> v;
+    if (!numbers(2, &v)) {
+      *reason = "usage: tap X Y";
+      return false;
+    }
+    stage.pointerPress(v[0], v[1]);
+    step();
+    stage.pointerRelease(v[0], v[1]);
+    return true;
+  }
+  if (cmd == "tap-text") {
+    if (rest.empty()) {
+      *reason = "usage: tap-text TEXT";
+      return false;
+    }
+    // The top-most exact match, else the top-most text that contains it.
+    const VisibleText* best = nullptr;
+    auto texts = visibleTexts();
+    for (const auto& t : texts) {
+      if (t.text == rest) best = &t;
+    }
+    if (!best) {
+      for (const auto& t : texts) {
+        if (t.text.find(rest) != std::string::npos) best = &t;
+      }
+    }
+    if (!best) {
+      *reason = "no visible text shows this";
+      return false;
+    }
+    double x = best->rect.x + best->rect.width / 2, y = best->rect.y + best->rect.height / 2;
+    stage.pointerPress(x, y);
+    step();
+    stage.pointerRelease(x, y);
+    return true;
+  }
+  if (cmd == "drag") {
+    std::vector<double> v;
+    if (!numbers(5, &v) || v[4] < 1 || v[4] != std::floor(v[4]) || v[4] > 100000) {
+      *reason = "usage: drag X1 Y1 X2 Y2 N (N >= 1 frames)";
+      return false;
+    }
+    int n = static_cast<int>(v[4]);
+    stage.pointerPress(v[0], v[1]);
+    step();
+    for (int i = 1; i <= n; ++i) {
+      stage.pointerMove(v[0] + (v[2] - v[0]) * i / n, v[1] + (v[3] - v[1]) * i / n);
+      step();
+    }
+    stage.pointerRelease(v[2], v[3]);
+    return true;
+  }
+  if (cmd == "type") {
+    if (!stage.focus()) {
+      *reason = "no field has the focus";
+      return false;
+    }
+    stage.textInput(rest);
+    return true;
+  }
+  if (cmd == "key") {
+    if (rest != "back") {
+      *reason = "usage: key back";
+      return false;
+    }
+    stage.backKey();
+    return true;
+  }
+  if (cmd == "clock") {
+    long long ms = 0;
+    if (rest.size() < 2 || rest[0] != '+' || !parseInt(rest.substr(1), &ms) || ms < 0) {
+      *reason = "usage: clock +MS";
+      return false;
+    }
+    clock_.advance(ms);
+    frameTime_ = static_cast<double>(clock_.nowMs());
+    return true;
+  }
+  if (cmd == "network") {
+    if (rest != "wifi" && rest != "mobile" && rest != "none") {
+      *reason = "usage: network wifi|mobile|none";
+      return false;
+    }
+    app_.network().force(rest);
+    return true;
+  }
+  if (cmd == "shot") {
+    if (rest.empty()) {
+      *reason = "usage: shot PATH";
+      return false;
+    }
+    app_.renderFrame();
+    if (!app_.frame().writePng(rest.c_str())) {
+      *reason = "cannot write the picture";
+      return false;
+    }
+    return true;
+  }
+  if (cmd == "expect" || cmd == "expect-not") {
+    if (rest.empty()) {
+      *reason = "usage: " + cmd + " TEXT";
+      return false;
+    }
+    bool seen = textVisible(rest);
+    if (seen == (cmd == "expect")) return true;
+    *reason = seen ? "the text is visible" : "no visible text contains this";
+    return false;
+  }
+  if (cmd == "wait-for") {
+    long long n = 0;
+    size_t last = rest.find_last_of(' ');
+    std::string text = last == std::string::npos ? std::string() : trim(rest.substr(0, last));
+    if (text.empty() || !frames(rest.substr(last + 1), &n)) {
+      *reason = "usage: wait-for TEXT N";
+      return false;
+    }
+    for (long long i = 0; i < n; ++i) {
+      if (textVisible(text)) return true;
+      if (app_.quitting()) break;
+      step();
+    }
+    if (textVisible(text)) return true;
+    *reason = "not visible after " + std::to_string(n) + " frames";
+    return false;
+  }
+  *reason = "unknown command";
+  return false;
+}
+
+}  // namespace rt

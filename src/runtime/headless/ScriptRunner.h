@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "runtime/display/Geometry.h"
+
+namespace rt {
+
+class Application;
+class TestClock;
+class TextField;
+
+// Runs a script against the headless application: one command a line, for
+// tours and bug reports. Every command works on what a user sees: screen
+// pixels and the texts that are visible on screen.
+//
+//   wait N                 N frames
+//   tap X Y                press, one frame, release at screen pixels
+//   tap-text TEXT          tap the centre of the visible text that shows TEXT
+//   drag X1 Y1 X2 Y2 N     press, move over N frames, release
+//   type TEXT              text input into the focused field
+//   key back               the Back key
+//   clock +MS              advance the clock (timers fire)
+//   network TYPE           wifi, mobile or none
+//   shot PATH              PNG of the screen
+//   expect TEXT            fails unless a visible text contains TEXT
+//   expect-not TEXT        fails if a visible text contains TEXT
+//   wait-for TEXT N        frames until TEXT is visible, fails after N frames
+//   # ...                  comment (blank lines are skipped too)
+class ScriptRunner {
+ public:
+  ScriptRunner(Application& app, TestClock& clock);
+
+  // Runs every line; on the first failing one writes "NAME:LINE: TEXT: reason"
+  // (and the texts then visible) to `err` and returns false.
+  bool run(const std::string& script, const std::string& name, std::ostream& err);
+  // Reads and runs a file; false when it cannot be read or a line fails.
+  bool runFile(const std::string& path, std::ostream& err);
+
+  // One frame, the clock moving by one frame interval.
+  void step();
+
+  struct VisibleText {
+    std::string text;  // what the field shows (bullets for a password)
+    Rect rect;         // the part of the field that is on screen, in stage pixels
+    TextField* field = nullptr;
+  };
+  // Every text on screen with a non-empty shown part, in drawing order.
+  std::vector<VisibleText> visibleTexts() const;
+
+ private:
+  bool command(const std::string& line, std::string* reason);
+  bool textVisible(const std::string& text) const;
+  Application& app_;
+  TestClock& clock_;
+  double frameTime_ = 0;
+};
+
+}  // namespace rt

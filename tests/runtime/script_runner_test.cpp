@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "runtime/app/Clock.h"
+#include "runtime/display/Graphics.h"
+#include "runtime/display/TextField.h"
+#include "runtime/headless/ScriptRunner.h"
+#include "runtime/net/NetworkInfo.h"
+#include "runtime/testing/Harness.h"
+
+namespace {
+
+std::shared_ptr<rt::TextField> label(const std::string& text, double x, double y) {
+  auto f = rt::make<rt::TextField>();
+  f->text = text;
+  f->format.size = 24;
+  f->autoSize = rt::AutoSize::Left;
+  f->x = x;
+  f->y = y;
+  return f;
+}
+
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  ScriptRunnerTest() : runner(h.app(), h.clock()) {}
+  bool run(const std::string& script) {
+    err.str("");
+    return runner.run(script, "t.tour", err);
+  }
+  rt::testing::Harness h;
+  rt::ScriptRunner runner;
+  std::ostringstream err;
+};
+
+TEST_F(ScriptRunnerTest, OnlyTextsThatShowOnScreenCount) {
+  auto shown = label("登录 sign in", 20, 20);
+  auto hidden = label("hidden", 20, 80);
+  hidden->visible = false;
+  auto clip = rt::make<rt::Sprite>();
+  clip->mask = rt::Rect{0, 0, 640, 100};
+  clip->addChild(label("clipped away", 20, 300));
+  clip->addChild(label("inside the clip", 20, 10));
+  auto off = label("off screen", 700, 20);
+  auto password = label("secret", 20, 500);
+  password->displayAsPassword = true;
+  for (auto& n : std::vector<std::shared_ptr<rt::Node>>{shown, hidden, clip, off, password})
+    h.stage().addChild(n);
+
+  EXPECT_TRUE(
+      run("expect sign in\nexpect-not hidden\nexpect-not clipped away\n"
+          "expect inside the clip\nexpect-not off screen\nexpect-not secret"))
+      << err.str();
+  EXPECT_FALSE(run("# a comment\n\nexpect 登录\nexpect clipped away\nwait 1"));
+  EXPECT_NE(err.str().find("t.tour:4: expect clipped away:"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("[登录 sign in]"), std::string::npos) << err.str();
+}
+
+TEST_F(ScriptRunnerTest, TapsReachWhatIsUnderThemAndTypingNeedsAFocusedField) {
+  auto field = label("", 0, 0);
+  field->editable = true;
+  field->autoSize = rt::AutoSize::None;
+  field->boxWidth = 300;
+  field->boxHeight = 50;
+  field->y = 200;
+  auto button = rt::make<rt::Sprite>();
+  button->graphics.beginFill(0xFFFFFF, 0);
+  button->graphics.drawRect(0, 0, 200, 60);
+  button->addChild(label("确定", 10, 10));
+  button->x = 100;
+  button->y = 600;
+  int taps = 0;
+  auto c = button->on(rt::EventType::Tap, [&](rt::Event&) { ++taps; });
+  h.stage().addChild(field);
+  h.stage().addChild(button);
+
+  EXPECT_FALSE(run("type abc"));
+  EXPECT_NE(err.str().find("t.tour:1: type abc: no field has the focus"), std::string::npos);
+  EXPECT_TRUE(run("tap 50 220\ntype 小明 x\ntap-text 确定\ntap 150 630\ndrag 10 10 300 10 3"))
+      << err.str();
+  EXPECT_EQ(field->text, "小明 x");
+  EXPECT_EQ(taps, 2);
+  EXPECT_FALSE(run("tap-text 取消"));
+}
+
+TEST_F(ScriptRunnerTest, WaitForIsBoundedAndTheClockAndNetworkFollowTheScript) {
+  auto late = label("ready", 10, 10);
+  late->visible = false;
+  h.stage().addChild(late);
+  int64_t start = h.clock().nowMs();
+  auto timer = h.clock().setTimeout(5000, [&] { late->visible = true; });
+  EXPECT_FALSE(run("wait-for ready 3"));
+  EXPECT_NE(err.str().find("not visible after 3 frames"), std::string::npos);
+  EXPECT_TRUE(run("clock +5000\nwait-for ready 1\nnetwork none")) << err.str();
+  EXPECT_GE(h.clock().nowMs() - start, 5000);
+  auto active = [&] {
+    for (auto& i : h.app().network().interfaces())
+      if (i.active) return i.name;
+    return std::string();
+  };
+  EXPECT_EQ(active(), "");
+  EXPECT_TRUE(run("network mobile"));
+  EXPECT_EQ(active(), "mobile");
+
+  auto dir = rt::testing::makeTempDir("quorvia-shot-");
+  EXPECT_TRUE(run("shot " + dir + "/a.png")) << err.str();
+  EXPECT_TRUE(std::filesystem::exists(dir + "/a.png"));
+  rt::testing::removeTree(dir);
+  for (const char* bad : {"wait", "wait x", "tap 1", "clock 5", "network cable", "key home",
+                          "frobnicate", "wait-for 10", "drag 1 2 3 4 0"}) {
+    EXPECT_FALSE(run(bad)) << bad;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs one tour: quorvia-service on a free port of 127.0.0.1 with a fresh data
+# folder, then the app headless on a fresh documents folder executing the tour.
+# Both start at the same local wall-clock time (a "# now: YYYY-MM-DD HH:MM:SS"
+# line of the tour, else the default below), so the service's demo lessons and
+# the app's day labels agree. Screenshots ("shot NAME.png") land in WORK.
+#
+# usage: run_tour.sh QUORVIA QUORVIA_SERVICE TOUR WORK
+set -euo pipefail
+quorvia=$(realpath "$1") service=$(realpath "$2") tour=$(realpath "$3") work=$(realpath -m "$4")
+
+now=$(sed -n 's/^# *now: *//p' "$tour" | head -n 1)
+now=${now:-2026-03-04 09:30:00}
+
+rm -rf "$work"
+mkdir -p "$work/service-data" "$work/documents" "$work/config" "$work/xdg"
+export XDG_CONFIG_HOME=$work/xdg
+
+"$service" --port 0 --data "$work/service-data" --now "$now" --quiet --no-prewarm \
+  >"$work/service.out" 2>"$work/service.err" &
+service_pid=$!
+trap 'kill $service_pid 2>/dev/null || true; wait $service_pid 2>/dev/null || true' EXIT
+
+port=
+for _ in $(seq 1 600); do
+  port=$(sed -n 's/^listening on \([0-9][0-9]*\).*/\1/p' "$work/service.out" | head -n 1)
+  [ -n "$port" ] && break
+  if ! kill -0 $service_pid 2>/dev/null; then
+    echo "quorvia-service ended before listening:" >&2
+    cat "$work/service.err" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+if [ -z "$port" ]; then
+  echo "quorvia-service did not start listening" >&2
+  exit 1
+fi
+
+base=http://127.0.0.1:$port
+cd "$work"
+"$quorvia" --headless --now "$now" --network wifi \
+  --documents "$work/documents" --set configDirectory="$work/config" \
+  --set serviceBaseUrl="$base" --set startLogUrl="$base/phoneApp/startLog" \
+  --set registrationUrl="$base/register" \
+  --script "$tour"
