@@ -13,8 +13,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
+#include <set>
 #include <shared_mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "service/ContentStore.h"
@@ -23,6 +25,8 @@
 #include "service/FileAddress.h"
 #include "service/RecordStore.h"
 #include "service/Registration.h"
+#include "service/RequestGate.h"
+#include "service/WorkerPool.h"
 
 namespace quorvia::service {
 namespace {
@@ -89,6 +93,77 @@ long long toLong(const std::string& s, long long def) {
   }
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string formDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
+               hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The variables of an application/x-www-form-urlencoded body, added to those of the query.
+void addFormVariables(std::string_view body, httplib::Params& params) {
+  while (!body.empty()) {
+    size_t amp = body.find('&');
+    std::string_view pair = body.substr(0, amp);
+    body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+    if (pair.empty()) continue;
+    size_t eq = pair.find('=');
+    std::string key = formDecode(pair.substr(0, eq));
+    std::string value =
+        eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
+    params.emplace(std::move(key), std::move(value));
+  }
+}
+
+// At most `count` holders at once; the others wait their turn.
+class Turnstile {
+ public:
+  explicit Turnstile(int count) : free_(count) {}
+  void enter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return free_ > 0; });
+    --free_;
+  }
+  void leave() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++free_;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int free_;
+};
+
+// The handlers' server. Its listening socket takes a long queue of connections from the
+// gate, which hands on many whole requests at once.
+class HandlerServer : public httplib::Server {
+ public:
+  void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
+constexpr size_t kMaxFormBody = 1024 * 1024;
+
 }  // namespace
 
 struct Service::Impl {
@@ -106,13 +181,19 @@ struct Service::Impl {
 
   std::mutex registrationMutex;
   std::map<std::string, std::string> registered;  // phone number -> password hash
+  std::set<std::string> registering;              // phone numbers whose hash is being made
+  // Password hashing takes ~100 ms and 64 MiB each: a few at once, outside every lock, and
+  // registrations never take the turns of sign-ins.
+  Turnstile registrationHashes{2};
+  Turnstile signInHashes{2};
 
   mutable std::mutex settingsMutex;
   std::string updateVersion;
   std::string updateUrl;
   std::string forcedRegistrationAnswer;
 
-  httplib::Server server;
+  HandlerServer server;
+  RequestGate gate;
   std::thread listenThread;
   std::thread prewarmThread;
   std::atomic<bool> stopping{false};
@@ -124,7 +205,8 @@ struct Service::Impl {
       : opts(std::move(o)),
         clock(opts.now),
         updateVersion(opts.updateVersion),
-        updateUrl(opts.updateUrl) {}
+        updateUrl(opts.updateUrl),
+        gate(opts.gate) {}
 
   int threads() const {
     if (opts.renderThreads > 0) return opts.renderThreads;
@@ -253,7 +335,11 @@ struct Service::Impl {
         auto it = registered.find(request->name);
         if (it != registered.end()) hash = it->second;
       }
-      if (hash.empty() || !Registration::verifyPassword(hash, request->password)) return refuse();
+      if (hash.empty()) return refuse();
+      signInHashes.enter();
+      const bool matches = Registration::verifyPassword(hash, request->password);
+      signInHashes.leave();
+      if (!matches) return refuse();
       AccountInfo empty;
       empty.name = request->name;
       entries = FeedBuilder::plan(empty, *request, clock.now());
@@ -327,22 +413,30 @@ struct Service::Impl {
       res.set_content("-5", kText);
       return;
     }
-    std::lock_guard<std::mutex> lock(registrationMutex);
-    bool taken = registered.count(form.telphone) > 0 || form.telphone == opts.guestUser;
     {
-      std::shared_lock<std::shared_mutex> modelLock(modelMutex);
-      taken = taken || model.account(form.telphone) != nullptr;
+      std::lock_guard<std::mutex> lock(registrationMutex);
+      bool taken = registered.count(form.telphone) > 0 || registering.count(form.telphone) > 0 ||
+                   form.telphone == opts.guestUser;
+      {
+        std::shared_lock<std::shared_mutex> modelLock(modelMutex);
+        taken = taken || model.account(form.telphone) != nullptr;
+      }
+      if (taken) {
+        res.set_content("-1", kText);
+        return;
+      }
+      registering.insert(form.telphone);  // a second form for the same phone answers -1
     }
-    if (taken) {
-      res.set_content("-1", kText);
-      return;
-    }
+    registrationHashes.enter();
     auto hash = Registration::hashPassword(form.password, opts.pwhashOpsLimit, opts.pwhashMemLimit);
+    registrationHashes.leave();
     json line = {{"time", formatDateText(clock.now())},
                  {"telphone", form.telphone},
                  {"passwordHash", hash ? *hash : std::string()},
                  {"email", form.email},
                  {"ename", form.ename}};
+    std::lock_guard<std::mutex> lock(registrationMutex);
+    registering.erase(form.telphone);
     if (!hash || !records->append("registrations.jsonl", line)) {
       res.status = 500;
       res.set_content("注册服务暂时不可用，请稍后再试。", kText);
@@ -537,23 +631,60 @@ void Service::Impl::control(const httplib::Request& req, httplib::Response& res,
   answer(404, "no such control");
 }
 
+namespace {
+
+// Form posts read their body here rather than in the HTTP library, whose own form reading
+// stops at 8 KiB: a sign-in carries the device's known lessons, up to 198 of them.
+httplib::Server::HandlerWithContentReader formPost(
+    std::function<void(const httplib::Request&, httplib::Response&)> handler) {
+  return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
+    std::string body;
+    bool tooLarge = false;
+    reader([&](const char* data, size_t length) {
+      if (body.size() + length > kMaxFormBody) {
+        tooLarge = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
+    if (tooLarge) {
+      res.status = 413;
+      res.set_content(
+          "request body too large: at most " + std::to_string(kMaxFormBody) + " bytes\n", kText);
+      return;
+    }
+    httplib::Request withForm = req;
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+      addFormVariables(body, withForm.params);
+    handler(withForm, res);
+  };
+}
+
+}  // namespace
+
 void Service::Impl::routes() {
-  server.set_payload_max_length(8 * 1024 * 1024);
+  server.set_payload_max_length(2 * kMaxFormBody);
+  server.new_task_queue = [this] {
+    return new WorkerPool(static_cast<size_t>(threads()), opts.gate.maxForwarding + 16);
+  };
   if (opts.logRequests) {
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
       std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
     });
   }
   server.Post("/consul/local/login",
-              [this](const httplib::Request& q, httplib::Response& r) { signIn(q, r); });
+              formPost([this](const httplib::Request& q, httplib::Response& r) { signIn(q, r); }));
   auto updateHandler = [this](const httplib::Request& q, httplib::Response& r) { update(q, r); };
-  server.Post("/consul/local/updatexml", updateHandler);
+  server.Post("/consul/local/updatexml", formPost(updateHandler));
   server.Get("/consul/local/updatexml", updateHandler);
   auto usageHandler = [this](const httplib::Request& q, httplib::Response& r) { usage(q, r); };
-  server.Post("/phoneApp/recordLog", usageHandler);
-  server.Post("/phoneApp/startLog", usageHandler);
-  server.Post("/register/save",
-              [this](const httplib::Request& q, httplib::Response& r) { registration(q, r); });
+  server.Post("/phoneApp/recordLog", formPost(usageHandler));
+  server.Post("/phoneApp/startLog", formPost(usageHandler));
+  server.Post("/register/save", formPost([this](const httplib::Request& q, httplib::Response& r) {
+                registration(q, r);
+              }));
   auto fileHandler = [this](const httplib::Request& q, httplib::Response& r) { file(q, r); };
   server.Get(R"(/files/.*)", fileHandler);
   server.Get(R"(/fault/.*)", fileHandler);
@@ -568,9 +699,9 @@ void Service::Impl::routes() {
   });
   if (opts.control) {
     server.Post(R"(/control/(fault|update|registration|lesson))",
-                [this](const httplib::Request& q, httplib::Response& r) {
+                formPost([this](const httplib::Request& q, httplib::Response& r) {
                   control(q, r, q.matches[1].str());
-                });
+                }));
   }
 }
 
@@ -627,13 +758,18 @@ bool Service::start(std::string& error) {
   if (s.listenThread.joinable()) return true;
   if (!s.load(error)) return false;
   s.routes();
-  if (s.opts.port == 0) {
-    s.boundPort = s.server.bind_to_any_port(s.opts.host);
-  } else {
-    s.boundPort = s.server.bind_to_port(s.opts.host, s.opts.port) ? s.opts.port : -1;
+  // The handlers listen on a loopback port of their own; clients reach them through the gate.
+  const int handlerPort = s.server.bind_to_any_port("127.0.0.1");
+  if (handlerPort <= 0) {
+    error = "cannot listen on 127.0.0.1 for the request handlers";
+    return false;
   }
+  s.server.widenBacklog();
+  s.boundPort = s.gate.listen(s.opts.host, s.opts.port, error);
   if (s.boundPort <= 0) {
-    error = "cannot listen on " + s.opts.host + ":" + std::to_string(s.opts.port);
+    s.boundPort = -1;
+    if (error.empty())
+      error = "cannot listen on " + s.opts.host + ":" + std::to_string(s.opts.port);
     return false;
   }
   s.stopping = false;
@@ -641,6 +777,11 @@ bool Service::start(std::string& error) {
   // A stop() that came before the listener runs would be lost and its join would hang.
   for (int i = 0; i < 5000 && !s.server.is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!s.gate.start(handlerPort, error)) {
+    s.server.stop();
+    s.listenThread.join();
+    return false;
+  }
   if (s.opts.prewarm) s.prewarmThread = std::thread([&s] { s.prewarm(); });
   return true;
 }
@@ -652,6 +793,7 @@ void Service::stop() {
     s.stopping = true;
   }
   s.waitCv.notify_all();
+  s.gate.stop();
   if (s.listenThread.joinable()) {
     s.server.stop();
     s.listenThread.join();

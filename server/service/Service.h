@@ -12,6 +12,7 @@
 #include "service/DateText.h"
 #include "service/FaultPlan.h"
 #include "service/Model.h"
+#include "service/RequestGate.h"
 
 namespace quorvia::service {
 
@@ -33,6 +34,7 @@ struct ServiceOptions {
   unsigned long long pwhashOpsLimit = 0;  // 0: libsodium's interactive limits
   size_t pwhashMemLimit = 0;
   int renderThreads = 0;  // 0: one per core, at most 8
+  GateLimits gate;        // how long and how large a request may be, how many at once
 };
 
 class Service {

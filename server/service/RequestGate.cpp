@@ -1,0 +1,513 @@
+#include "service/RequestGate.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace quorvia::service {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kChunk = 64 * 1024;
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string answer(int status, const char* reason, const std::string& text) {
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+         std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+}
+
+// What the gate reads from a request head. `forward` is the head as the handlers get it:
+// one request per connection, nothing left for the gate to answer.
+struct Head {
+  size_t bodyLength = 0;
+  bool expectContinue = false;
+  std::string forward;
+  int status = 0;  // non-zero: refuse with this status
+  const char* reason = "";
+  std::string text;
+};
+
+Head parseHead(std::string_view head, const GateLimits& limits) {
+  Head h;
+  auto refuse = [&h](int status, const char* reason, std::string text) {
+    h.status = status;
+    h.reason = reason;
+    h.text = std::move(text);
+    return h;
+  };
+  size_t lineEnd = head.find("\r\n");
+  std::string_view requestLine = head.substr(0, lineEnd);
+  if (requestLine.empty() || requestLine.find(' ') == std::string_view::npos)
+    return refuse(400, "Bad Request", "malformed request line\n");
+  h.forward.reserve(head.size() + 32);
+  h.forward.append(requestLine);
+  h.forward += "\r\n";
+  bool haveLength = false;
+  size_t pos = lineEnd + 2;
+  while (pos < head.size()) {
+    size_t end = head.find("\r\n", pos);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.empty()) break;
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+      return refuse(400, "Bad Request", "malformed header line\n");
+    std::string_view name = line.substr(0, colon);
+    std::string_view value = trim(line.substr(colon + 1));
+    if (equalsNoCase(name, "Content-Length")) {
+      if (value.empty() || value.size() > 12 ||
+          !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return refuse(400, "Bad Request", "malformed Content-Length\n");
+      size_t n = std::stoull(std::string(value));
+      if (haveLength && n != h.bodyLength)
+        return refuse(400, "Bad Request", "conflicting Content-Length\n");
+      haveLength = true;
+      h.bodyLength = n;
+    } else if (equalsNoCase(name, "Transfer-Encoding")) {
+      return refuse(411, "Length Required", "request bodies need a Content-Length\n");
+    } else if (equalsNoCase(name, "Expect")) {
+      if (!equalsNoCase(value, "100-continue"))
+        return refuse(417, "Expectation Failed", "unknown expectation\n");
+      h.expectContinue = true;
+      continue;
+    } else if (equalsNoCase(name, "Connection") || equalsNoCase(name, "Keep-Alive") ||
+               equalsNoCase(name, "Proxy-Connection")) {
+      continue;
+    }
+    h.forward.append(line);
+    h.forward += "\r\n";
+  }
+  if (h.bodyLength > limits.maxBody)
+    return refuse(413, "Payload Too Large",
+                  "request body too large: at most " + std::to_string(limits.maxBody) + " bytes\n");
+  h.forward += "Connection: close\r\n\r\n";
+  return h;
+}
+
+}  // namespace
+
+struct RequestGate::Impl {
+  enum class Phase { Reading, Waiting, Forwarding, Answering };
+
+  struct Conn {
+    int client = -1;
+    int backend = -1;
+    Phase phase = Phase::Reading;
+    Clock::time_point opened;
+    std::optional<Clock::time_point> firstByte;
+    std::string in;
+    size_t headEnd = 0;  // 0 until the head is complete: offset of the body
+    Head head;
+    std::string toBackend;
+    size_t sentToBackend = 0;
+    bool backendConnected = false;
+    std::string toClient;
+    size_t sentToClient = 0;
+    bool backendDone = false;
+    bool answered = false;  // a refusal went out whole; waiting for the client to close
+    bool dead = false;
+  };
+
+  GateLimits limits;
+  int listenFd = -1;
+  int wakeFd = -1;
+  int backendPort = 0;
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+  std::list<Conn> conns;
+  std::deque<Conn*> waiting;
+  size_t forwarding = 0;
+  size_t buffered = 0;  // request bytes held for clients still reading
+
+  explicit Impl(GateLimits l) : limits(l) {}
+
+  void closeConn(Conn& c) {
+    buffered -= c.in.size();
+    std::string().swap(c.in);
+    if (c.client >= 0) ::close(c.client);
+    if (c.backend >= 0) ::close(c.backend);
+    c.client = c.backend = -1;
+    if (c.phase == Phase::Forwarding) --forwarding;
+    c.dead = true;
+  }
+
+  void refuse(Conn& c, int status, const char* reason, const std::string& text) {
+    buffered -= c.in.size();
+    std::string().swap(c.in);
+    c.firstByte = Clock::now();  // the answer gets a deadline of its own
+    c.phase = Phase::Answering;
+    c.toClient = answer(status, reason, text);
+    c.sentToClient = 0;
+    c.answered = false;
+  }
+
+  void acceptAll() {
+    while (conns.size() < limits.maxConnections) {
+      int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) return;
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      Conn c;
+      c.client = fd;
+      c.opened = Clock::now();
+      conns.push_back(std::move(c));
+    }
+  }
+
+  void readRequest(Conn& c) {
+    char buf[16 * 1024];
+    for (;;) {
+      ssize_t n = ::recv(c.client, buf, sizeof buf, 0);
+      if (n == 0) return closeConn(c);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+        return closeConn(c);
+      }
+      if (!c.firstByte) c.firstByte = Clock::now();
+      if (buffered + static_cast<size_t>(n) > limits.maxBuffered)
+        return refuse(c, 503, "Service Unavailable", "the service is busy, try again later\n");
+      c.in.append(buf, static_cast<size_t>(n));
+      buffered += static_cast<size_t>(n);
+      if (c.headEnd == 0) {
+        size_t from = c.in.size() > static_cast<size_t>(n) + 3 ? c.in.size() - n - 3 : 0;
+        size_t at = c.in.find("\r\n\r\n", from);
+        if (at == std::string::npos) {
+          if (c.in.size() > limits.maxHead)
+            return refuse(c, 431, "Request Header Fields Too Large", "request head too large\n");
+          continue;
+        }
+        if (at > limits.maxHead)
+          return refuse(c, 431, "Request Header Fields Too Large", "request head too large\n");
+        c.headEnd = at + 4;
+        c.head = parseHead(std::string_view(c.in).substr(0, c.headEnd), limits);
+        if (c.head.status != 0) return refuse(c, c.head.status, c.head.reason, c.head.text);
+        if (c.head.expectContinue && c.in.size() < c.headEnd + c.head.bodyLength) {
+          static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+          ::send(c.client, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+        }
+      }
+      if (c.in.size() >= c.headEnd + c.head.bodyLength) {
+        // Whole: anything after it would be a second request, which this connection never gets.
+        c.toBackend = std::move(c.head.forward);
+        c.toBackend.append(c.in, c.headEnd, c.head.bodyLength);
+        buffered -= c.in.size();
+        std::string().swap(c.in);
+        c.phase = Phase::Waiting;
+        waiting.push_back(&c);
+        return;
+      }
+    }
+  }
+
+  void startForwarding() {
+    while (!waiting.empty() && forwarding < limits.maxForwarding) {
+      Conn& c = *waiting.front();
+      waiting.pop_front();
+      if (c.dead) continue;
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<uint16_t>(backendPort));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd < 0 || (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+                     errno != EINPROGRESS)) {
+        if (fd >= 0) ::close(fd);
+        refuse(c, 503, "Service Unavailable", "the service cannot take the request now\n");
+        continue;
+      }
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      c.backend = fd;
+      c.phase = Phase::Forwarding;
+      ++forwarding;
+    }
+  }
+
+  void pumpBackend(Conn& c, short revents) {
+    if (!c.backendConnected && (revents & (POLLOUT | POLLERR | POLLHUP))) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      ::getsockopt(c.backend, SOL_SOCKET, SO_ERROR, &err, &len);
+      if (err != 0) {
+        ::close(c.backend);
+        c.backend = -1;
+        --forwarding;
+        refuse(c, 502, "Bad Gateway", "the service cannot take the request now\n");
+        return;
+      }
+      c.backendConnected = true;
+    }
+    if (!c.backendConnected) return;
+    while (c.sentToBackend < c.toBackend.size()) {
+      ssize_t n = ::send(c.backend, c.toBackend.data() + c.sentToBackend,
+                         c.toBackend.size() - c.sentToBackend, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+        return closeConn(c);
+      }
+      c.sentToBackend += static_cast<size_t>(n);
+      if (c.sentToBackend == c.toBackend.size()) {
+        std::string().swap(c.toBackend);
+        c.sentToBackend = 0;
+      }
+    }
+    if (c.sentToClient >= c.toClient.size() && !c.backendDone && (revents & (POLLIN | POLLHUP))) {
+      c.toClient.resize(kChunk);
+      ssize_t n = ::recv(c.backend, c.toClient.data(), kChunk, 0);
+      if (n > 0) {
+        c.toClient.resize(static_cast<size_t>(n));
+      } else {
+        c.toClient.clear();
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+          c.backendDone = true;
+      }
+      c.sentToClient = 0;
+    }
+  }
+
+  // Writes what waits for the client; true when all of it went out.
+  bool flushClient(Conn& c) {
+    while (c.sentToClient < c.toClient.size()) {
+      ssize_t n = ::send(c.client, c.toClient.data() + c.sentToClient,
+                         c.toClient.size() - c.sentToClient, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+        closeConn(c);
+        return false;
+      }
+      c.sentToClient += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  Clock::time_point deadlineOf(const Conn& c) const {
+    return c.firstByte ? *c.firstByte + limits.deadline : c.opened + limits.idle;
+  }
+
+  void run() {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<Conn*, bool>> owners;  // bool: the backend side
+    while (!stopping) {
+      fds.clear();
+      owners.clear();
+      fds.push_back({wakeFd, POLLIN, 0});
+      owners.emplace_back(nullptr, false);
+      if (conns.size() < limits.maxConnections) {
+        fds.push_back({listenFd, POLLIN, 0});
+        owners.emplace_back(nullptr, true);
+      }
+      auto now = Clock::now();
+      auto wake = now + std::chrono::seconds(1);
+      for (Conn& c : conns) {
+        switch (c.phase) {
+          case Phase::Reading:
+            fds.push_back({c.client, POLLIN, 0});
+            owners.emplace_back(&c, false);
+            wake = std::min(wake, deadlineOf(c));
+            break;
+          case Phase::Waiting:
+            fds.push_back({c.client, 0, 0});  // hang-ups only
+            owners.emplace_back(&c, false);
+            break;
+          case Phase::Forwarding: {
+            bool pending = c.sentToClient < c.toClient.size();
+            fds.push_back({c.client, static_cast<short>(pending ? POLLOUT : 0), 0});
+            owners.emplace_back(&c, false);
+            short want = 0;
+            if (!c.backendConnected || c.sentToBackend < c.toBackend.size()) want |= POLLOUT;
+            if (!pending && !c.backendDone) want |= POLLIN;
+            fds.push_back({c.backend, want, 0});
+            owners.emplace_back(&c, true);
+            break;
+          }
+          case Phase::Answering:
+            // The rest of what the client sends is read and dropped: closing with unread
+            // bytes would reset the connection before the client reads its answer.
+            fds.push_back(
+                {c.client, static_cast<short>(c.answered ? POLLIN : POLLIN | POLLOUT), 0});
+            owners.emplace_back(&c, false);
+            wake = std::min(wake, deadlineOf(c));
+            break;
+        }
+      }
+      int timeout = static_cast<int>(std::max<long long>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1));
+      int ready = ::poll(fds.data(), fds.size(), timeout);
+      if (ready < 0 && errno != EINTR) {
+        std::perror("quorvia-service: poll");
+        break;
+      }
+      for (size_t i = 0; i < fds.size() && ready > 0; ++i) {
+        const short ev = fds[i].revents;
+        if (ev == 0) continue;
+        auto [c, backendSide] = owners[i];
+        if (!c) {
+          if (backendSide)
+            acceptAll();
+          else {
+            uint64_t v;
+            [[maybe_unused]] auto r = ::read(wakeFd, &v, sizeof v);
+          }
+          continue;
+        }
+        if (c->dead) continue;
+        if (backendSide) {
+          pumpBackend(*c, ev);
+          continue;
+        }
+        switch (c->phase) {
+          case Phase::Reading:
+            if (ev & (POLLERR | POLLNVAL))
+              closeConn(*c);
+            else
+              readRequest(*c);
+            break;
+          case Phase::Waiting:
+            if (ev & (POLLERR | POLLHUP | POLLNVAL)) closeConn(*c);
+            break;
+          case Phase::Forwarding:
+            if (ev & (POLLERR | POLLNVAL))
+              closeConn(*c);
+            else if (ev & POLLOUT)
+              flushClient(*c);
+            else if (ev & POLLHUP)
+              closeConn(*c);
+            break;
+          case Phase::Answering:
+            if (ev & (POLLERR | POLLHUP | POLLNVAL))
+              closeConn(*c);
+            else if (flushClient(*c))
+              closeConn(*c);
+            break;
+        }
+      }
+      now = Clock::now();
+      for (Conn& c : conns) {
+        if (c.dead) continue;
+        if (c.phase == Phase::Reading && now >= deadlineOf(c)) {
+          if (c.firstByte)
+            refuse(c, 408, "Request Timeout", "the request did not arrive in time\n");
+          else
+            closeConn(c);
+        } else if (c.phase == Phase::Answering && now >= deadlineOf(c)) {
+          closeConn(c);  // a client that does not take its answer
+        } else if (c.phase == Phase::Forwarding && c.backendDone &&
+                   c.sentToClient >= c.toClient.size()) {
+          closeConn(c);
+        }
+      }
+      startForwarding();
+      conns.remove_if([](const Conn& c) { return c.dead; });
+    }
+    for (Conn& c : conns) {
+      if (!c.dead) closeConn(c);
+    }
+    conns.clear();
+    waiting.clear();
+  }
+};
+
+RequestGate::RequestGate(GateLimits limits) : impl_(std::make_unique<Impl>(limits)) {}
+
+RequestGate::~RequestGate() {
+  stop();
+  if (impl_->listenFd >= 0) ::close(impl_->listenFd);
+  if (impl_->wakeFd >= 0) ::close(impl_->wakeFd);
+}
+
+int RequestGate::listen(const std::string& host, int port, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    error = "not a numeric address: " + host;
+    return -1;
+  }
+  int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int one = 1;
+  if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0) {
+    error = std::string("cannot listen on ") + host + ":" + service + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    ::freeaddrinfo(found);
+    return -1;
+  }
+  ::freeaddrinfo(found);
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+  int boundPort = bound.ss_family == AF_INET6
+                      ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                      : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  impl_->listenFd = fd;
+  return boundPort;
+}
+
+bool RequestGate::start(int backendPort, std::string& error) {
+  Impl& s = *impl_;
+  if (s.listenFd < 0) {
+    error = "the gate is not listening";
+    return false;
+  }
+  s.backendPort = backendPort;
+  s.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (s.wakeFd < 0) {
+    error = std::string("eventfd: ") + std::strerror(errno);
+    return false;
+  }
+  s.stopping = false;
+  s.thread = std::thread([&s] { s.run(); });
+  return true;
+}
+
+void RequestGate::stop() {
+  Impl& s = *impl_;
+  if (!s.thread.joinable()) return;
+  s.stopping = true;
+  uint64_t one = 1;
+  [[maybe_unused]] auto r = ::write(s.wakeFd, &one, sizeof one);
+  s.thread.join();
+}
+
+}  // namespace quorvia::service

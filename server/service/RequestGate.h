@@ -1,0 +1,42 @@
+// The service's front door. It accepts the connections, reads each request whole (head and
+// body) within a deadline and size limits, and only then hands it to the request handlers on
+// a loopback connection of their own, piping the answer back. A client that sends slowly, or
+// never finishes, is cut off here and never holds a handler thread.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace quorvia::service {
+
+struct GateLimits {
+  size_t maxHead = 64 * 1024;                 // request line and headers
+  size_t maxBody = 1024 * 1024;               // form bodies: sign-ins with many known lessons
+  std::chrono::milliseconds deadline{10000};  // from the first byte to the whole request
+  std::chrono::milliseconds idle{10000};      // a connection that sends nothing at all
+  size_t maxConnections = 4096;  // open client connections; later ones wait in the backlog
+  size_t maxForwarding = 256;    // requests handed on at once; the rest wait in turn
+  size_t maxBuffered = 128 * 1024 * 1024;  // request bytes held for all clients together
+};
+
+class RequestGate {
+ public:
+  explicit RequestGate(GateLimits limits = {});
+  ~RequestGate();
+  RequestGate(const RequestGate&) = delete;
+  RequestGate& operator=(const RequestGate&) = delete;
+
+  // Listens on host:port (port 0: any free port). Returns the port, or -1 with `error` set.
+  int listen(const std::string& host, int port, std::string& error);
+  // Serves on a thread of its own, handing whole requests to 127.0.0.1:backendPort.
+  bool start(int backendPort, std::string& error);
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvia::service
