@@ -1,0 +1,106 @@
+#include "util/LessonText.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "util/Convert.h"
+
+namespace quorvia {
+
+namespace {
+
+// Calendar arithmetic on plain dates (proleptic Gregorian): days since
+// 1970-01-01 of a civil date, so that "the next calendar date" is one more
+// day whatever the clock does that night.
+int64_t dayNumber(const rt::LocalDateTime& t) {
+  int64_t y = t.year - (t.month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t mp = (t.month + 9) % 12;
+  const int64_t doy = (153 * mp + 2) / 5 + t.day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Months from a's month to b's month, across any number of years.
+int monthsBetween(const rt::LocalDateTime& a, const rt::LocalDateTime& b) {
+  return (b.year - a.year) * 12 + (b.month - a.month);
+}
+
+int weekdayOf(const rt::LocalDateTime& t) {
+  return static_cast<int>(((dayNumber(t) % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+}
+
+}  // namespace
+
+bool LessonText::sameDay(const rt::LocalDateTime& a, const rt::LocalDateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+std::string LessonText::dayLabel(const rt::LocalDateTime& now, const rt::LocalDateTime& start) {
+  const int64_t calendarDays = dayNumber(start) - dayNumber(now);
+  if (calendarDays == 0) return "今天(" + clockText(start) + ")";
+  if (calendarDays == 1) return "明天";
+  if (calendarDays == 2) return "后天";
+  const int64_t ms = rt::Clock::fromLocal(start) - rt::Clock::fromLocal(now);
+  const auto d = static_cast<int64_t>(std::floor(static_cast<double>(ms) / 86'400'000.0));
+  // A night that loses an hour can leave a lesson on the third calendar date
+  // fewer than 48 hours ahead; it still reads as the nearest later label.
+  switch (d <= 2 ? 2 : d) {
+    case 2:
+      return "两天后";
+    case 3:
+      return "三天后";
+    case 4:
+      return "四天后";
+    case 5:
+      return "五天后";
+    case 6:
+      return "六天后";
+    default:
+      break;
+  }
+  if (d >= 7 && d <= 13) return "一周后";
+  if (d >= 14 && d <= 20) return "两周后";
+  if (d >= 21 && d <= 27) return "三周后";
+  const int m = monthsBetween(now, start);
+  const bool e = start.day < now.day;
+  if (m == 0 || (m == 1 && e)) return "四周后";
+  if (m == 1 || (m == 2 && e)) return "一月后";
+  if (m == 2 || (m == 3 && e)) return "二月后";
+  if (m == 3 || (m == 4 && e)) return "三月后";
+  if (m == 4 || (m == 5 && e)) return "四月后";
+  if (m == 5 || (m == 6 && e)) return "五月后";
+  return "半年后";
+}
+
+std::string LessonText::dateLine(const rt::LocalDateTime& t, const std::string& separator) {
+  return std::to_string(t.year) + separator + Convert::convertDoubleNumeral(t.month) + separator +
+         Convert::convertDoubleNumeral(t.day);
+}
+
+std::string LessonText::clockText(const rt::LocalDateTime& t) {
+  return Convert::convertDoubleNumeral(t.hour) + ":" + Convert::convertDoubleNumeral(t.minute);
+}
+
+std::string LessonText::timeSpan(const rt::LocalDateTime& start, int duration) {
+  // The end as the clock on the wall shows it then.
+  const rt::LocalDateTime end =
+      rt::Clock::toLocal(rt::Clock::fromLocal(start) + int64_t{duration} * 60'000);
+  return clockText(start) + " - " + clockText(end);
+}
+
+std::string LessonText::weekdayName(const rt::LocalDateTime& t) {
+  static const char* const names[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
+  return names[weekdayOf(t)];
+}
+
+std::string LessonText::shortClassTitle(const std::string& classTitle) {
+  const size_t first = classTitle.find(' ');
+  if (first == std::string::npos) return classTitle;
+  const size_t second = classTitle.find(' ', first + 1);
+  if (second == std::string::npos) return classTitle;
+  return classTitle.substr(0, second);
+}
+
+}  // namespace quorvia

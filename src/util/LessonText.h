@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "runtime/app/Clock.h"
+
+namespace quorvia {
+
+// The texts that the lesson lists and the lesson detail show for a lesson's
+// time and titles. All times are local wall-clock times.
+class LessonText {
+ public:
+  LessonText() = delete;
+
+  // How far away a lesson starting at `start` is, seen at `now`: 今天(HH:MM)
+  // on the same calendar day, "明天" and "后天" on the next two calendar
+  // dates, then by whole 24-hour periods "两天后" to "六天后", "一周后" to
+  // "三周后", and from four weeks on by calendar months "四周后", "一月后" to
+  // "五月后", and "半年后".
+  static std::string dayLabel(const rt::LocalDateTime& now, const rt::LocalDateTime& start);
+  // Whether both times fall on the same calendar date.
+  static bool sameDay(const rt::LocalDateTime& a, const rt::LocalDateTime& b);
+  // Year, two-digit month and two-digit day joined by `separator`: 2013/05/08.
+  static std::string dateLine(const rt::LocalDateTime& t, const std::string& separator = "/");
+  // Two-digit hour ":" two-digit minute.
+  static std::string clockText(const rt::LocalDateTime& t);
+  // Start and end (start plus `duration` minutes) as "19:30 - 20:15".
+  static std::string timeSpan(const rt::LocalDateTime& start, int duration);
+  // "周日" to "周六" by the date's day of the week.
+  static std::string weekdayName(const rt::LocalDateTime& t);
+  // The first two words of a class title (split at single spaces) joined by
+  // one space; a title of fewer words whole.
+  static std::string shortClassTitle(const std::string& classTitle);
+};
+
+}  // namespace quorvia
