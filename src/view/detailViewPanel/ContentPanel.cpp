@@ -1,0 +1,365 @@
+#include "view/detailViewPanel/ContentPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/EventManager.h"
+#include "object/GestureTypeManager.h"
+#include "object/ResourceTypeManager.h"
+#include "object/SendEvent.h"
+#include "object/ViewTypeManager.h"
+#include "object/activity/Teacher.h"
+#include "object/activity/lesson/Course.h"
+#include "runtime/app/Application.h"
+#include "runtime/io/Files.h"
+#include "runtime/media/ImageDecoder.h"
+#include "util/Convert.h"
+#include "util/DownLoadControl.h"
+#include "util/LessonText.h"
+#include "view/detailViewPanel/ResourceTitlePanel.h"
+#include "view/detailViewPanel/TextPanel.h"
+
+namespace quorvia::detailViewPanel {
+
+namespace {
+
+constexpr uint32_t kInk = 0x2E3A48;
+constexpr uint32_t kInkSoft = 0x5A6777;
+constexpr uint32_t kMuted = 0x95A1AE;
+constexpr uint32_t kPrimaryDark = 0x2E6DB3;
+constexpr uint32_t kAccentDark = 0xD27C30;
+// The portrait's largest size inside its frame.
+constexpr double kPicWidth = 114, kPicHeight = 117;
+
+std::string firstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
+
+void centreOn(rt::Node& node, double width, double cx, double cy, double height) {
+  node.x = std::round(cx - width / 2);
+  node.y = std::round(cy - height / 2);
+}
+
+}  // namespace
+
+ContentPanel::ContentPanel(std::shared_ptr<Lesson> lesson_, int showWidth_, int showHeight_)
+    : lesson(std::move(lesson_)), showWidth(showWidth_), showHeight(showHeight_) {
+  name = "detailContentPanel";
+  mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
+  cardScale =
+      showWidth < cardReferenceWidth ? static_cast<double>(showWidth) / cardReferenceWidth : 1.0;
+
+  resourceColumn = rt::make<rt::Sprite>();
+  resourceColumn->name = "resourceColumn";
+  addChild(resourceColumn);
+
+  // The card lies above the column: the backdrop repeats the panel's
+  // background over the card's band, so rows scrolled up vanish beneath it.
+  cardLayer = rt::make<rt::Node>();
+  cardLayer->name = "introduceCardLayer";
+  auto backdrop =
+      rt::make<BitmapScale9Grid>(AssetsManager::appBackgroundClass(), 35, 1030, 10, 606);
+  backdrop->setWidth(showWidth);
+  backdrop->setHeight(showHeight + 92);
+  backdrop->y = -92;
+  cardLayer->addChild(backdrop);
+  cardLayer->mask =
+      rt::Rect{0, 0, static_cast<double>(showWidth), std::ceil(cardHeight * cardScale)};
+  introduceCard = rt::make<rt::Node>();
+  introduceCard->name = "introduceCard";
+  introduceCard->scaleX = introduceCard->scaleY = cardScale;
+  cardLayer->addChild(introduceCard);
+  addChild(cardLayer);
+
+  const double columnX = std::round(40 * cardScale);
+  scrollControl = std::make_unique<ScrollControl>(*this, *resourceColumn,
+                                                  rt::Rect{columnX, 0, 0, 0}, false, true);
+  changeContent(lesson);
+}
+
+void ContentPanel::changeContent(std::shared_ptr<Lesson> l) {
+  lesson = std::move(l);
+  if (!lesson) lesson = Lesson::create();
+  buildCard();
+  buildColumn();
+  checkListener();
+  startPortrait();
+}
+
+void ContentPanel::buildCard() {
+  introduceCard->removeChildren();
+  teacherPic.reset();
+  const double layoutWidth = std::max(showWidth, cardReferenceWidth);
+  const double cardW = layoutWidth - 44;
+  auto bg =
+      rt::make<BitmapScale9Grid>(AssetsManager::lessonIntroduceBackgroundClass(), 75, 210, 10, 380);
+  bg->x = 22;
+  bg->y = 20;
+  bg->setWidth(cardW);
+  bg->setHeight(260);
+  introduceCard->addChild(bg);
+
+  const std::string classTitle = lesson->course ? lesson->course->classTitle : std::string();
+  classTitleLabel = rt::make<TextLabel>(classTitle, 26, kInk, true);
+  classTitleLabel->name = "detailClassTitle";
+  classTitleLabel->limitWidth(cardW - 40, 10);
+  centreOn(*classTitleLabel, classTitleLabel->boxW(), layoutWidth / 2, 57, classTitleLabel->boxH());
+  introduceCard->addChild(classTitleLabel);
+
+  teacherFrame = AssetsManager::teacherPicBackgroundClass().create();
+  teacherFrame->name = "teacherFrame";
+  teacherFrame->x = 46;
+  teacherFrame->y = 115;
+  introduceCard->addChild(teacherFrame);
+
+  const auto box = AssetsManager::detailCalendarBackgroundClass();
+  auto dateBox = box.create();
+  dateBox->x = layoutWidth - 42 - box.width();
+  dateBox->y = 115;
+  introduceCard->addChild(dateBox);
+  const double boxCentre = dateBox->x + box.width() / 2.0;
+  std::string date, span;
+  if (lesson->dateDate) {
+    date = LessonText::dateLine(*lesson->dateDate);
+    span = LessonText::timeSpan(*lesson->dateDate, lesson->duration);
+  }
+  dateLabel = rt::make<TextLabel>(date, 26, kPrimaryDark, true);
+  dateLabel->name = "detailDate";
+  centreOn(*dateLabel, dateLabel->boxW(), boxCentre, 115 + 32, dateLabel->boxH());
+  timeLabel = rt::make<TextLabel>(span, 22, kInkSoft);
+  timeLabel->name = "detailTimeSpan";
+  centreOn(*timeLabel, timeLabel->boxW(), boxCentre, 115 + 66, timeLabel->boxH());
+  introduceCard->addChild(dateLabel);
+  introduceCard->addChild(timeLabel);
+
+  teacherTitleLabel = rt::make<TextLabel>("教师 :", 24, kMuted);
+  teacherTitleLabel->x = 190;
+  teacherTitleLabel->y = std::round(140 - teacherTitleLabel->boxH() / 2);
+  introduceCard->addChild(teacherTitleLabel);
+  teacherNameLabel =
+      rt::make<TextLabel>(lesson->teacher ? firstWord(lesson->teacher->name) : "", 28, kInk, true);
+  teacherNameLabel->name = "detailTeacherName";
+  teacherNameLabel->limitWidth(dateBox->x - 10 - 190, 10);
+  teacherNameLabel->x = 190;
+  teacherNameLabel->y = std::round(180 - teacherNameLabel->boxH() / 2);
+  introduceCard->addChild(teacherNameLabel);
+
+  durationBadge = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::durationBackgroundClass()}, 0, 0,
+      "时长 : " + std::to_string(lesson->duration) + "分钟", kAccentDark, 18);
+  durationBadge->name = "durationBadge";
+  durationBadge->mouseEnabled = false;
+  durationBadge->x = std::round(46 + 62 - durationBadge->showWidth / 2.0);
+  durationBadge->y = 115 + 127 - 20;
+  introduceCard->addChild(durationBadge);
+}
+
+void ContentPanel::buildColumn() {
+  rowConnections_.clear();
+  resourcePanels.clear();
+  resourceColumn->removeChildren();
+  resourceColumn->graphics.clear();
+
+  const double columnX = std::round(40 * cardScale);
+  const int columnWidth = static_cast<int>(showWidth - 2 * columnX);
+  double y = 0;
+  auto stack = [&](const std::shared_ptr<rt::Node>& node, double height) {
+    node->y = y;
+    resourceColumn->addChild(node);
+    y += height;
+  };
+  auto edge = [&](const PictureClass& picture, double bottom, double height) {
+    auto e = rt::make<BitmapScale9Grid>(picture, 1, bottom, 15, 625);
+    e->setWidth(columnWidth);
+    e->setHeight(height);
+    stack(e, height);
+  };
+  auto header = [&](const char* text) {
+    auto h = rt::make<ResourceTitlePanel>(text, columnWidth);
+    stack(h, h->showHeight * h->scale);
+  };
+  auto text = [&](const std::string& t) {
+    auto p = rt::make<TextPanel>(t, columnWidth);
+    stack(p, p->showHeight * p->scale);
+  };
+  auto rows = [&](const std::vector<std::shared_ptr<Resource>>& list) {
+    for (const auto& r : list) {
+      if (!r) continue;
+      auto row = rt::make<ResourcePanel>(r, lesson, columnWidth);
+      auto* raw = row.get();
+      rowConnections_.push_back(
+          raw->on(rt::EventType::Press, [raw](rt::Event&) { raw->changeShowState(true); }));
+      for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
+        rowConnections_.push_back(
+            raw->on(type, [raw](rt::Event&) { raw->changeShowState(false); }));
+      }
+      rowConnections_.push_back(
+          raw->on(rt::EventType::Tap, [this, raw](rt::Event&) { rowTap(*raw); }));
+      resourcePanels.push_back(row);
+      stack(row, row->showHeight * row->scale);
+    }
+  };
+
+  edge(AssetsManager::resourceUpBackgroundClass(), 7, 8);
+  header("课件");
+  static const std::vector<std::shared_ptr<Resource>> none;
+  const auto& decks = lesson->course ? lesson->course->resources : none;
+  if (decks.empty()) {
+    text("暂无课件");
+  } else {
+    rows(decks);
+  }
+  header("音频");
+  if (lesson->resources.empty()) {
+    text("暂无音频");
+  } else {
+    rows(lesson->resources);
+  }
+  header("评价");
+  text(lesson->remark.empty() ? "暂无评论" : lesson->remark);
+  edge(AssetsManager::resourceDownBackgroundClass(), 17, 18);
+  Convert::addButtonEffect(*resourceColumn, columnWidth, y);
+
+  // Resting under the card; a column taller than the room left can be
+  // dragged up until its bottom meets the panel's bottom.
+  const double top = std::ceil(cardHeight * cardScale);
+  const double lowest = std::min(top, showHeight - y);
+  scrollBounds = rt::Rect{columnX, lowest, 0, top - lowest};
+  scrollControl->scrollDisplayObjectRectangle = scrollBounds;
+  resourceColumn->x = columnX;
+  resourceColumn->y = top;
+}
+
+void ContentPanel::rowTap(ResourcePanel& row) {
+  if (Activity::gestureName != GestureTypeManager::None) return;
+  const auto resource = row.resource;
+  switch (resource->loadState) {
+    case Resource::NotLoaded:
+    case Resource::Stopped: {
+      // Queued as the courseware manager queues it: in the prepare list, then
+      // handed to the download manager, which marks it waiting at once.
+      auto& prepare = Activity::prepareResources;
+      if (std::find(prepare.begin(), prepare.end(), resource) == prepare.end()) {
+        prepare.push_back(resource);
+      }
+      DownLoadControl::getInstance().addResource(resource);
+      row.changeLoadShowState();
+      checkListener();
+      break;
+    }
+    case Resource::Loaded: {
+      if (Activity::nowBusy) return;
+      Activity::nowBusy = true;
+      Activity::panelOrder = resource->type == ResourceTypeManager::Pdf ? 2 : 3;
+      Activity::fromPanelOrder = 1;
+      Activity::selectedResource = resource;
+      SendEvent e(EventManager::PanelChange, true);
+      dispatchEvent(e);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ContentPanel::checkListener() {
+  isChecking = true;
+  if (!rt::Application::exists()) return;
+  if (!stateRefresher_.connected()) {
+    stateRefresher_ = rt::Application::current().onFrame([this] { refreshStates(); });
+  }
+  if (!markerRefresher_.connected()) {
+    markerRefresher_ = rt::Application::current().onFrame([this] { refreshMarkers(); });
+  }
+}
+
+void ContentPanel::refreshStates() {
+  if (Activity::viewName != ViewTypeManager::DetailView || !isChecking) {
+    isChecking = false;
+    stateRefresher_.disconnect();
+    return;
+  }
+  isChecking = false;
+  for (const auto& row : resourcePanels) {
+    if (row->loadShowState == Resource::Waiting || row->loadShowState == Resource::Loading) {
+      isChecking = true;
+    }
+    row->changeLoadShowState();
+  }
+}
+
+void ContentPanel::refreshMarkers() {
+  for (const auto& row : resourcePanels) {
+    if (row->resource->type != ResourceTypeManager::Audio) continue;
+    row->changePlayState(Activity::soundResource && row->resource == Activity::soundResource);
+  }
+  if (Activity::viewName != ViewTypeManager::DetailView || !Activity::soundResource) {
+    markerRefresher_.disconnect();
+  }
+}
+
+void ContentPanel::startPortrait() {
+  ++portraitSerial_;
+  portraitWait_.disconnect();
+  const auto teacher = lesson->teacher;
+  if (!teacher || teacher->iconUrl.empty()) return;
+  if (teacher->isLoadComplete) {
+    loadTeacherPic();
+    return;
+  }
+  if (!rt::Application::exists()) return;
+  portraitWait_ = rt::Application::current().onFrame([this, teacher] {
+    if (Activity::viewName != ViewTypeManager::DetailView || teacher->iconUrl.empty()) {
+      portraitWait_.disconnect();
+      return;
+    }
+    if (!teacher->isLoadComplete) return;
+    portraitWait_.disconnect();
+    loadTeacherPic();
+  });
+}
+
+void ContentPanel::loadTeacherPic() {
+  if (!rt::Application::exists()) return;
+  const auto& url = lesson->teacher->iconUrl;
+  const auto path = DownLoadControl::storagePath(url);
+  if (!path) {
+    rt::trace("detail: the portrait's address has no storage path");
+    return;
+  }
+  auto& app = rt::Application::current();
+  auto bytes = app.files().read(*path);
+  if (!bytes || bytes->empty()) {
+    rt::trace("detail: portrait file missing: " + *path);
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  const uint64_t serial = portraitSerial_;
+  app.images().decode(
+      std::move(*bytes),
+      [this, alive, serial, p = *path](std::shared_ptr<rt::BitmapData> pixels, std::string error) {
+        if (alive.expired() || serial != portraitSerial_) return;  // another lesson by now
+        if (!pixels) {
+          rt::trace("detail: portrait not decoded: " + p + ": " + error);
+          return;
+        }
+        showTeacherPic(std::move(pixels));
+      });
+}
+
+void ContentPanel::showTeacherPic(std::shared_ptr<rt::BitmapData> pixels) {
+  if (teacherPic) teacherPic->removeFromParent();
+  teacherPic = rt::make<rt::Bitmap>(std::move(pixels));
+  teacherPic->name = "teacherPic";
+  const double w = teacherPic->width(), h = teacherPic->height();
+  if (w <= 0) return;
+  if (w > kPicWidth) teacherPic->setWidth(kPicWidth);
+  if (h > kPicHeight) teacherPic->setHeight(kPicHeight);
+  teacherPic->smoothing = w > kPicWidth || h > kPicHeight;
+  const auto frame = AssetsManager::teacherPicBackgroundClass();
+  teacherPic->x = std::round(teacherFrame->x + (frame.width() - teacherPic->width()) / 2);
+  teacherPic->y = std::round(teacherFrame->y + (frame.height() - teacherPic->height()) / 2);
+  introduceCard->addChildAt(teacherPic, introduceCard->getChildIndex(teacherFrame.get()) + 1);
+}
+
+}  // namespace quorvia::detailViewPanel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "object/BitmapScale9Grid.h"
+#include "object/activity/Lesson.h"
+#include "runtime/display/Bitmap.h"
+#include "runtime/display/Geometry.h"
+#include "runtime/display/Graphics.h"
+#include "runtime/event/Connection.h"
+#include "util/ScrollControl.h"
+#include "view/comp/ShowStatusFixSprite.h"
+#include "view/comp/TextLabel.h"
+#include "view/detailViewPanel/ResourcePanel.h"
+
+namespace quorvia::detailViewPanel {
+
+// The lesson detail below its title bar: the introduction card (class title,
+// date and time span, teacher with portrait, duration) and under it the
+// scrolling column of courseware rows and the teacher's remark.
+//
+// While the detail has the user's attention, two per-frame refreshers keep
+// the rows up to date: the state refresher runs while some row shows a queued
+// or running download, the marker refresher while a recording is held by the
+// audio player. Both stop by themselves when the view name changes;
+// checkListener starts them again.
+class ContentPanel : public rt::Sprite {
+ public:
+  static constexpr int cardReferenceWidth = 596;
+  static constexpr int cardHeight = 300;
+
+  ContentPanel(std::shared_ptr<Lesson> lesson, int showWidth, int showHeight);
+
+  std::shared_ptr<Lesson> lesson;
+  int showWidth = 0;
+  int showHeight = 0;
+
+  // The card, scaled as a whole below 596 units, over a backdrop that hides
+  // the column passing beneath it.
+  std::shared_ptr<rt::Node> cardLayer;
+  std::shared_ptr<rt::Node> introduceCard;
+  double cardScale = 1;
+  std::shared_ptr<TextLabel> classTitleLabel, dateLabel, timeLabel, teacherTitleLabel,
+      teacherNameLabel;
+  std::shared_ptr<rt::Bitmap> teacherFrame;
+  std::shared_ptr<ShowStatusFixSprite> durationBadge;
+  // The portrait, once loaded.
+  std::shared_ptr<rt::Bitmap> teacherPic;
+
+  // The column: headers, rows and text blocks; resourcePanels in display order.
+  std::shared_ptr<rt::Sprite> resourceColumn;
+  std::vector<std::shared_ptr<ResourcePanel>> resourcePanels;
+  std::unique_ptr<ScrollControl> scrollControl;
+  rt::Rect scrollBounds;
+
+  // The state refresher runs.
+  bool isChecking = false;
+
+  // Shows another lesson: texts, rows and portrait; the column back at its top.
+  void changeContent(std::shared_ptr<Lesson> lesson);
+  // Starts the state and marker refreshers again.
+  void checkListener();
+
+ private:
+  void buildCard();
+  void buildColumn();
+  void rowTap(ResourcePanel& row);
+  void refreshStates();
+  void refreshMarkers();
+  void startPortrait();
+  void loadTeacherPic();
+  void showTeacherPic(std::shared_ptr<rt::BitmapData> pixels);
+
+  rt::Connection stateRefresher_, markerRefresher_, portraitWait_;
+  std::vector<rt::Connection> rowConnections_;
+  // Counts portrait loads, so that a decode finishing after a change of lesson is dropped.
+  uint64_t portraitSerial_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quorvia::detailViewPanel

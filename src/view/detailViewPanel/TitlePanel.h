@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "runtime/event/Connection.h"
+#include "view/comp/ShowStatusFixSprite.h"
+#include "view/comp/TitleBar.h"
+
+namespace quorvia::detailViewPanel {
+
+// The lesson detail's title bar: the upcoming lessons' title and a back
+// button at the left, which asks for the main panel ("panelChange").
+class TitlePanel : public TitleBar {
+ public:
+  explicit TitlePanel(int showWidth);
+
+  std::shared_ptr<ShowStatusFixSprite> backButton;
+
+ private:
+  std::vector<rt::Connection> connections_;
+};
+
+}  // namespace quorvia::detailViewPanel
