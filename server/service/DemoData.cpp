@@ -61,12 +61,6 @@ std::string randomPassword() {
   return p;
 }
 
-int weekday(LocalTime t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_wday;
-}
-
 bool sameDay(LocalTime a, LocalTime b) { return localDayAt(a, 0, 0, 0) == localDayAt(b, 0, 0, 0); }
 
 LessonInfo makeLesson(int id, LocalTime start, LocalTime now, int seq, int teacherId,
@@ -145,7 +139,7 @@ std::vector<LessonInfo> lessonsFor(int accountIndex, const Student& s, const std
   std::vector<LocalTime> starts;
   for (int day = -183; day <= 61; ++day) {
     LocalTime midnight = localDayAt(now, day, 0, 0);
-    int wd = weekday(midnight);
+    int wd = weekdayOf(midnight);
     for (auto [w, h] : {std::pair{s.weekdayA, s.hourA}, std::pair{s.weekdayB, s.hourB}}) {
       if (wd != w) continue;
       LocalTime t = localDayAt(now, day, h, 0);

@@ -52,11 +52,7 @@ std::string Convert::getResourceName(const std::string& resourceName) {
 }
 
 std::optional<std::string> Convert::toSqlDate(const std::optional<rt::LocalDateTime>& dateVal) {
-  if (!dateVal) return std::nullopt;
-  const auto& d = *dateVal;
-  auto two = [](int v) { return lpad(std::to_string(v), 2, "0"); };
-  return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + " " + two(d.hour) + ":" +
-         two(d.minute) + ":" + two(d.second);
+  return rt::LocalDateTime::toDatabaseText(dateVal);
 }
 
 std::string Convert::lpad(const std::optional<std::string>& value, std::size_t length,

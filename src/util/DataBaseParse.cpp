@@ -1,7 +1,5 @@
 #include "util/DataBaseParse.h"
 
-#include <tuple>
-
 #include "object/Activity.h"
 #include "object/NetworkTypeManager.h"
 #include "object/ResourceTypeManager.h"
@@ -12,18 +10,6 @@
 namespace quorvia {
 
 namespace {
-
-auto timeKey(const rt::LocalDateTime& t) {
-  return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
-}
-
-bool earlier(const rt::LocalDateTime& a, const rt::LocalDateTime& b) {
-  return timeKey(a) < timeKey(b);
-}
-
-bool sameDay(const rt::LocalDateTime& a, const rt::LocalDateTime& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day;
-}
 
 int toInt(int64_t v) { return static_cast<int>(v); }
 
@@ -75,7 +61,7 @@ void DataBaseParse::sortOn(std::vector<std::shared_ptr<Resource>>& list,
   if (resource->dateDate) {
     for (auto it = list.begin(); it != list.end(); ++it) {
       // An element without a time counts as the earliest, so such items stay at the end.
-      if (!(*it)->dateDate || earlier(*(*it)->dateDate, *resource->dateDate)) {
+      if (!(*it)->dateDate || *(*it)->dateDate < *resource->dateDate) {
         list.insert(it, resource);
         return;
       }
@@ -124,8 +110,8 @@ void DataBaseParse::handleLesson(const SqlRow& row) {
 
   if (nowLessons) nowLessons->push_back(lesson);
 
-  if (lesson->dateDate && earlier(nowDate, *lesson->dateDate)) {
-    if (!lesson->dateClock && !sameDay(nowDate, *lesson->dateDate)) {
+  if (lesson->dateDate && nowDate < *lesson->dateDate) {
+    if (!lesson->dateClock && !nowDate.sameDay(*lesson->dateDate)) {
       Activity::dateLessons.push_back(lesson);
     }
     if (!lesson->hourClock) Activity::hourLessons.push_back(lesson);

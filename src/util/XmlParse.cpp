@@ -53,38 +53,6 @@ int kilobytes(const pugi::xml_node& parent) {
   return 0;
 }
 
-// Reads 1 to `maxDigits` decimal digits; false when there are none.
-bool readField(std::string_view& s, int maxDigits, int& out) {
-  int n = 0;
-  int value = 0;
-  while (n < maxDigits && !s.empty() && s.front() >= '0' && s.front() <= '9') {
-    value = value * 10 + (s.front() - '0');
-    s.remove_prefix(1);
-    ++n;
-  }
-  out = value;
-  return n > 0;
-}
-
-bool expect(std::string_view& s, char c) {
-  if (s.empty() || s.front() != c) return false;
-  s.remove_prefix(1);
-  return true;
-}
-
-int daysInMonth(int year, int month) {
-  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// Day of the week, 0 = Sunday (Sakamoto's method).
-int weekday(int y, int m, int d) {
-  static constexpr int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (m < 3) y -= 1;
-  return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
-}
-
 }  // namespace
 
 int64_t XmlParse::parseNumber(std::string_view text) {
@@ -102,43 +70,11 @@ int64_t XmlParse::parseNumber(std::string_view text) {
 }
 
 std::optional<rt::LocalDateTime> XmlParse::parseDate(std::string_view text) {
-  std::string_view s = trim(text);
-  rt::LocalDateTime t;
-  if (s.size() < 4) return std::nullopt;
-  if (!readField(s, 4, t.year) || !expect(s, '-') || !readField(s, 2, t.month) || !expect(s, '-') ||
-      !readField(s, 2, t.day)) {
-    return std::nullopt;
-  }
-  if (s.empty() || (s.front() != ' ' && s.front() != 'T')) return std::nullopt;
-  s.remove_prefix(1);
-  if (!readField(s, 2, t.hour) || !expect(s, ':') || !readField(s, 2, t.minute)) {
-    return std::nullopt;
-  }
-  if (!s.empty() && !expect(s, ':')) return std::nullopt;
-  if (!s.empty() && !readField(s, 2, t.second)) return std::nullopt;
-  if (!s.empty()) return std::nullopt;
-  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59) {
-    return std::nullopt;
-  }
-  t.millisecond = 0;
-  t.weekday = weekday(t.year, t.month, t.day);
-  return t;
-}
-
-std::string XmlParse::lpad(const std::string& value, size_t length, const std::string& fill) {
-  std::string out = value;
-  if (fill.empty()) return out;
-  while (out.size() < length) out = fill + out;
-  return out;
+  return rt::LocalDateTime::fromFeedText(text);
 }
 
 std::optional<std::string> XmlParse::toSqlDate(const std::optional<rt::LocalDateTime>& dateVal) {
-  if (!dateVal) return std::nullopt;
-  const auto& d = *dateVal;
-  return std::to_string(d.year) + "-" + lpad(std::to_string(d.month), 2, "0") + "-" +
-         lpad(std::to_string(d.day), 2, "0") + " " + lpad(std::to_string(d.hour), 2, "0") + ":" +
-         lpad(std::to_string(d.minute), 2, "0") + ":" + lpad(std::to_string(d.second), 2, "0");
+  return rt::LocalDateTime::toDatabaseText(dateVal);
 }
 
 bool XmlParse::parseActivityXml(const std::string& xml) {

@@ -48,12 +48,9 @@ class XmlParse {
 
   // Local wall-clock fields as "YYYY-MM-DD HH:MM:SS"; unset gives unset.
   static std::optional<std::string> toSqlDate(const std::optional<rt::LocalDateTime>& dateVal);
-  // The value with `fill` put in front until it is at least `length` long.
-  static std::string lpad(const std::string& value, size_t length, const std::string& fill);
 
-  // A date-time text of the feed, "YYYY-MM-DD HH:MM:SS" in local time (a "T"
-  // between date and time, and a missing seconds field, are accepted too);
-  // unset when it cannot be read.
+  // A date-time text of the feed, "YYYY-MM-DD HH:MM:SS" in local time, read
+  // as rt::LocalDateTime::fromFeedText reads it; unset when it cannot be read.
   static std::optional<rt::LocalDateTime> parseDate(std::string_view text);
   // A number of the feed: surrounding white space ignored, a fraction cut off
   // toward zero, anything that is not a number gives 0.

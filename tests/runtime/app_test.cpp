@@ -45,8 +45,8 @@ TEST(Timers, OneShotAndPeriodicOnTheTestClock) {
 }
 
 TEST(Clock, LocalDateTimeRoundTrip) {
-  LocalDateTime t{2026, 12, 23, 18, 30, 5, 250, 0};
-  LocalDateTime back = Clock::toLocal(Clock::fromLocal(t));
+  LocalDateTime t{2026, 12, 23, 18, 30, 5, 250};
+  LocalDateTime back = LocalDateTime::fromEpochMs(t.toEpochMs());
   EXPECT_EQ(back.year, 2026);
   EXPECT_EQ(back.month, 12);
   EXPECT_EQ(back.day, 23);
@@ -54,7 +54,7 @@ TEST(Clock, LocalDateTimeRoundTrip) {
   EXPECT_EQ(back.minute, 30);
   EXPECT_EQ(back.second, 5);
   EXPECT_EQ(back.millisecond, 250);
-  EXPECT_EQ(back.weekday, 3);  // a Wednesday
+  EXPECT_EQ(back.weekday(), 3);  // a Wednesday
 
   rt::testing::Harness h;
   h.clock().setLocalTime(t);

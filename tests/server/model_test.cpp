@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ServiceHarness.h"
+#include "runtime/app/LocalDateTime.h"
 #include "service/ContentStore.h"
 #include "service/DateText.h"
 #include "service/DemoData.h"
@@ -18,15 +19,7 @@ namespace {
 using nlohmann::json;
 
 LocalTime at(int y, int mo, int d, int h, int mi, int s) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
+  return static_cast<LocalTime>(rt::LocalDateTime{y, mo, d, h, mi, s}.toEpochMs() / 1000);
 }
 
 TEST(DateText, WritesAndReadsTheFeedAndTheAppForms) {

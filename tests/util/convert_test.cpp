@@ -67,7 +67,7 @@ TEST(Convert, DatabaseDateText) {
   // Through the clock's local calendar: epoch milliseconds and back give the
   // same wall-clock text.
   rt::LocalDateTime evening{2025, 12, 31, 23, 59, 58};
-  auto text = Convert::toSqlDate(rt::Clock::toLocal(rt::Clock::fromLocal(evening)));
+  auto text = Convert::toSqlDate(rt::LocalDateTime::fromEpochMs(evening.toEpochMs()));
   EXPECT_EQ(text, "2025-12-31 23:59:58");
 
   // The database turns exactly this text into a Julian day number.

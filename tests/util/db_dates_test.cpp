@@ -143,6 +143,8 @@ TEST(SqlValueDates, ReadsJulianNumbersAndLocalTextOnly) {
       {SqlValue("2013-03-05 07:04:09"), true, localTime(2013, 3, 5, 7, 4, 9)},
       {SqlValue("2013-03-05"), true, localTime(2013, 3, 5, 0, 0, 0)},
       {SqlValue("2013-13-05 07:04:09"), false, {}},
+      {SqlValue("2013-02-31 07:04:09"), false, {}},
+      {SqlValue("2013-03-05 25:61:00"), false, {}},
       {SqlValue("yesterday"), false, {}},
       {SqlValue(), false, {}},
   };
@@ -154,7 +156,7 @@ TEST(SqlValueDates, ReadsJulianNumbersAndLocalTextOnly) {
   }
   EXPECT_EQ(sqlDateText(localTime(2013, 3, 5, 7, 4, 9)), "2013-03-05 07:04:09");
   EXPECT_FALSE(sqlDateText(std::nullopt));
-  EXPECT_EQ(SqlValue("2013-03-05").toDate()->weekday, 2);  // a Tuesday
+  EXPECT_EQ(SqlValue("2013-03-05").toDate()->weekday(), 2);  // a Tuesday
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "runtime/app/Application.h"
 #include "runtime/io/Files.h"
 #include "runtime/testing/Harness.h"
+#include "support/ScopedTimeZone.h"
 #include "util/DataBaseControl.h"
 
 namespace quorvia::testing {
@@ -96,30 +95,8 @@ inline rt::LocalDateTime localTime(int y, int mo, int d, int h, int mi, int s) {
   return t;
 }
 
-// Runs the test body in a time zone with daylight saving time, so that local
-// wall-clock times and UTC differ and some local times do not exist.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) {
-      old_ = old;
-      hadOld_ = true;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool hadOld_ = false;
-};
+// Tests of local wall-clock times run in a time zone with daylight saving
+// time, so that local times and UTC differ and some local times do not exist.
+using testsupport::ScopedTimeZone;
 
 }  // namespace quorvia::testing

@@ -573,13 +573,7 @@ class ServiceSync : public SyncTest {
     o.fixture = dataDir + "/fixture.json";
     o.prewarm = false;
     o.renderThreads = 2;
-    std::tm now{};
-    now.tm_year = 2026 - 1900;
-    now.tm_mon = 2;
-    now.tm_mday = 10;
-    now.tm_hour = 10;
-    now.tm_isdst = -1;
-    o.now = std::mktime(&now);
+    o.now = static_cast<std::time_t>(rt::LocalDateTime{2026, 3, 10, 10}.toEpochMs() / 1000);
     service = std::make_unique<service::Service>(o);
     std::string error;
     ASSERT_TRUE(service->start(error)) << error;

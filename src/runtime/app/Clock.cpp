@@ -2,39 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 namespace rt {
-
-LocalDateTime Clock::toLocal(int64_t epochMs) {
-  int64_t secs = epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000;
-  time_t tt = static_cast<time_t>(secs);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  LocalDateTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  t.millisecond = static_cast<int>(epochMs - secs * 1000);
-  t.weekday = tm.tm_wday;
-  return t;
-}
-
-int64_t Clock::fromLocal(const LocalDateTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  time_t tt = mktime(&tm);
-  return static_cast<int64_t>(tt) * 1000 + t.millisecond;
-}
 
 Connection Clock::add(int64_t delay, int64_t period, std::function<void()> fn) {
   auto t = std::make_shared<Timer>();

@@ -5,16 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/app/LocalDateTime.h"
 #include "runtime/event/Connection.h"
 
 namespace rt {
-
-// Local calendar date and time, as the device's time zone shows it.
-struct LocalDateTime {
-  int year = 1970, month = 1, day = 1;  // month 1..12
-  int hour = 0, minute = 0, second = 0, millisecond = 0;
-  int weekday = 4;  // 0 = Sunday
-};
 
 // The one source of time: milliseconds since start, the wall clock, and timers.
 // The headless backend replaces it with a clock that tests set and advance.
@@ -30,10 +24,8 @@ class Clock {
   // Wall clock, milliseconds since 1970-01-01 UTC.
   virtual int64_t epochMs() const = 0;
 
-  LocalDateTime localTime() const { return toLocal(epochMs()); }
-  static LocalDateTime toLocal(int64_t epochMs);
-  // Epoch milliseconds of a local wall-clock time (the inverse of toLocal).
-  static int64_t fromLocal(const LocalDateTime& t);
+  // The wall clock as the device's time zone shows it.
+  LocalDateTime localTime() const { return LocalDateTime::fromEpochMs(epochMs()); }
 
   // One-shot and periodic timers. They fire from runDueTimers(), on the
   // user-interface thread, in the order of their due times.
@@ -85,7 +77,7 @@ class TestClock : public Clock {
   void advance(int64_t ms);
   // Sets the wall clock (keeps nowMs).
   void setEpochMs(int64_t epochMs) { epoch0_ = epochMs - now_; }
-  void setLocalTime(const LocalDateTime& t) { setEpochMs(fromLocal(t)); }
+  void setLocalTime(const LocalDateTime& t) { setEpochMs(t.toEpochMs()); }
 
  private:
   int64_t now_ = 0;
