@@ -23,15 +23,6 @@ void usage() {
                "               [--script FILE] [--now \"YYYY-MM-DD HH:MM:SS\"]\n";
 }
 
-// "YYYY-MM-DD HH:MM:SS" as local wall-clock time.
-bool parseLocalTime(const std::string& text, rt::LocalDateTime* t) {
-  char tail = 0;
-  int n = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t->year, &t->month, &t->day,
-                      &t->hour, &t->minute, &t->second, &tail);
-  return n == 6 && t->month >= 1 && t->month <= 12 && t->day >= 1 && t->day <= 31 && t->hour >= 0 &&
-         t->hour < 24 && t->minute >= 0 && t->minute < 60 && t->second >= 0 && t->second < 60;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,12 +67,12 @@ int main(int argc, char** argv) {
   }
   int64_t startEpochMs = rt::SystemClock().epochMs();
   if (!now.empty()) {
-    rt::LocalDateTime t;
-    if (!parseLocalTime(now, &t)) {
+    auto t = rt::LocalDateTime::fromDatabaseText(now);
+    if (!t) {
       std::cerr << "quorvia: --now needs \"YYYY-MM-DD HH:MM:SS\"\n";
       return 2;
     }
-    startEpochMs = rt::Clock::fromLocal(t);
+    startEpochMs = t->toEpochMs();
   }
 
   std::unique_ptr<rt::Application> app;
