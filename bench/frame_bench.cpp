@@ -1,10 +1,21 @@
-// Cost of one headless frame at 640 x 1136: a tree of 2000 pictures and 200
-// text fields against a frame with nothing to draw.
+// Frame cost at 640 x 1136, side by side in one run:
+// - busy: a tree of 2000 pictures and 200 text fields in which one picture
+//   moves and one text changes every frame, so every frame is drawn;
+// - idle tree: the same tree with nothing changing (nothing is drawn);
+// - empty: a stage with nothing on it;
+// - idle app: the app itself after the login view has settled, 240 frames.
+// Each reports p50 / p99 of the frame cost and the frames drawn.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "AppMain.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/TextField.h"
@@ -12,61 +23,124 @@
 
 namespace {
 
-void buildTree(rt::Stage& stage) {
+struct Tree {
+  std::shared_ptr<rt::Bitmap> moving;
+  std::shared_ptr<rt::TextField> changing;
+};
+
+Tree buildTree(rt::Stage& stage) {
+  Tree t;
   auto pic = std::make_shared<rt::BitmapData>(48, 48, 0xFF3A7BD5);
   for (int i = 0; i < 2000; ++i) {
     auto b = rt::make<rt::Bitmap>(pic, i % 2 == 0);
     b->x = (i * 37) % 600;
     b->y = (i * 53) % 1100;
     stage.addChild(b);
+    if (i == 1000) t.moving = b;
   }
   for (int i = 0; i < 200; ++i) {
-    auto t = rt::make<rt::TextField>();
-    t->format.size = 24;
-    t->text = "课程安排 Lesson " + std::to_string(i);
-    t->autoSize = rt::AutoSize::Left;
-    t->x = (i * 71) % 400;
-    t->y = (i * 29) % 1100;
-    stage.addChild(t);
+    auto f = rt::make<rt::TextField>();
+    f->format.size = 24;
+    f->text = "课程安排 Lesson " + std::to_string(i);
+    f->autoSize = rt::AutoSize::Left;
+    f->x = (i * 71) % 400;
+    f->y = (i * 29) % 1100;
+    stage.addChild(f);
+    if (i == 100) t.changing = f;
   }
+  return t;
 }
 
-void BM_FrameFullTree(benchmark::State& state) {
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(p / 100.0 * static_cast<double>(v.size()));
+  return v[std::min(i, v.size() - 1)];
+}
+
+struct Figures {
+  double p50 = 0, p99 = 0;
+  double drawn = 0, frames = 0;
+};
+std::map<std::string, Figures> g_figures;
+
+// Steps frames, timing each; `change` runs before each frame.
+template <class F>
+void timeFrames(benchmark::State& state, rt::testing::Harness& h, const std::string& name,
+                F change) {
+  std::vector<double> ms;
+  int64_t drawnBefore = h.app().frameStats().drawn;
+  for (auto _ : state) {
+    change();
+    auto t0 = std::chrono::steady_clock::now();
+    h.step();
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  Figures f{percentile(ms, 50), percentile(ms, 99),
+            static_cast<double>(h.app().frameStats().drawn - drawnBefore),
+            static_cast<double>(ms.size())};
+  g_figures[name] = f;
+  state.counters["p50_ms"] = f.p50;
+  state.counters["p99_ms"] = f.p99;
+  state.counters["drawn"] = f.drawn;
+}
+
+void BM_FrameBusy(benchmark::State& state) {
+  rt::testing::Harness h({.drawEveryFrame = true});
+  Tree t = buildTree(h.stage());
+  h.step();
+  int n = 0;
+  timeFrames(state, h, "busy", [&] {
+    ++n;
+    t.moving->x = n % 600;
+    t.changing->text = "课程安排 Lesson " + std::to_string(n);
+  });
+}
+
+void BM_FrameIdleTree(benchmark::State& state) {
   rt::testing::Harness h({.drawEveryFrame = true});
   buildTree(h.stage());
   h.step();
-  for (auto _ : state) h.step();
+  timeFrames(state, h, "idle tree", [] {});
 }
 
 void BM_FrameEmpty(benchmark::State& state) {
   rt::testing::Harness h({.drawEveryFrame = true});
   h.step();
-  for (auto _ : state) h.step();
+  timeFrames(state, h, "empty", [] {});
 }
 
-BENCHMARK(BM_FrameFullTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameEmpty)->Unit(benchmark::kMillisecond);
+// The app on a fresh documents folder, after its start-up and the login
+// view's entrance have settled.
+void BM_FrameIdleApp(benchmark::State& state) {
+  rt::testing::Harness h({.drawEveryFrame = true});
+  quorvia::startApp(h.app());
+  h.step(240);
+  timeFrames(state, h, "idle app", [] {});
+  quorvia::stopApp(h.app());
+}
 
-// Prints the two costs and their ratio, measured side by side in this run.
+BENCHMARK(BM_FrameBusy)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_FrameIdleTree)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_FrameEmpty)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_FrameIdleApp)->Unit(benchmark::kMillisecond)->Iterations(240);
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      double ms = r.GetAdjustedRealTime();
-      if (r.benchmark_name().find("Full") != std::string::npos) full_ = ms;
-      if (r.benchmark_name().find("Empty") != std::string::npos) empty_ = ms;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (full_ > 0 && empty_ > 0)
-      std::printf("frame: full tree %.2f ms, empty %.2f ms, ratio full/empty %.1f\n", full_, empty_,
-                  full_ / empty_);
+    for (const auto& [name, f] : g_figures)
+      std::printf("frame %-9s p50 %.3f ms, p99 %.3f ms, drawn %.0f of %.0f frames\n", name.c_str(),
+                  f.p50, f.p99, f.drawn, f.frames);
+    auto busy = g_figures.find("busy"), idle = g_figures.find("idle tree");
+    auto empty = g_figures.find("empty");
+    if (busy != g_figures.end() && idle != g_figures.end() && empty != g_figures.end() &&
+        empty->second.p50 > 0)
+      std::printf("ratios (p50): busy/empty %.1f, idle tree/empty %.1f, busy/idle tree %.1f\n",
+                  busy->second.p50 / empty->second.p50, idle->second.p50 / empty->second.p50,
+                  busy->second.p50 / std::max(idle->second.p50, 1e-6));
   }
-
- private:
-  double full_ = 0, empty_ = 0;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ void usage() {
   std::cout << "usage: quorvia [--headless] [--frames N] [--screenshot PATH] [--documents DIR]\n"
                "               [--config PATH] [--screen WxH] [--window-scale F] [--frame-rate N]\n"
                "               [--network wifi|mobile|none|unsupported] [--set name=value]\n"
-               "               [--script FILE] [--now \"YYYY-MM-DD HH:MM:SS\"]\n";
+               "               [--script FILE] [--now \"YYYY-MM-DD HH:MM:SS\"] [--frame-stats]\n";
 }
 
 }  // namespace
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   std::string screenshot;
   std::string script;
   std::string now;
+  bool frameStats = false;
   for (size_t i = 0; i < rest.size(); ++i) {
     const std::string& a = rest[i];
     if (a == "--headless") {
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
       script = rest[++i];
     } else if (a == "--now" && i + 1 < rest.size()) {
       now = rest[++i];
+    } else if (a == "--frame-stats") {
+      frameStats = true;
     } else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -109,6 +112,7 @@ int main(int argc, char** argv) {
       code = 1;
     }
   }
+  if (frameStats) std::cout << app->frameStats().summary() << std::endl;
   quorvia::stopApp(*app);
   return code;
 }

@@ -14,6 +14,8 @@ BitmapScale9Grid::BitmapScale9Grid(std::shared_ptr<rt::BitmapData> source_, doub
       scaleGridBottom(bottom),
       scaleGridLeft(left),
       scaleGridRight(right) {
+  // The stretched pieces are drawn once per size, not every frame.
+  cacheAsBitmap = true;
   cut();
 }
 

@@ -210,8 +210,7 @@ void Tween::onTick(bool fromTimer) {
     // Timer-driven motion is shown at once rather than at the next frame.
     auto& app = rt::Application::current();
     if (app.drawEveryFrame || !app.backend().headless()) {
-      app.renderFrame();
-      app.backend().present(app.frame());
+      if (app.renderFrame()) app.backend().present(app.frame());
     }
   }
 }

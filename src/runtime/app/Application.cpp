@@ -3,6 +3,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -72,11 +74,36 @@ void Application::sendDeactivate() {
   stage_->sendDeactivate();
 }
 
-void Application::renderFrame() {
+bool Application::renderFrame() {
+  uint64_t now = stage_->displayFingerprint();
+  if (everDrawn_ && now == drawnFingerprint_) return false;
   Renderer::render(*stage_, *frameBuffer_, 0xFF000000u | stage_->color);
+  drawnFingerprint_ = now;
+  everDrawn_ = true;
+  ++stats_.drawn;
+  return true;
+}
+
+double Application::FrameStats::percentileMs(double p) const {
+  if (costMs.empty()) return 0;
+  std::vector<float> sorted = costMs;
+  std::sort(sorted.begin(), sorted.end());
+  auto i = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<size_t>(i, 1, sorted.size()) - 1];
+}
+
+std::string Application::FrameStats::summary() const {
+  char line[200];
+  double max = costMs.empty() ? 0 : *std::max_element(costMs.begin(), costMs.end());
+  std::snprintf(line, sizeof line,
+                "frames stepped %lld, drawn %lld; frame cost p50 %.3f ms, p99 %.3f ms, max %.3f ms",
+                static_cast<long long>(stepped), static_cast<long long>(drawn), percentileMs(50),
+                percentileMs(99), max);
+  return line;
 }
 
 void Application::step() {
+  auto begin = std::chrono::steady_clock::now();
   if (!backend_->pumpInput()) {
     quit(0);
     return;
@@ -90,9 +117,11 @@ void Application::step() {
   frame_.emit();
   ++frames_;
   if (drawEveryFrame || !backend_->headless()) {
-    renderFrame();
-    backend_->present(*frameBuffer_);
+    if (renderFrame()) backend_->present(*frameBuffer_);
   }
+  ++stats_.stepped;
+  std::chrono::duration<float, std::milli> cost = std::chrono::steady_clock::now() - begin;
+  stats_.costMs.push_back(cost.count());
 }
 
 int Application::run(int64_t maxFrames) {

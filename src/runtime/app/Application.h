@@ -68,9 +68,24 @@ class Application {
 
   // The last frame drawn.
   const BitmapData& frame() const { return *frameBuffer_; }
-  void renderFrame();
-  // Whether step() draws (headless tests that never look can turn it off).
+  // Brings the frame up to date: draws it when something that shows changed
+  // since the last drawing. True when it drew.
+  bool renderFrame();
+  // Whether step() draws in the headless runner (tests that never look turn
+  // it off). Either way a frame in which nothing changed is neither drawn nor
+  // presented.
   bool drawEveryFrame = true;
+
+  // Frames stepped and drawn so far, and what each step cost.
+  struct FrameStats {
+    int64_t stepped = 0;
+    int64_t drawn = 0;
+    std::vector<float> costMs;  // wall time of each step
+    // "frames stepped N, drawn M; frame cost p50 … ms, p99 … ms, max … ms"
+    std::string summary() const;
+    double percentileMs(double p) const;
+  };
+  const FrameStats& frameStats() const { return stats_; }
 
   // Opens an address in the system's browser (headless: only recorded).
   void openUrl(const std::string& url);
@@ -90,6 +105,9 @@ class Application {
   Signal<> frame_;
   Signal<> deactivate_;
   int64_t frames_ = 0;
+  FrameStats stats_;
+  uint64_t drawnFingerprint_ = 0;
+  bool everDrawn_ = false;
   double start_ = 0;
   bool quit_ = false;
   int exitCode_ = 0;

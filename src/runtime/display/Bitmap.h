@@ -21,6 +21,7 @@ class Bitmap : public Node {
   bool hitContent(double lx, double ly) const override;
   void drawContent(RenderContext& ctx) const override;
   bool interactive() const override { return false; }
+  void hashContent(Fingerprint& f) const override;
 };
 
 }  // namespace rt

@@ -3,10 +3,18 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "runtime/display/Renderer.h"
 
 namespace rt {
+
+namespace {
+// Pictures are also filled on the decoder's worker thread.
+std::atomic<uint64_t> g_pictureVersion{0};
+}  // namespace
+
+void BitmapData::touch() { version_ = ++g_pictureVersion; }
 
 uint32_t premultiply(uint32_t argb) {
   uint32_t a = argb >> 24;
@@ -28,7 +36,9 @@ uint32_t unpremultiply(uint32_t argb) {
 BitmapData::BitmapData(int width, int height, uint32_t argb)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      pixels_(static_cast<size_t>(width_) * height_, premultiply(argb)) {}
+      pixels_(static_cast<size_t>(width_) * height_, premultiply(argb)) {
+  touch();
+}
 
 BitmapData::~BitmapData() {
   if (surface_) cairo_surface_destroy(surface_);
@@ -44,6 +54,7 @@ cairo_surface_t* BitmapData::surface() const {
 }
 
 void BitmapData::markDirty() {
+  touch();
   if (surface_) cairo_surface_mark_dirty(surface_);
 }
 
@@ -88,9 +99,13 @@ void BitmapData::drawBitmap(const BitmapData& src, const Rect& s, const Rect& d,
   cairo_fill(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface());
+  touch();
 }
 
-void BitmapData::draw(const Node& node, const Matrix& m) { Renderer::drawInto(node, *this, m); }
+void BitmapData::draw(const Node& node, const Matrix& m) {
+  Renderer::drawInto(node, *this, m);
+  touch();
+}
 
 bool BitmapData::writePng(const char* path) const {
   cairo_surface_flush(surface());

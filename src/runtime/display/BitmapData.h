@@ -24,7 +24,11 @@ class BitmapData {
   int width() const { return width_; }
   int height() const { return height_; }
   int stride() const { return width_ * 4; }
-  uint32_t* pixels() { return pixels_.data(); }
+  // Writable pixels: counts as a change of the picture.
+  uint32_t* pixels() {
+    touch();
+    return pixels_.data();
+  }
   const uint32_t* pixels() const { return pixels_.data(); }
 
   // Straight (not premultiplied) ARGB of one pixel; 0 outside.
@@ -41,6 +45,8 @@ class BitmapData {
 
   // Call after writing pixels directly.
   void markDirty();
+  // Changes whenever the pixels may have changed (unique over all pictures).
+  uint64_t version() const { return version_; }
   // A cairo surface over the pixels (for the renderer).
   cairo_surface_t* surface() const;
 
@@ -48,6 +54,8 @@ class BitmapData {
   int width_, height_;
   std::vector<uint32_t> pixels_;
   mutable cairo_surface_t* surface_ = nullptr;
+  void touch();
+  uint64_t version_ = 0;
 };
 
 // Premultiplies a straight ARGB colour.

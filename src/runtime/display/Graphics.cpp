@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "runtime/display/Fingerprint.h"
 #include "runtime/display/Renderer.h"
 
 namespace rt {
@@ -13,9 +14,16 @@ void setColor(cairo_t* cr, uint32_t rgb, double alpha) {
   cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                         (rgb & 0xFF) / 255.0, alpha);
 }
+uint64_t g_drawingVersion = 0;
 }  // namespace
 
+void Graphics::changed() { version_ = ++g_drawingVersion; }
+
+void Shape::hashContent(Fingerprint& f) const { f.add(graphics.version()); }
+void Sprite::hashContent(Fingerprint& f) const { f.add(graphics.version()); }
+
 void Graphics::clear() {
+  changed();
   ops_.clear();
   filling_ = false;
   line_ = 0;
@@ -51,6 +59,7 @@ Graphics::Op Graphics::base() const {
 void Graphics::drawRect(double x, double y, double w, double h) {
   Op op = base();
   op.kind = Kind::Rect;
+  changed();
   op.rect = {x, y, w, h};
   ops_.push_back(op);
 }
@@ -58,6 +67,7 @@ void Graphics::drawRect(double x, double y, double w, double h) {
 void Graphics::drawRoundRect(double x, double y, double w, double h, double radius) {
   Op op = base();
   op.kind = Kind::RoundRect;
+  changed();
   op.rect = {x, y, w, h};
   op.radius = radius;
   ops_.push_back(op);
@@ -66,6 +76,7 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double radi
 void Graphics::drawCircle(double cx, double cy, double r) {
   Op op = base();
   op.kind = Kind::Circle;
+  changed();
   op.rect = {cx - r, cy - r, 2 * r, 2 * r};
   ops_.push_back(op);
 }
@@ -73,6 +84,7 @@ void Graphics::drawCircle(double cx, double cy, double r) {
 void Graphics::moveTo(double x, double y) {
   Op op = base();
   op.kind = Kind::Path;
+  changed();
   op.fill = false;
   op.points.push_back({x, y});
   ops_.push_back(op);
@@ -81,6 +93,7 @@ void Graphics::moveTo(double x, double y) {
 void Graphics::lineTo(double x, double y) {
   if (ops_.empty() || ops_.back().kind != Kind::Path) moveTo(0, 0);
   ops_.back().points.push_back({x, y});
+  changed();
 }
 
 Rect Graphics::bounds() const {

@@ -29,6 +29,8 @@ class Graphics {
   // Whether a point lies inside a filled shape.
   bool hitFill(double x, double y) const;
   bool empty() const { return ops_.empty(); }
+  // Changes with every drawing command (unique over all drawings).
+  uint64_t version() const { return version_; }
   void draw(RenderContext& ctx) const;
 
  private:
@@ -46,7 +48,9 @@ class Graphics {
     double lineAlpha = 1;
   };
   Op base() const;
+  void changed();
   std::vector<Op> ops_;
+  uint64_t version_ = 0;
   bool filling_ = false;
   uint32_t fillColor_ = 0;
   double fillAlpha_ = 1;
@@ -59,6 +63,7 @@ class Graphics {
 class Shape : public Node {
  public:
   Graphics graphics;
+  void hashContent(Fingerprint& f) const override;
   Rect contentBounds() const override { return graphics.bounds(); }
   bool hitContent(double lx, double ly) const override { return graphics.hitFill(lx, ly); }
   void drawContent(RenderContext& ctx) const override { graphics.draw(ctx); }
@@ -70,6 +75,7 @@ class Shape : public Node {
 class Sprite : public Node {
  public:
   Graphics graphics;
+  void hashContent(Fingerprint& f) const override;
   Rect contentBounds() const override { return graphics.bounds(); }
   bool hitContent(double lx, double ly) const override { return graphics.hitFill(lx, ly); }
   void drawContent(RenderContext& ctx) const override { graphics.draw(ctx); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/display/Fingerprint.h"
 #include "runtime/display/Stage.h"
 
 namespace rt {
@@ -175,6 +176,38 @@ double Node::mouseY() const {
   Stage* s = stage();
   if (!s) return 0;
   return globalToLocal({s->pointerX(), s->pointerY()}).y;
+}
+
+void Node::fingerprint(Fingerprint& f) const {
+  // The renderer skips what is hidden or fully transparent, and so does the
+  // fingerprint: changes there show nowhere.
+  if (!visible || alpha <= 0.0005) {
+    f.add(false);
+    return;
+  }
+  // Content first: a text field lays itself out (and may move under autoSize)
+  // before its position is taken.
+  hashContent(f);
+  f.add(x);
+  f.add(y);
+  f.add(scaleX);
+  f.add(scaleY);
+  f.add(rotation);
+  f.add(alpha);
+  for (const auto* clip : {&mask, &scrollRect}) {
+    f.add(clip->has_value());
+    if (*clip) {
+      f.add((*clip)->x);
+      f.add((*clip)->y);
+      f.add((*clip)->width);
+      f.add((*clip)->height);
+    }
+  }
+  f.add(static_cast<uint64_t>(children_.size()));
+  for (const auto& c : children_) {
+    f.add(c.get());
+    c->fingerprint(f);
+  }
 }
 
 void Node::prepareEvent(Event& event) {

@@ -11,6 +11,7 @@
 namespace rt {
 
 class Stage;
+class Fingerprint;
 struct RenderContext;
 
 // A node of the display tree. Parents own their children. Every node can hold
@@ -34,6 +35,10 @@ class Node : public EventDispatcher, public std::enable_shared_from_this<Node> {
   std::optional<Rect> mask;
   // Clips to width x height and shows the content from (x, y) on.
   std::optional<Rect> scrollRect;
+  // Draws the children once into a picture and shows that picture until
+  // something below the node changes or the node is drawn at another scale
+  // (for stretched pictures that cost much to draw every frame).
+  bool cacheAsBitmap = false;
 
   // Tree.
   Node* parent() const { return parent_; }
@@ -86,6 +91,14 @@ class Node : public EventDispatcher, public std::enable_shared_from_this<Node> {
   // Bitmaps and shapes are never targets themselves: a touch on them goes to
   // the container that holds them.
   virtual bool interactive() const { return true; }
+  // Adds to `f` everything that decides what drawContent() draws.
+  virtual void hashContent(Fingerprint& /*f*/) const {}
+  // Adds what the node and its subtree show (nothing below an invisible node).
+  void fingerprint(Fingerprint& f) const;
+
+  // The renderer's picture of the children of a cacheAsBitmap node.
+  struct RenderCache;
+  mutable std::shared_ptr<RenderCache> renderCache;
 
   EventDispatcher* eventParent() const override;
   std::shared_ptr<const void> keepAlive() const override { return weak_from_this().lock(); }

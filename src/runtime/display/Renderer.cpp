@@ -2,12 +2,86 @@
 
 #include <cairo.h>
 
+#include <cmath>
+#include <memory>
+
 #include "runtime/display/BitmapData.h"
+#include "runtime/display/Fingerprint.h"
 #include "runtime/display/Node.h"
 
 namespace rt {
 
+struct Node::RenderCache {
+  uint64_t key = 0;
+  std::unique_ptr<BitmapData> picture;
+};
+
 namespace {
+
+void drawNode(const Node& n, cairo_t* cr, double alpha, bool own = true);
+
+// Shows the children of a cacheAsBitmap node from its picture, drawing the
+// picture first when the children or the device scale changed. The picture
+// is made in device pixels at the same sub-pixel offset as a direct drawing,
+// so it looks the same. False when the node cannot be cached here (rotated,
+// mirrored or too large): the caller draws the children directly.
+bool drawCachedChildren(const Node& n, cairo_t* cr, double alpha) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+  Rect b;
+  for (const auto& c : n.children()) {
+    if (c->visible) b = b.united(c->getBounds(&n));
+  }
+  if (b.empty()) return true;
+  double x0 = m.x0 + m.xx * b.x, y0 = m.y0 + m.yy * b.y;
+  double x1 = x0 + m.xx * b.width, y1 = y0 + m.yy * b.height;
+  double ix0 = std::floor(x0), iy0 = std::floor(y0);
+  double w = std::ceil(x1) - ix0, h = std::ceil(y1) - iy0;
+  if (w < 1 || h < 1) return true;
+  if (w * h > 4096.0 * 4096.0) return false;
+  Fingerprint f;
+  for (const auto& c : n.children()) {
+    f.add(c.get());
+    c->fingerprint(f);
+  }
+  f.add(m.xx);
+  f.add(m.yy);
+  f.add(m.x0 - ix0);
+  f.add(m.y0 - iy0);
+  f.add(w);
+  f.add(h);
+  auto& cache = n.renderCache;
+  if (!cache) cache = std::make_shared<Node::RenderCache>();
+  if (!cache->picture || cache->key != f.value()) {
+    auto iw = static_cast<int>(w), ih = static_cast<int>(h);
+    if (!cache->picture || cache->picture->width() != iw || cache->picture->height() != ih)
+      cache->picture = std::make_unique<BitmapData>(iw, ih);
+    else
+      cache->picture->fillRect({0, 0, w, h}, 0);
+    cairo_t* pc = cairo_create(cache->picture->surface());
+    cairo_matrix_t pm;
+    cairo_matrix_init(&pm, m.xx, 0, 0, m.yy, m.x0 - ix0, m.y0 - iy0);
+    cairo_set_matrix(pc, &pm);
+    for (const auto& c : n.children()) drawNode(*c, pc, 1);
+    cairo_destroy(pc);
+    cairo_surface_flush(cache->picture->surface());
+    cache->key = f.value();
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, cache->picture->surface(), ix0, iy0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, ix0, iy0, w, h);
+  if (alpha >= 1) {
+    cairo_fill(cr);
+  } else {
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+  return true;
+}
 
 void toCairo(const Matrix& m, cairo_matrix_t* out) {
   cairo_matrix_init(out, m.a, m.b, m.c, m.d, m.tx, m.ty);
@@ -20,7 +94,7 @@ bool visibleInClip(cairo_t* cr, const Rect& r) {
   return r.x < x2 && r.x + r.width > x1 && r.y < y2 && r.y + r.height > y1;
 }
 
-void drawNode(const Node& n, cairo_t* cr, double alpha, bool own = true) {
+void drawNode(const Node& n, cairo_t* cr, double alpha, bool own) {
   if (!n.visible) return;
   double a = own ? alpha * n.alpha : alpha;
   if (a <= 0.0005) return;
@@ -59,7 +133,9 @@ void drawNode(const Node& n, cairo_t* cr, double alpha, bool own = true) {
       RenderContext ctx{cr, a};
       n.drawContent(ctx);
     }
-    for (const auto& c : n.children()) drawNode(*c, cr, a);
+    if (!n.cacheAsBitmap || n.children().empty() || !drawCachedChildren(n, cr, a)) {
+      for (const auto& c : n.children()) drawNode(*c, cr, a);
+    }
   }
   cairo_restore(cr);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "runtime/display/Fingerprint.h"
 #include "runtime/display/TextField.h"
 
 namespace rt {
@@ -54,6 +55,15 @@ std::vector<Node*> chain(Node* n) {
 Stage::Stage(int width, int height) : width_(width), height_(height) {
   name = "stage";
   stage_ = this;
+}
+
+uint64_t Stage::displayFingerprint() const {
+  Fingerprint f;
+  f.add(color);
+  f.add(width_);
+  f.add(height_);
+  fingerprint(f);
+  return f.value();
 }
 
 Node* Stage::hitTest(double sx, double sy) {

@@ -17,6 +17,9 @@ class Stage : public Node {
   Stage(int width, int height);
 
   int stageWidth() const { return width_; }
+  // What the screen shows, as one number: equal between two frames when
+  // nothing that shows has changed (a property, a child, a picture, a text).
+  uint64_t displayFingerprint() const;
   int stageHeight() const { return height_; }
   uint32_t color = 0xFFFFFF;
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/display/Fingerprint.h"
 #include "runtime/display/Renderer.h"
 #include "runtime/display/Stage.h"
 
@@ -184,6 +185,7 @@ TextField::Layout& TextField::layout() const {
     pango_layout_set_width(L.layout, -1);
   }
   pango_layout_set_text(L.layout, shown.c_str(), static_cast<int>(shown.size()));
+  ++layoutCount_;
   int w = 0, h = 0;
   pango_layout_get_pixel_size(L.layout, &w, &h);
   L.width = shown.empty() ? 0 : w;
@@ -230,6 +232,27 @@ void TextField::setHeight(double h) { boxHeight = h / (scaleY == 0 ? 1 : std::ab
 Rect TextField::contentBounds() const {
   layout();
   return {0, 0, boxWidth, boxHeight};
+}
+
+void TextField::hashContent(Fingerprint& f) const {
+  // Lays out first: autoSize moves and sizes the box.
+  const Layout& L = layout();
+  f.add(std::string_view(L.shown));
+  f.add(std::string_view(format.font));
+  f.add(format.size);
+  f.add(format.color);
+  f.add(format.bold);
+  f.add(format.kerning);
+  f.add(format.leading);
+  f.add(format.letterSpacing);
+  f.add(format.underline);
+  f.add(static_cast<int>(format.align));
+  f.add(wordWrap);
+  f.add(multiline);
+  f.add(background);
+  f.add(backgroundColor);
+  f.add(boxWidth);
+  f.add(boxHeight);
 }
 
 static double alignOffset(const TextField& f, double lineWidth, double box) {

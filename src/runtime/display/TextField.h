@@ -67,6 +67,10 @@ class TextField : public Node {
 
   Rect contentBounds() const override;
   void drawContent(RenderContext& ctx) const override;
+  void hashContent(Fingerprint& f) const override;
+  // Counts the layouts made so far: the layout is kept between frames and made
+  // again only when the text or what shapes it changes.
+  int layoutCount() const { return layoutCount_; }
 
   struct Layout;
 
@@ -74,6 +78,7 @@ class TextField : public Node {
   Layout& layout() const;
   void applyAutoSize() const;
   mutable std::unique_ptr<Layout> layout_;
+  mutable int layoutCount_ = 0;
 };
 
 // The typeface behind the app's font name.

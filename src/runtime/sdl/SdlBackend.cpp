@@ -163,6 +163,9 @@ bool SdlBackend::pumpInput() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) app_->sendDeactivate();
+        // Frames are presented only when they change: a window shown again
+        // gets the last one.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present(app_->frame());
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         app_->sendDeactivate();
