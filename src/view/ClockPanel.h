@@ -1,15 +1,88 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "object/BitmapScale9Grid.h"
+#include "runtime/display/TextField.h"
+#include "runtime/event/Connection.h"
 #include "view/SlidingPanel.h"
+#include "view/comp/ShowStatusFixSprite.h"
+
+namespace rt {
+class Sound;
+class SoundChannel;
+}  // namespace rt
 
 namespace quorvia {
 
-// The reminder overlay; sends "clockStart" when a reminder starts.
+class Lesson;
+class Tween;
+
+// The reminder overlay. Every 24 display frames it looks at the front of the
+// two reminder lists and, while a user is signed in, rings once on the
+// calendar day before a lesson and once within the hour before it: a sheet
+// at the top of the screen over a veil that takes every touch, the looping
+// chime, and the delay (again in five minutes) and cancel (never again,
+// stored in the lesson's row) buttons. Sends "clockStart" when a reminder
+// starts.
+//
+// The sheet is laid out for a width of at least 640 and scaled down as a
+// whole on narrower screens.
 class ClockPanel : public SlidingPanel {
  public:
+  static constexpr int ReferenceWidth = 640;
+  static constexpr int CheckFrames = 24;
+  static constexpr int64_t HourMs = 3'600'000;
+  static constexpr int64_t DayMs = 86'400'000;
+  static constexpr int64_t DelayMs = 300'000;
+  static constexpr const char* HourMessage = "就要上课了，快去下载课件吧。";
+  static constexpr const char* DateMessage = "明天就要上课了，快去下载课件吧。";
+
   ClockPanel(int width, int height);
-  // Brings up a reminder (the root then moves the overlay to the top).
-  void startReminder();
+  ~ClockPanel() override;
+
+  int nowStep = 0;
+  std::shared_ptr<Lesson> nowHourLesson;
+  std::shared_ptr<Lesson> nowDateLesson;
+  // Run-time clock (ms since start) of the last delay; 0 when not delayed.
+  int64_t nowHourDate = 0;
+  int64_t nowDateDate = 0;
+  // Reminder on screen or fading out: 0 none, 1 hour-before, 2 day-before.
+  int nowType = 0;
+
+  std::shared_ptr<rt::Sprite> sheet;
+  std::shared_ptr<BitmapScale9Grid> background;
+  std::shared_ptr<rt::Bitmap> icon;
+  std::shared_ptr<rt::TextField> messageField;
+  std::shared_ptr<ShowStatusFixSprite> delayButton;
+  std::shared_ptr<ShowStatusFixSprite> cancelButton;
+  std::shared_ptr<Tween> tween;
+
+  // One check of the two lists (every CheckFrames frames).
+  void check();
+  // Shows reminder 1 (hour-before) or 2 (day-before).
+  void playClock(int type);
+  void cancelClick();
+  void delayClick();
+  // Whether the chime is playing.
+  bool ringing() const;
+
+ private:
+  void onFrame();
+  void fadeTo(double alpha);
+  void playSound();
+  void stopSound();
+  void drop();
+  int64_t nowMs() const;
+  std::shared_ptr<rt::Sound> sound_;
+  std::shared_ptr<rt::SoundChannel> channel_;
+  rt::Connection frame_;
+  rt::Connection soundEnd_;
+  bool restartSound_ = false;
+  std::vector<rt::Connection> fadeConnections_;
 };
 
 }  // namespace quorvia

@@ -1,20 +1,55 @@
 #include "view/ExitPanel.h"
 
 #include "object/Activity.h"
+#include "runtime/app/Application.h"
+#include "view/comp/PressLook.h"
 
 namespace quorvia {
 
-ExitPanel::ExitPanel(int width, int height) : SlidingPanel(width, height, false) {
+ExitPanel::ExitPanel(int width, int height)
+    : DialogPanel(width, height, "退出", AssetsManager::exitCancelClass(),
+                  AssetsManager::exitCancelHoverClass(), AssetsManager::exitConfirmClass(),
+                  AssetsManager::exitConfirmHoverClass()) {
   name = "exitPanel";
-  graphics.beginFill(0x000000, 0.4);
-  graphics.drawRect(0, 0, width, height);
-  visible = false;
+  leftButton->name = "exitCancel";
+  rightButton->name = "exitConfirm";
+  questionField = makeText(24, false);
+  questionField->name = "question";
+  questionField->text = "您是否要退出岚栖语坊？";
+  questionField->x = 25;
+  questionField->y = 110;
+  dialog->addChild(questionField);
+
+  for (auto& c : PressLook::attach(*leftButton, [this] {
+         if (Activity::nowBusy) return;
+         Activity::nowBusy = true;
+         changeState(0);
+       }))
+    connections.push_back(std::move(c));
+  for (auto& c : PressLook::attach(*rightButton, [this] {
+         if (Activity::nowBusy) return;
+         Activity::nowBusy = true;
+         close = true;
+         changeState(0);
+       }))
+    connections.push_back(std::move(c));
 }
 
 void ExitPanel::changeState(int s) {
-  state = s;
-  visible = s == 1;
+  if (s == showState) {
+    Activity::nowBusy = false;
+    return;
+  }
+  showState = s;
+  visible = true;
+  fadeTo(s == 1 ? 1.0 : 0.0, [this] { fadeEnd(); });
+}
+
+void ExitPanel::fadeEnd() {
   Activity::nowBusy = false;
+  if (showState != 0) return;
+  visible = false;
+  if (close && rt::Application::exists()) rt::Application::current().quit();
 }
 
 }  // namespace quorvia

@@ -1,21 +1,131 @@
 #include "view/UpdatePanel.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "object/Activity.h"
+#include "runtime/app/Application.h"
+#include "view/comp/PressLook.h"
 
 namespace quorvia {
 
-UpdatePanel::UpdatePanel(int width, int height) : SlidingPanel(width, height, false) {
-  name = "updatePanel";
-  graphics.beginFill(0x000000, 0.4);
-  graphics.drawRect(0, 0, width, height);
-  visible = false;
+namespace {
+
+bool startsWithNoCase(const std::string& s, const std::string& prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  }
+  return true;
 }
 
-void UpdatePanel::changeState(int s, const UpdateInfo& i) {
-  state = s;
-  if (s == 1) info = i;
-  visible = s == 1;
-  Activity::nowBusy = false;
+}  // namespace
+
+UpdatePanel::UpdatePanel(int width, int height)
+    : DialogPanel(width, height, "更新提示", AssetsManager::noClass(),
+                  AssetsManager::noHoverClass(), AssetsManager::yesClass(),
+                  AssetsManager::yesHoverClass()) {
+  name = "updatePanel";
+  leftButton->name = "updateNo";
+  rightButton->name = "updateYes";
+  messageField = makeText(24, true);
+  messageField->name = "message";
+  messageField->x = 25;
+  messageField->boxWidth = dialogWidth() - 50;
+  dialog->addChild(messageField);
+
+  for (auto& c : PressLook::attach(*leftButton, [this] { onButton(false); }))
+    connections.push_back(std::move(c));
+  for (auto& c : PressLook::attach(*rightButton, [this] { onButton(true); }))
+    connections.push_back(std::move(c));
+}
+
+std::string UpdatePanel::messageFor(const std::string& v) {
+  return "岚栖语坊" + v + "版发布了，\n请点击下载，开始下载安装包！";
+}
+
+std::string UpdatePanel::openableUrl(const std::string& raw) {
+  const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+  auto b = std::find_if_not(raw.begin(), raw.end(), space);
+  auto e = std::find_if_not(raw.rbegin(), raw.rend(), space).base();
+  if (b >= e) return {};
+  std::string u(b, e);
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::string p = scheme;
+    if (startsWithNoCase(u, p) && u.size() > p.size()) return u;
+  }
+  return {};
+}
+
+void UpdatePanel::changeState(int s, const UpdateInfo& a) {
+  answer = a;
+  url = a.url;
+  version = a.version;
+  changeState(s);
+}
+
+void UpdatePanel::changeState(int s) {
+  if (Activity::nowBusy && !ownsLock_) {
+    // Someone else's change is under way: wait for it to finish.
+    pendingState_ = s;
+    if (!waitForLock_.connected() && rt::Application::exists()) {
+      waitForLock_ = rt::Application::current().onFrame([this] {
+        if (Activity::nowBusy) return;
+        waitForLock_.disconnect();
+        int want = pendingState_;
+        pendingState_ = -1;
+        Activity::nowBusy = true;
+        ownsLock_ = true;
+        apply(want);
+      });
+    }
+    return;
+  }
+  if (!Activity::nowBusy) {
+    Activity::nowBusy = true;
+    ownsLock_ = true;
+  }
+  apply(s);
+}
+
+void UpdatePanel::apply(int s) {
+  if (s == showState) {
+    if (ownsLock_) {
+      ownsLock_ = false;
+      Activity::nowBusy = false;
+    }
+    return;
+  }
+  showState = s;
+  visible = true;
+  messageField->text = messageFor(version);
+  // Centred between 100 below the box's top and the buttons.
+  const double top = 100;
+  const double bottom = leftButton->y;
+  messageField->y = top + std::max(0.0, (bottom - top - messageField->height()) / 2);
+  fadeTo(s == 1 ? 1.0 : 0.0, [this] { fadeEnd(); });
+}
+
+void UpdatePanel::fadeEnd() {
+  if (ownsLock_) {
+    ownsLock_ = false;
+    Activity::nowBusy = false;
+  }
+  if (showState == 0) visible = false;
+}
+
+void UpdatePanel::onButton(bool open) {
+  if (Activity::nowBusy || showState != 1) return;
+  Activity::nowBusy = true;
+  ownsLock_ = true;
+  apply(0);
+  if (!open) return;
+  const std::string address = openableUrl(url);
+  if (address.empty()) {
+    rt::trace("update: the announced address is not an http or https address; not opened");
+    return;
+  }
+  if (rt::Application::exists()) rt::Application::current().openUrl(address);
 }
 
 }  // namespace quorvia

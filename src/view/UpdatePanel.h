@@ -1,24 +1,58 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "view/SlidingPanel.h"
+#include "runtime/event/Connection.h"
+#include "view/DialogPanel.h"
 
 namespace quorvia {
 
-// What the update check announced.
+// What the update check announced (the first `version` and `url` of the answer).
 struct UpdateInfo {
   std::string version;
   std::string url;
 };
 
-// The new-version notice.
-class UpdatePanel : public SlidingPanel {
+// The new-version notice: "更新提示", the message naming the version, and the
+// no and yes buttons; yes opens the installer's address outside the application.
+//
+// The notice never releases an input lock that something else holds: asked
+// to change while the lock is set by another party (a slide, the login
+// view's entrance), it waits until the lock is clear, takes it, and later
+// releases only the lock it took.
+class UpdatePanel : public DialogPanel {
  public:
   UpdatePanel(int width, int height);
-  void changeState(int state, const UpdateInfo& info = {});
-  int state = 0;
-  UpdateInfo info;
+  // With an answer, first takes url and version from it; then shows (1) or
+  // hides (0) the notice.
+  void changeState(int showState);
+  void changeState(int showState, const UpdateInfo& answer);
+
+  UpdateInfo answer;
+  std::string url;
+  std::string version;
+
+  std::shared_ptr<rt::TextField> messageField;
+  ShowStatusFixSprite& noButton() { return *leftButton; }
+  ShowStatusFixSprite& yesButton() { return *rightButton; }
+
+  // The address to open, trimmed, when it is an http:// or https:// address
+  // with something after the scheme; empty otherwise (such as "javascript:",
+  // "file:" or "-x", which are never handed to the browser).
+  static std::string openableUrl(const std::string& url);
+  // The message for a version text.
+  static std::string messageFor(const std::string& version);
+
+ private:
+  void apply(int showState);
+  void fadeEnd();
+  void onButton(bool open);
+  // The state asked for while another party held the lock.
+  int pendingState_ = -1;
+  // The notice holds the input lock it took (or that its buttons took).
+  bool ownsLock_ = false;
+  rt::Connection waitForLock_;
 };
 
 }  // namespace quorvia

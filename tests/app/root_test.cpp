@@ -160,14 +160,17 @@ TEST_F(Root, BackKeyFollowsItsTable) {
   EXPECT_FALSE(root->exitPanel->visible);
   Activity::nowBusy = false;
 
-  // A main view asks the exit confirmation; again changes nothing.
+  // A main view asks the exit confirmation, which fades in holding the lock;
+  // again changes nothing.
   EXPECT_FALSE(h.back());
-  EXPECT_EQ(root->exitPanel->state, 1);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_EQ(root->exitPanel->showState, 1);
+  EXPECT_EQ(framesUntilFree(), Activity::fastTween + 1);
   EXPECT_FALSE(h.back());
-  EXPECT_EQ(root->exitPanel->state, 1);
+  EXPECT_EQ(root->exitPanel->showState, 1);
   EXPECT_FALSE(Activity::nowBusy);
+  Activity::nowBusy = true;
   root->exitPanel->changeState(0);
+  framesUntilFree();
 
   // The courseware manager's edit mode is left without a confirmation.
   Activity::viewName = quorvia::ViewTypeManager::ResourceManage;
@@ -179,7 +182,7 @@ TEST_F(Root, BackKeyFollowsItsTable) {
   EXPECT_FALSE(Activity::prepareEdit);
   EXPECT_FALSE(item->selected);
   EXPECT_EQ(root->mainPanel->resourceEditChanges, 1);
-  EXPECT_EQ(root->exitPanel->state, 0);
+  EXPECT_EQ(root->exitPanel->showState, 0);
 
   // The detail goes back to panel 0 and resets where viewers return to.
   Activity::selectedLesson = quorvia::Lesson::create();
@@ -231,7 +234,7 @@ TEST_F(Root, ClockStartPutsTheReminderOverlayOnTop) {
   framesUntilFree();
   auto& layer = *root->contentLayer;
   EXPECT_NE(layer.getChildAt(layer.numChildren() - 1), root->clockPanel.get());
-  root->clockPanel->startReminder();
+  root->clockPanel->playClock(1);
   EXPECT_EQ(layer.getChildAt(layer.numChildren() - 1), root->clockPanel.get());
 }
 
@@ -263,7 +266,7 @@ TEST_F(Root, NewerVersionShowsTheNoticeBelowTheExitConfirmation) {
     EXPECT_EQ(root->updatePanel != nullptr, c.shown) << c.answer;
   }
   ASSERT_NE(root->updatePanel, nullptr);
-  EXPECT_EQ(root->updatePanel->info.version, "1.1");
+  EXPECT_EQ(root->updatePanel->version, "1.1");
   EXPECT_EQ(root->getChildIndex(root->updatePanel.get()) + 1,
             root->getChildIndex(root->exitPanel.get()));
 }
@@ -272,9 +275,9 @@ TEST_F(Root, AnEmptyDocumentsFolderGetsItsDatabaseAndTheApplicationBackground) {
   start(false);
   h.step(30);
   EXPECT_TRUE(h.app().files().exists("Quorvia/database/quorvia.db"));
-  // What the screen shows is the stretched background picture.
-  auto bg = quorvia::AssetsManager::appBackgroundClass().bitmapData();
-  EXPECT_EQ(h.pixel(5, 5), bg->getPixel(5, 5));
-  EXPECT_EQ(h.pixel(320, 20), bg->getPixel(320, 20));
+  // The introduction covers the whole screen, on top of the background.
+  ASSERT_NE(root->introducePanel, nullptr);
+  EXPECT_EQ(root->getChildAt(root->numChildren() - 1), root->introducePanel.get());
+  EXPECT_EQ(h.stage().hitTest(5, 5)->name.rfind("introduce", 0), 0u);
   h.screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/first_start.png");
 }

@@ -91,7 +91,7 @@ TEST(StartupRequests, FirstStartSendsThemOnlyAfterTheIntroductionsStart) {
   app.h.step(20);
   EXPECT_TRUE(service.requests().empty());
 
-  app.root->introducePanel->start();
+  app.root->introducePanel->startClick();
   ASSERT_TRUE(app.waitFor(service, 2));
   auto heard = service.requests();
   std::sort(heard.begin(), heard.end());
@@ -103,7 +103,7 @@ TEST(StartupRequests, FirstStartSendsThemOnlyAfterTheIntroductionsStart) {
           {"user", "0"}, {"operation", "start"}, {"platform", "android"}, {"version", "1.04"}}));
   // The announced 1.05 is newer: the notice shows it.
   ASSERT_TRUE(app.h.runUntil([&] { return app.root->updatePanel != nullptr; }, 100));
-  EXPECT_EQ(app.root->updatePanel->info.url, "http://x/q.apk");
+  EXPECT_EQ(app.root->updatePanel->url, "http://x/q.apk");
 }
 
 TEST(StartupRequests, LaterStartsSendThemAtOnceAndAnOlderVersionShowsNothing) {

@@ -1,0 +1,199 @@
+#include "view/registerViewPanel/ContentPanel.h"
+
+#include <algorithm>
+
+#include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/GestureTypeManager.h"
+#include "runtime/app/Application.h"
+#include "runtime/net/HttpClient.h"
+#include "view/comp/PressLook.h"
+#include "view/registerViewPanel/RegisterRule.h"
+
+namespace quorvia::registerViewPanel {
+
+namespace {
+
+constexpr int kGap = 30;
+
+rt::Application* application() {
+  return rt::Application::exists() ? &rt::Application::current() : nullptr;
+}
+
+}  // namespace
+
+ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight(height) {
+  name = "registerContent";
+  // Presses between the fields land here and take the focus off a field.
+  graphics.beginFill(0xFFFFFF, 0);
+  graphics.drawRect(0, 0, width, height);
+
+  form = rt::make<rt::Sprite>();
+  form->name = "registerForm";
+  const int fieldWidth = width - 60;
+  phoneText = rt::make<TextPanel>(fieldWidth, "请输入您的手机号", "请输入正确的手机号",
+                                  &RegisterRule::phone);
+  passwordText =
+      rt::make<TextPanel>(fieldWidth, "请输入密码", "密码需大于6位", &RegisterRule::password, true);
+  emailText =
+      rt::make<TextPanel>(fieldWidth, "请输入您的邮箱", "请输入正确的邮箱", &RegisterRule::email);
+  nameText = rt::make<TextPanel>(fieldWidth, "请输入您的英文名", "请输入正确的英文名",
+                                 &RegisterRule::englishName);
+  phoneText->name = "registerPhone";
+  passwordText->name = "registerPassword";
+  emailText->name = "registerEmail";
+  nameText->name = "registerName";
+  double y = kGap;
+  for (auto& f : fields()) {
+    f->x = 30;
+    f->y = y;
+    form->addChild(f);
+    y += f->showHeight + kGap;
+  }
+  registerButton = rt::make<ShowStatusStretchSprite>(
+      std::vector<PictureClass>{AssetsManager::loginBackgroundClass(),
+                                AssetsManager::loginBackgroundDownClass()},
+      fieldWidth, 81, rt::Rect{10, 10, 270, 61}, AssetsManager::registerTextWhiteClass());
+  registerButton->name = "registerButton";
+  registerButton->x = 30;
+  registerButton->y = y;
+  form->addChild(registerButton);
+  y += registerButton->showHeight + 15;
+
+  loading = rt::make<Loading>();
+  loading->name = "registerLoading";
+  const auto spinnerEntry = AssetsManager::loading1Class();
+  loading->x = (width - spinnerEntry.width()) / 2.0;
+  loading->y = y;
+  loading->changeVisible(false);
+  loading->visible = false;
+  form->addChild(loading);
+  y += spinnerEntry.height() + 10;
+
+  messageField = rt::make<rt::TextField>();
+  messageField->name = "registerMessage";
+  messageField->format.size = 30;
+  messageField->format.color = 0xE5484D;
+  messageField->autoSize = rt::AutoSize::Left;
+  messageField->mouseEnabled = false;
+  messageField->y = y;
+  messageField->visible = false;
+  form->addChild(messageField);
+  addChild(form);
+
+  successView = rt::make<rt::Sprite>();
+  successView->name = "registerSuccess";
+  auto flagPicture = AssetsManager::registerSuccessFlagClass().create();
+  successView->addChild(flagPicture);
+  auto successText = rt::make<rt::TextField>();
+  successText->format.size = 35;
+  successText->format.color = 0x2B3440;
+  successText->autoSize = rt::AutoSize::Left;
+  successText->text = "恭喜你注册成功！";
+  successText->mouseEnabled = false;
+  successText->x = flagPicture->width() + 20;
+  successText->y = (flagPicture->height() - successText->height()) / 2;
+  successView->addChild(successText);
+  const double rowWidth = successText->x + successText->width();
+  // Smaller screens get the row scaled to fit, never wider than the form.
+  const double scale = std::min(1.0, (width - 40) / rowWidth);
+  successView->scaleX = successView->scaleY = scale;
+  successView->x = (width - rowWidth * scale) / 2;
+  successView->y = height / 3.0 - flagPicture->height() * scale / 2;
+  successView->visible = false;
+  addChild(successView);
+
+  connections_ = PressLook::attach(*registerButton, [this] { registerClick(); });
+}
+
+ContentPanel::~ContentPanel() {
+  if (request_) request_->cancel();
+}
+
+std::vector<std::shared_ptr<TextPanel>> ContentPanel::fields() const {
+  return {phoneText, passwordText, emailText, nameText};
+}
+
+void ContentPanel::reset() {
+  for (auto& f : fields()) f->setClear();
+  form->visible = true;
+  successView->visible = false;
+}
+
+void ContentPanel::registerClick() {
+  // The press on the button has already taken the focus off the field being
+  // typed in, so that field has been checked too.
+  if (Activity::nowBusy || Activity::gestureName != GestureTypeManager::None) return;
+  for (auto& f : fields()) {
+    if (!f->flag) return;
+  }
+  auto* app = application();
+  if (!app) return;
+  Activity::nowBusy = true;
+  loading->changeVisible(true);
+  request_ = app->http().post(app->settings().registrationUrl + "/save?fromid=11&projectid=18",
+                              {{"action", "register"},
+                               {"telphone", phoneText->getContent()},
+                               {"password", passwordText->getContent()},
+                               {"email", emailText->getContent()},
+                               {"ename", nameText->getContent()}},
+                              {.onComplete =
+                                   [this](std::vector<uint8_t> body) {
+                                     registerComplete(std::string(body.begin(), body.end()));
+                                   },
+                               .onError = [this](std::string reason) { registerError(reason); }});
+}
+
+std::string ContentPanel::messageFor(const std::string& answer) {
+  const std::string code = RegisterRule::trimmed(answer);
+  if (code == "0") return "";
+  if (code == "-1") return "您已经注册过，可以直接登录。";
+  if (code == "-3") return "你是从哪里访问本页的呀？";
+  if (code == "-4") return "授权已经过期。请退出页面后重新进入!";
+  if (code == "-5") return "提交数据有误!";
+  return code;
+}
+
+void ContentPanel::registerComplete(const std::string& body) {
+  request_.reset();
+  Activity::nowBusy = false;
+  loading->changeVisible(false);
+  const std::string code = RegisterRule::trimmed(body);
+  if (code == "0") {
+    form->visible = false;
+    successView->visible = true;
+    // The follow-up; its answer and its failure are of no interest.
+    if (auto* app = application())
+      app->http().post(app->settings().registrationUrl + "/save", {{"action", "sendCRM"}}, {});
+    return;
+  }
+  if (code == "-1") phoneText->setClear();
+  showMessage(messageFor(code));
+}
+
+void ContentPanel::registerError(const std::string& reason) {
+  request_.reset();
+  rt::trace("registration failed: " + reason);
+  Activity::nowBusy = false;
+  loading->changeVisible(false);
+  showMessage(NetworkError);
+}
+
+void ContentPanel::showMessage(const std::string& text) {
+  messageField->text = text;
+  messageField->scaleX = messageField->scaleY = 1;
+  // A long answer is drawn smaller rather than past the screen's edges.
+  const double room = showWidth - 20;
+  if (messageField->width() > room && messageField->width() > 0) {
+    const double s = room / messageField->width();
+    messageField->scaleX = messageField->scaleY = s;
+  }
+  messageField->x = (showWidth - messageField->width()) / 2;
+  messageField->visible = true;
+  messageTimer_.disconnect();
+  if (auto* app = application()) {
+    messageTimer_ = app->clock().setTimeout(MessageMs, [this] { messageField->visible = false; });
+  }
+}
+
+}  // namespace quorvia::registerViewPanel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/display/Bitmap.h"
+#include "runtime/display/Graphics.h"
+#include "runtime/display/TextField.h"
+#include "runtime/event/Connection.h"
+#include "view/comp/Loading.h"
+#include "view/comp/ShowStatusStretchSprite.h"
+#include "view/registerViewPanel/TextPanel.h"
+
+namespace rt {
+class HttpTransfer;
+}
+
+namespace quorvia::registerViewPanel {
+
+// The registration form: the four fields, the register button, the spinner
+// and the message line; and the success view in place of the form after a
+// registration was accepted.
+class ContentPanel : public rt::Sprite {
+ public:
+  static constexpr int MessageMs = 3000;
+  static constexpr const char* NetworkError = "网络连接失败";
+
+  ContentPanel(int width, int height);
+  ~ContentPanel() override;
+
+  int showWidth = 0;
+  int showHeight = 0;
+
+  std::shared_ptr<rt::Sprite> form;
+  std::shared_ptr<TextPanel> phoneText, passwordText, emailText, nameText;
+  std::shared_ptr<ShowStatusStretchSprite> registerButton;
+  std::shared_ptr<Loading> loading;
+  std::shared_ptr<rt::TextField> messageField;
+  std::shared_ptr<rt::Sprite> successView;
+
+  // Every field back to its placeholder, the form shown, the success view hidden.
+  void reset();
+  // The register button's tap.
+  void registerClick();
+  // The answer to the registration (the body as text) and a transport failure.
+  void registerComplete(const std::string& body);
+  void registerError(const std::string& reason);
+  // Shows a message for MessageMs.
+  void showMessage(const std::string& text);
+  // The message for an answer code (trimmed); "" for success.
+  static std::string messageFor(const std::string& answer);
+
+ private:
+  std::vector<std::shared_ptr<TextPanel>> fields() const;
+  std::vector<rt::Connection> connections_;
+  rt::Connection messageTimer_;
+  std::shared_ptr<rt::HttpTransfer> request_;
+};
+
+}  // namespace quorvia::registerViewPanel

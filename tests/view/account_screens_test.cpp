@@ -1,0 +1,128 @@
+// Screenshots of the account screens and overlays at the reference size and
+// on a narrower phone, for looking at; and the checks that the two buttons
+// of each dialog never overlap and stay on screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/BitmapScale9Grid.h"
+#include "runtime/testing/Harness.h"
+#include "util/DataBaseControl.h"
+#include "view/ClockPanel.h"
+#include "view/ExitPanel.h"
+#include "view/IntroducePanel.h"
+#include "view/RegisterViewPanel.h"
+#include "view/UpdatePanel.h"
+
+using quorvia::Activity;
+
+namespace {
+
+struct Size {
+  int w, h;
+};
+
+std::string shot(const std::string& name, Size s) {
+  return std::string(QUORVIA_TEST_DATA_DIR) + "/shots/" + name + "-" + std::to_string(s.w) + "x" +
+         std::to_string(s.h) + ".png";
+}
+
+class Screens : public ::testing::TestWithParam<Size> {
+ protected:
+  Screens() : h({.width = GetParam().w, .height = GetParam().h}) {
+    Activity::reset();
+    Activity::nowBusy = false;
+    quorvia::DataBaseControl::resetInstance();
+    auto bg = rt::make<quorvia::BitmapScale9Grid>(quorvia::AssetsManager::appBackgroundClass(), 35,
+                                                  1030, 10, 606);
+    bg->setWidth(GetParam().w);
+    bg->setHeight(GetParam().h);
+    h.stage().addChild(bg);
+  }
+  ~Screens() override {
+    h.stage().removeChildren();
+    quorvia::DataBaseControl::resetInstance();
+  }
+  // The two buttons lie inside the screen, side by side without overlapping.
+  void expectApart(const rt::Node& left, const rt::Node& right) {
+    auto a = left.getBounds(&h.stage());
+    auto b = right.getBounds(&h.stage());
+    EXPECT_LT(a.x + a.width, b.x);
+    EXPECT_GE(a.x, 0);
+    EXPECT_LE(b.x + b.width, GetParam().w);
+  }
+  rt::testing::Harness h;
+};
+
+}  // namespace
+
+TEST_P(Screens, ExitConfirmation) {
+  auto p = h.stage().add(rt::make<quorvia::ExitPanel>(GetParam().w, GetParam().h));
+  Activity::nowBusy = true;
+  p->changeState(1);
+  h.step(Activity::fastTween + 2);
+  expectApart(p->cancelButton(), p->confirmButton());
+  EXPECT_TRUE(h.screenshot(shot("exit", GetParam())));
+}
+
+TEST_P(Screens, UpdateNotice) {
+  auto p = h.stage().add(rt::make<quorvia::UpdatePanel>(GetParam().w, GetParam().h));
+  p->changeState(1, {"1.05", "http://127.0.0.1/q.apk"});
+  h.step(Activity::fastTween + 2);
+  expectApart(p->noButton(), p->yesButton());
+  // The message stays between the title and the buttons.
+  auto m = p->messageField->getBounds(p->dialog.get());
+  EXPECT_GE(m.y, 100);
+  EXPECT_LE(m.y + m.height, p->noButton().y);
+  EXPECT_TRUE(h.screenshot(shot("update", GetParam())));
+}
+
+TEST_P(Screens, Reminder) {
+  auto p = h.stage().add(rt::make<quorvia::ClockPanel>(GetParam().w, GetParam().h));
+  p->playClock(2);
+  h.step(Activity::fastTween + 2);
+  expectApart(*p->delayButton, *p->cancelButton);
+  auto m = p->messageField->getBounds(&h.stage());
+  EXPECT_GE(m.x, 0);
+  EXPECT_LE(m.x + m.width, GetParam().w);
+  EXPECT_TRUE(h.screenshot(shot("reminder", GetParam())));
+  p->cancelClick();
+}
+
+TEST_P(Screens, IntroductionSlides) {
+  auto p = h.stage().add(rt::make<quorvia::IntroducePanel>(GetParam().w, GetParam().h));
+  h.step();
+  EXPECT_TRUE(h.screenshot(shot("introduce-1", GetParam())));
+  for (int i = 0; i < 3; ++i) {
+    h.drag(*p->slides[i], -GetParam().w / 3.0, 0);
+    h.step(Activity::fastTween + 3);
+  }
+  EXPECT_EQ(p->pagePoint, 3);
+  EXPECT_TRUE(h.screenshot(shot("introduce-4", GetParam())));
+}
+
+TEST_P(Screens, Registration) {
+  auto p = h.stage().add(rt::make<quorvia::RegisterViewPanel>(GetParam().w, GetParam().h));
+  auto& c = *p->contentPanel;
+  h.step();
+  EXPECT_TRUE(h.screenshot(shot("register-empty", GetParam())));
+  // The lowest element, the message line, stays on screen.
+  c.showMessage("授权已经过期。请退出页面后重新进入!");
+  c.phoneText->inputField->text = "请输入正确的手机号";
+  auto m = c.messageField->getBounds(&h.stage());
+  EXPECT_GE(m.x, 0);
+  EXPECT_LE(m.x + m.width, GetParam().w);
+  EXPECT_LE(m.y + m.height, GetParam().h);
+  EXPECT_TRUE(h.screenshot(shot("register-message", GetParam())));
+  c.form->visible = false;
+  c.successView->visible = true;
+  EXPECT_TRUE(h.screenshot(shot("register-success", GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, Screens, ::testing::Values(Size{640, 1136}, Size{480, 800}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
