@@ -42,7 +42,7 @@ std::string LessonText::dayLabel(const rt::LocalDateTime& now, const rt::LocalDa
   if (calendarDays == 0) return "今天(" + clockText(start) + ")";
   if (calendarDays == 1) return "明天";
   if (calendarDays == 2) return "后天";
-  const int64_t ms = rt::Clock::fromLocal(start) - rt::Clock::fromLocal(now);
+  const int64_t ms = start.toEpochMs() - now.toEpochMs();
   const auto d = static_cast<int64_t>(std::floor(static_cast<double>(ms) / 86'400'000.0));
   // A night that loses an hour can leave a lesson on the third calendar date
   // fewer than 48 hours ahead; it still reads as the nearest later label.
@@ -86,7 +86,7 @@ std::string LessonText::clockText(const rt::LocalDateTime& t) {
 std::string LessonText::timeSpan(const rt::LocalDateTime& start, int duration) {
   // The end as the clock on the wall shows it then.
   const rt::LocalDateTime end =
-      rt::Clock::toLocal(rt::Clock::fromLocal(start) + int64_t{duration} * 60'000);
+      rt::LocalDateTime::fromEpochMs(start.toEpochMs() + int64_t{duration} * 60'000);
   return clockText(start) + " - " + clockText(end);
 }
 

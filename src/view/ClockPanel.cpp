@@ -23,12 +23,8 @@ rt::Application* application() {
   return rt::Application::exists() ? &rt::Application::current() : nullptr;
 }
 
-// Local wall-clock times as epoch milliseconds, for the comparisons below.
-int64_t epochOf(const rt::LocalDateTime& t) { return rt::Clock::fromLocal(t); }
-
-bool sameDay(const rt::LocalDateTime& a, const rt::LocalDateTime& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day;
-}
+// Local wall-clock times as instants, for the comparisons below.
+int64_t epochOf(const rt::LocalDateTime& t) { return t.toEpochMs(); }
 
 }  // namespace
 
@@ -156,7 +152,7 @@ void ClockPanel::check() {
   if (nowDateLesson && (nowDateDate == 0 || runMs - nowDateDate > DelayMs)) {
     const auto& start = nowDateLesson->dateDate;
     const int64_t t = now + DayMs;
-    if (start && sameDay(*start, rt::Clock::toLocal(t))) {
+    if (start && start->sameDay(rt::LocalDateTime::fromEpochMs(t))) {
       playClock(2);
       return;
     }

@@ -92,9 +92,7 @@ class Reminders : public ::testing::Test {
         });
     return r;
   }
-  void advanceTo(const rt::LocalDateTime& t) {
-    h.advance(rt::Clock::fromLocal(t) - h.clock().epochMs());
-  }
+  void advanceTo(const rt::LocalDateTime& t) { h.advance(t.toEpochMs() - h.clock().epochMs()); }
 
   rt::testing::Harness h;
   std::shared_ptr<ClockPanel> panel;
