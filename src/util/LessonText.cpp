@@ -7,38 +7,14 @@
 
 namespace quorvia {
 
-namespace {
-
-// Calendar arithmetic on plain dates (proleptic Gregorian): days since
-// 1970-01-01 of a civil date, so that "the next calendar date" is one more
-// day whatever the clock does that night.
-int64_t dayNumber(const rt::LocalDateTime& t) {
-  int64_t y = t.year - (t.month <= 2 ? 1 : 0);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t mp = (t.month + 9) % 12;
-  const int64_t doy = (153 * mp + 2) / 5 + t.day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-// Months from a's month to b's month, across any number of years.
-int monthsBetween(const rt::LocalDateTime& a, const rt::LocalDateTime& b) {
-  return (b.year - a.year) * 12 + (b.month - a.month);
-}
-
-int weekdayOf(const rt::LocalDateTime& t) {
-  return static_cast<int>(((dayNumber(t) % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
-}
-
-}  // namespace
-
 bool LessonText::sameDay(const rt::LocalDateTime& a, const rt::LocalDateTime& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day;
+  return a.sameDay(b);
 }
 
 std::string LessonText::dayLabel(const rt::LocalDateTime& now, const rt::LocalDateTime& start) {
-  const int64_t calendarDays = dayNumber(start) - dayNumber(now);
+  // Calendar dates, so that "the next calendar date" is one more day whatever
+  // the clock does that night.
+  const int64_t calendarDays = rt::LocalDateTime::daysBetween(now, start);
   if (calendarDays == 0) return "今天(" + clockText(start) + ")";
   if (calendarDays == 1) return "明天";
   if (calendarDays == 2) return "后天";
@@ -63,7 +39,7 @@ std::string LessonText::dayLabel(const rt::LocalDateTime& now, const rt::LocalDa
   if (d >= 7 && d <= 13) return "一周后";
   if (d >= 14 && d <= 20) return "两周后";
   if (d >= 21 && d <= 27) return "三周后";
-  const int m = monthsBetween(now, start);
+  const int m = rt::LocalDateTime::monthsBetween(now, start);
   const bool e = start.day < now.day;
   if (m == 0 || (m == 1 && e)) return "四周后";
   if (m == 1 || (m == 2 && e)) return "一月后";
@@ -92,7 +68,7 @@ std::string LessonText::timeSpan(const rt::LocalDateTime& start, int duration) {
 
 std::string LessonText::weekdayName(const rt::LocalDateTime& t) {
   static const char* const names[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
-  return names[weekdayOf(t)];
+  return names[t.weekday()];
 }
 
 std::string LessonText::shortClassTitle(const std::string& classTitle) {
