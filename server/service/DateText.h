@@ -7,7 +7,7 @@
 
 namespace quorvia::service {
 
-// Local wall-clock seconds; std::time_t as mktime() yields it for local fields.
+// An instant in whole seconds since 1970-01-01 UTC; its local fields come from rt::LocalDateTime.
 using LocalTime = std::time_t;
 
 // "YYYY-MM-DD HH:MM:SS" in local wall-clock time: the form of DateDate and LastUpdateTime.
