@@ -1,18 +1,27 @@
 #pragma once
 
+#include <memory>
+
 #include "view/mainPanel/viewPanel/MainView.h"
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/ContentPanel.h"
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/TitlePanel.h"
 
 namespace quorvia {
 
-// The upcoming lessons (viewOrder 0). Sends "loginEnd" when it first shows.
+// The upcoming lessons (viewOrder 0): the title bar with the sign-out button
+// and the list of coming lessons, earliest first. Sends "loginEnd" when it
+// first shows; a tap on a card opens the lesson detail.
 class LessonArrangementPanel : public MainView {
  public:
   LessonArrangementPanel(int width, int height, bool directionY = true);
 
   // Rebuilds the list after a sign-in.
   void setUI();
-  // Entry operation: the view becomes current again.
+  // Entry operation: the view becomes current again, its list from the top.
   void enterUI();
+
+  std::shared_ptr<lessonArrangementPanel::TitlePanel> title;
+  std::shared_ptr<lessonArrangementPanel::ContentPanel> content;
 };
 
 }  // namespace quorvia

@@ -1,0 +1,131 @@
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonCardPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "object/AssetsManager.h"
+#include "object/activity/lesson/Course.h"
+#include "runtime/app/Application.h"
+#include "util/Convert.h"
+#include "util/LessonText.h"
+
+namespace quorvia::lessonArrangementPanel {
+
+namespace {
+
+constexpr uint32_t kInk = 0x2E3A48;
+constexpr uint32_t kInkSoft = 0x5A6777;
+constexpr uint32_t kPrimaryDark = 0x2E6DB3;
+constexpr uint32_t kAccentDark = 0xD27C30;
+constexpr uint32_t kWhite = 0xFFFFFF;
+// The card stands at x = 9 of the list, so that scaled down it still lines
+// up with the list's background; its own coordinates start there.
+constexpr int kBoxX = 21;
+constexpr int kBoxTop = 17;
+
+// A bold label that fits in `room`, its size lowered from `size` as needed.
+std::shared_ptr<TextLabel> fitted(const std::string& text, double size, uint32_t color, bool bold,
+                                  double room) {
+  auto label = rt::make<TextLabel>(text, size, color, bold);
+  while (label->boxW() > room && label->format.size > 12) label->format.size -= 1;
+  return label;
+}
+
+}  // namespace
+
+LessonCardPanel::LessonCardPanel(std::shared_ptr<Lesson> lesson_, int width, bool hideLine_)
+    : lesson(std::move(lesson_)), hideLine(hideLine_) {
+  name = "lessonCardPanel";
+  showWidth = std::max(width, referenceWidth);
+  scale = width < referenceWidth ? static_cast<double>(width) / referenceWidth : 1.0;
+
+  rt::LocalDateTime now;
+  if (rt::Application::exists()) now = rt::Application::current().clock().localTime();
+  today = lesson->dateDate && LessonText::sameDay(*lesson->dateDate, now);
+
+  const PictureClass boxClass = today ? AssetsManager::calendarBackground_selectedClass()
+                                      : AssetsManager::calendarBackgroundClass();
+  cardHeight_ = boxClass.height() + 34;
+  showHeight = static_cast<int>(cardHeight_) + (hideLine ? 0 : 6);
+
+  selectedBackground = rt::make<BitmapScale9Grid>(
+      AssetsManager::lessonArrangementPanelBackgroundSelectedClass(), 15, 139, 15, 625);
+  selectedBackground->setWidth(showWidth);
+  selectedBackground->setHeight(cardHeight_);
+  selectedBackground->visible = false;
+  selectedBackground->mouseEnabled = false;
+  addChild(selectedBackground);
+
+  calendarBox = boxClass.create();
+  calendarBox->x = kBoxX;
+  calendarBox->y = kBoxTop;
+  addChild(calendarBox);
+  const double boxCentre = kBoxX + boxClass.width() / 2.0;
+  const double room = boxClass.width() - 12;
+  dateLabel = fitted(lesson->dateDate ? LessonText::dateLine(*lesson->dateDate) : "", 24,
+                     today ? kAccentDark : kPrimaryDark, true, room);
+  dateLabel->name = "cardDate";
+  dateLabel->x = std::round(boxCentre - dateLabel->boxW() / 2);
+  dateLabel->y = std::round(kBoxTop + 52 - dateLabel->boxH() / 2);
+  addChild(dateLabel);
+  std::string label;
+  if (lesson->dateDate) label = LessonText::dayLabel(now, *lesson->dateDate);
+  dayLabel = fitted(label, 20, today ? kAccentDark : kInkSoft, false, room);
+  dayLabel->name = "cardDayLabel";
+  dayLabel->x = std::round(boxCentre - dayLabel->boxW() / 2);
+  dayLabel->y = std::round(kBoxTop + 90 - dayLabel->boxH() / 2);
+  addChild(dayLabel);
+
+  arrow = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
+      today ? AssetsManager::enterTodayClass() : AssetsManager::enterClass(),
+      AssetsManager::enter_selectedClass()});
+  arrow->mouseEnabled = false;
+  arrow->x = showWidth - 24 - arrow->showWidth;
+  arrow->y = std::round((cardHeight_ - arrow->showHeight) / 2);
+  addChild(arrow);
+
+  const double textX = kBoxX + boxClass.width() + 25;
+  const double textRoom = arrow->x - 10 - textX;
+  courseTitleLabel =
+      rt::make<TextLabel>(lesson->course ? lesson->course->courseTitle : "", 28, kInk, true);
+  courseTitleLabel->name = "cardCourseTitle";
+  if (courseTitleLabel->boxW() > textRoom) {
+    courseTitleLabel->wrapTo(textRoom);
+    // Two lines fit above the class title; a longer title is set smaller.
+    while (courseTitleLabel->numLines() > 2 && courseTitleLabel->format.size > 18) {
+      courseTitleLabel->format.size -= 2;
+    }
+  }
+  courseTitleLabel->x = textX;
+  courseTitleLabel->y = std::max(0.0, std::round(cardHeight_ / 3 - courseTitleLabel->boxH() / 2));
+  addChild(courseTitleLabel);
+  classTitleLabel = rt::make<TextLabel>(
+      LessonText::shortClassTitle(lesson->course ? lesson->course->classTitle : ""), 24, kInkSoft);
+  classTitleLabel->name = "cardClassTitle";
+  classTitleLabel->limitWidth(textRoom, 10);
+  classTitleLabel->x = textX;
+  classTitleLabel->y = std::round(cardHeight_ * 2 / 3 - 8);
+  addChild(classTitleLabel);
+
+  if (!hideLine) {
+    line = rt::make<BitmapScale9Grid>(AssetsManager::lineClass(), 1, 5, 1, 551);
+    line->x = kBoxX;
+    line->y = cardHeight_;
+    line->setWidth(showWidth - 60);
+    line->setHeight(6);
+    line->mouseEnabled = false;
+    addChild(line);
+  }
+
+  Convert::addButtonEffect(*this, showWidth, showHeight);
+  scaleX = scaleY = scale;
+}
+
+void LessonCardPanel::changeState(bool selected) {
+  selectedBackground->visible = selected;
+  courseTitleLabel->format.color = selected ? kWhite : kInk;
+  classTitleLabel->format.color = selected ? kWhite : kInkSoft;
+  arrow->changeShowState(selected ? 1 : 0);
+}
+
+}  // namespace quorvia::lessonArrangementPanel

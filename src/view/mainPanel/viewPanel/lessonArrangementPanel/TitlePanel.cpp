@@ -1,0 +1,36 @@
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/TitlePanel.h"
+
+#include <cmath>
+
+#include "object/Activity.h"
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
+
+namespace quorvia::lessonArrangementPanel {
+
+TitlePanel::TitlePanel(int showWidth_)
+    : TitleBar(showWidth_, AssetsManager::titleLessonArrangementClass()) {
+  name = "lessonArrangementTitlePanel";
+  logoutButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
+      AssetsManager::logoutClass(), AssetsManager::logoutMouseDownClass()});
+  logoutButton->name = "logoutButton";
+  logoutButton->x = showWidth - 20 - logoutButton->showWidth;
+  logoutButton->y = std::round((showHeight - logoutButton->showHeight) / 2.0);
+  addChild(logoutButton);
+  auto* button = logoutButton.get();
+  connections_.push_back(
+      button->on(rt::EventType::Press, [button](rt::Event&) { button->changeShowState(1); }));
+  for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
+    connections_.push_back(button->on(type, [button](rt::Event&) { button->changeShowState(0); }));
+  }
+  connections_.push_back(button->on(rt::EventType::Tap, [this](rt::Event&) {
+    if (Activity::nowBusy) return;
+    Activity::nowBusy = true;
+    Activity::isLogined = false;
+    Activity::viewOrder = -1;
+    SendEvent e(EventManager::NavigatorTabbedChange, true);
+    dispatchEvent(e);
+  }));
+}
+
+}  // namespace quorvia::lessonArrangementPanel

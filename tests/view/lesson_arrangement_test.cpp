@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lesson_view_fixture.h"
+#include "object/AssetsManager.h"
+#include "object/BitmapScale9Grid.h"
+#include "object/ViewTypeManager.h"
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
+
+namespace quorvia::testing {
+namespace {
+
+using lessonArrangementPanel::LessonCardPanel;
+
+class UpcomingLessons : public LessonViewTest {
+ protected:
+  // An upcoming lesson; now is Tuesday 2026-03-10 10:00.
+  static FeedLesson at(int id, const std::string& start,
+                       const std::string& classTitle = "Lesson 12 Travel plans") {
+    FeedLesson l;
+    l.id = id;
+    l.start = start;
+    l.courseId = 100 + id;
+    l.courseTitle = "新概念英语 第二册";
+    l.classTitle = classTitle;
+    return l;
+  }
+  LessonArrangementPanel& show(int width = 640, int height = 1136 - 111) {
+    view = rt::make<LessonArrangementPanel>(width, height, true);
+    harness->stage().addChild(view);
+    view->startEffect(true);
+    harness->step(Activity::fastTween + Activity::slowTween + 3);
+    return *view;
+  }
+  std::vector<std::shared_ptr<LessonCardPanel>>& cards() { return view->content->lessonCardPanels; }
+  std::vector<FeedLesson> manyLessons(int count) {
+    std::vector<FeedLesson> out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back(at(i + 1, "2026-03-" + std::to_string(11 + i) + " 09:00:00"));
+    }
+    return out;
+  }
+
+  std::shared_ptr<LessonArrangementPanel> view;
+};
+
+TEST_F(UpcomingLessons, CardsShowDateDayLabelAndTitlesInListOrder) {
+  signIn({at(1, "2026-03-10 19:30:00"), at(2, "2026-03-11 08:00:00", "Greetings"),
+          at(3, "2026-03-13 09:00:00"), at(4, "2026-03-13 11:00:00"), at(5, "2026-03-18 10:00:00"),
+          at(6, "2026-04-20 10:00:00")});
+  show();
+  struct Expected {
+    const char* date;
+    const char* label;
+    const char* classTitle;
+    bool today;
+  };
+  const Expected expected[] = {
+      {"2026/03/10", "今天(19:30)", "Lesson 12", true},
+      {"2026/03/11", "明天", "Greetings", false},
+      {"2026/03/13", "两天后", "Lesson 12", false},
+      {"2026/03/13", "三天后", "Lesson 12", false},
+      {"2026/03/18", "一周后", "Lesson 12", false},
+      {"2026/04/20", "一月后", "Lesson 12", false},
+  };
+  ASSERT_EQ(cards().size(), std::size(expected));
+  double y = 0;
+  for (size_t i = 0; i < cards().size(); ++i) {
+    SCOPED_TRACE("card " + std::to_string(i));
+    const auto& card = *cards()[i];
+    EXPECT_EQ(card.dateLabel->text, expected[i].date);
+    EXPECT_EQ(card.dayLabel->text, expected[i].label);
+    EXPECT_EQ(card.courseTitleLabel->text, "新概念英语 第二册");
+    EXPECT_EQ(card.classTitleLabel->text, expected[i].classTitle);
+    EXPECT_EQ(card.today, expected[i].today);
+    const bool last = i + 1 == cards().size();
+    EXPECT_EQ(card.line == nullptr, last) << "a separator under every card but the last";
+    EXPECT_EQ(card.showHeight, 154 + (last ? 0 : 6));
+    EXPECT_EQ(card.y, y);
+    y += card.showHeight;
+  }
+  EXPECT_EQ(view->content->list->y, 98);
+  EXPECT_EQ(view->content->emptyPicture, nullptr);
+}
+
+TEST_F(UpcomingLessons, NoLessonsShowsTheEmptyPictureAndNothingScrolls) {
+  signIn({});
+  show();
+  auto& content = *view->content;
+  ASSERT_NE(content.emptyPicture, nullptr);
+  EXPECT_TRUE(cards().empty());
+  harness->drag(*content.emptyPicture, 0, -200);
+  harness->step(15);
+  EXPECT_EQ(content.list->y, 98);
+}
+
+TEST_F(UpcomingLessons, TapsOpenTheLessonButNotAtTheEndOfADragOrWhileLocked) {
+  signIn(manyLessons(10));
+  show();
+  auto& content = *view->content;
+  auto card = cards()[1];
+
+  // A press that turns into a drag loses its pressed look at once and opens nothing.
+  const auto c = harness->centre(*card);
+  harness->pressAt(c.x, c.y);
+  harness->step();
+  EXPECT_TRUE(card->selectedBackground->visible);
+  for (int i = 1; i <= 6; ++i) {
+    harness->moveTo(c.x, c.y - 30.0 * i);
+    harness->step();
+    if (i == 1) {
+      EXPECT_FALSE(card->selectedBackground->visible) << "gone once it scrolls";
+    }
+  }
+  harness->releaseAt(c.x, c.y - 180);
+  EXPECT_EQ(panelChangeCount, 0);
+  EXPECT_LT(content.list->y, 98) << "the list moved instead";
+  harness->step(20);  // the fling coasts out
+  EXPECT_GE(content.list->y, content.scrollControl->scrollDisplayObjectRectangle.y);
+  EXPECT_EQ(Activity::gestureName, GestureTypeManager::None);
+
+  // Locked: nothing.
+  Activity::nowBusy = true;
+  harness->tap(*cards()[3]);
+  EXPECT_EQ(panelChangeCount, 0);
+
+  Activity::nowBusy = false;
+  harness->tap(*cards()[3]);
+  EXPECT_EQ(panelChangeCount, 1);
+  EXPECT_EQ(Activity::panelOrder, 1);
+  EXPECT_EQ(Activity::selectedLesson, Activity::arrangementLessons[3]);
+  EXPECT_TRUE(Activity::nowBusy);
+
+  // Coming back to the tab shows the list from its top.
+  view->enterUI();
+  EXPECT_EQ(Activity::viewName, ViewTypeManager::LessonArrangement);
+  EXPECT_EQ(content.list->y, 98);
+}
+
+TEST_F(UpcomingLessons, NarrowScreensScaleEachCardAsAWhole) {
+  signIn(manyLessons(3));
+  show(480, 800 - 111);
+  for (const auto& card : cards()) {
+    EXPECT_EQ(card->showWidth, 560);
+    EXPECT_DOUBLE_EQ(card->scale, 462.0 / 560);
+    EXPECT_DOUBLE_EQ(card->scaleX, card->scaleY);
+    const auto bounds = card->getBounds(&harness->stage());
+    EXPECT_LE(bounds.x + bounds.width, 480.5) << "inside the screen";
+    const auto arrow = card->arrow->getBounds(&harness->stage());
+    const auto title = card->courseTitleLabel->getBounds(&harness->stage());
+    EXPECT_LE(title.x + title.width, arrow.x) << "the title keeps clear of the arrow";
+  }
+}
+
+TEST_F(UpcomingLessons, SignOutAsksForTheLoginViewOnlyWhileTheLockIsClear) {
+  signIn(manyLessons(1));
+  show();
+  int switches = 0;
+  auto c =
+      harness->stage().on(EventManager::NavigatorTabbedChange, [&](rt::Event&) { ++switches; });
+  Activity::viewOrder = 0;
+  Activity::nowBusy = true;
+  harness->tap(*view->title->logoutButton);
+  EXPECT_EQ(switches, 0);
+  EXPECT_TRUE(Activity::isLogined);
+  Activity::nowBusy = false;
+  harness->tap(*view->title->logoutButton);
+  EXPECT_EQ(switches, 1);
+  EXPECT_FALSE(Activity::isLogined);
+  EXPECT_EQ(Activity::viewOrder, -1);
+  EXPECT_TRUE(Activity::nowBusy);
+}
+
+}  // namespace
+}  // namespace quorvia::testing
+
+namespace quorvia::testing {
+namespace {
+
+// QUORVIA_SCREENSHOTS=DIR writes the list at both screen sizes, a card pressed.
+TEST_F(UpcomingLessons, Screenshots) {
+  const std::string dir = screenshotDir();
+  if (dir.empty()) GTEST_SKIP() << "set QUORVIA_SCREENSHOTS to write them";
+  auto lessons = manyLessons(6);
+  lessons[0].start = "2026-03-10 19:30:00";
+  lessons[1].start = "2026-03-11 08:00:00";
+  lessons[2].courseTitle = "剑桥少儿英语 二级 口语与听力综合训练课程";
+  lessons[5].start = "2026-05-20 10:00:00";
+  signIn(lessons);
+  for (auto [w, h] : {std::pair{640, 1136}, std::pair{480, 800}}) {
+    startAt(w, h);
+    DataBaseParse().parseDataBase();
+    auto bg = rt::make<BitmapScale9Grid>(AssetsManager::appBackgroundClass(), 35, 1030, 10, 606);
+    bg->setWidth(w);
+    bg->setHeight(h);
+    harness->stage().addChild(bg);
+    show(w, h - 111);
+    harness->press(*cards()[1]);
+    harness->step();
+    harness->screenshot(dir + "/upcoming-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    harness->releaseAt(0, 0);
+  }
+}
+
+}  // namespace
+}  // namespace quorvia::testing
