@@ -124,6 +124,8 @@ void MainView::startMaskEffect(bool isShow) {
   maskTween_ = std::make_shared<Tween>(
       TweenObject(setter), "y", isShow ? &Strong::easeIn : &Strong::easeOut, clipY(),
       isShow ? 0.0 : static_cast<double>(showHeight), Activity::slowTween, false);
+  maskEnd_ = maskTween_->on(TweenEvent::MOTION_FINISH,
+                            [this, isShow](rt::Event&) { maskEffectEnd(isShow); });
 }
 
 }  // namespace quorvia

@@ -62,6 +62,8 @@ class MainView : public rt::Sprite {
   void setParts(std::shared_ptr<rt::Node> title, std::shared_ptr<rt::Node> content);
   // Subscriptions of the subclass, dropped with the view.
   std::vector<rt::Connection> connections;
+  // Called when a reveal (true) or a wipe-away (false) has ended.
+  virtual void maskEffectEnd(bool /*isShow*/) {}
 
  private:
   void place(double titleY, double contentY, double clip);
@@ -74,6 +76,7 @@ class MainView : public rt::Sprite {
   bool started_ = false;
   std::shared_ptr<Tween> titleTween_, contentTween_, maskTween_;
   std::vector<rt::Connection> tweenConnections_;
+  rt::Connection maskEnd_;
   rt::Connection added_;
 };
 

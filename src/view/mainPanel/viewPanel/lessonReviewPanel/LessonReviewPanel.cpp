@@ -1,25 +1,28 @@
 #include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
 
 #include "object/Activity.h"
-#include "object/AssetsManager.h"
 #include "object/EventManager.h"
 #include "object/ViewTypeManager.h"
-#include "view/comp/TitleBar.h"
 
 namespace quorvia {
 
 LessonReviewPanel::LessonReviewPanel(int width, int height, bool directionY)
     : MainView(width, height, directionY, EventManager::LoginEnd) {
   name = "lessonReviewPanel";
-  auto title = rt::make<TitleBar>(width, AssetsManager::titleLessonReviewClass());
-  auto content = rt::make<rt::Sprite>();
-  content->graphics.beginFill(0xFFFFFF, 0);
-  content->graphics.drawRect(0, 0, width, height - titleHeight);
+  title = rt::make<lessonReviewPanel::TitlePanel>(width);
+  content = rt::make<lessonReviewPanel::ContentPanel>(width, height - titleHeight);
   setParts(title, content);
 }
 
-void LessonReviewPanel::setUI() {}
+void LessonReviewPanel::setUI() { content->changeData(); }
 
-void LessonReviewPanel::enterUI() { Activity::viewName = ViewTypeManager::LessonReview; }
+void LessonReviewPanel::enterUI() {
+  content->enterUI();
+  Activity::viewName = ViewTypeManager::LessonReview;
+}
+
+void LessonReviewPanel::maskEffectEnd(bool isShow) {
+  if (!isShow) visible = false;
+}
 
 }  // namespace quorvia

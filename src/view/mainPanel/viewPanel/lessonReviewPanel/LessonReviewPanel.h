@@ -1,18 +1,30 @@
 #pragma once
 
+#include <memory>
+
 #include "view/mainPanel/viewPanel/MainView.h"
+#include "view/mainPanel/viewPanel/lessonReviewPanel/ContentPanel.h"
+#include "view/mainPanel/viewPanel/lessonReviewPanel/TitlePanel.h"
 
 namespace quorvia {
 
-// The lesson review (viewOrder 1). Sends "loginEnd" when it first shows.
+// The lesson review (viewOrder 1): past lessons gathered by month with their
+// attendance. Sends "loginEnd" when it first shows; a tap on a card opens the
+// lesson detail. It hides itself once its wipe-away has ended.
 class LessonReviewPanel : public MainView {
  public:
   LessonReviewPanel(int width, int height, bool directionY = true);
 
   // Rebuilds the list after a sign-in (the switcher then hides the view).
   void setUI();
-  // Entry operation: the view becomes current again.
+  // Entry operation: the view becomes current again, its list from the top.
   void enterUI();
+
+  std::shared_ptr<lessonReviewPanel::TitlePanel> title;
+  std::shared_ptr<lessonReviewPanel::ContentPanel> content;
+
+ protected:
+  void maskEffectEnd(bool isShow) override;
 };
 
 }  // namespace quorvia
