@@ -1,0 +1,163 @@
+// The exit confirmation and the update notice: fades, the input lock, what
+// their buttons do.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "object/Activity.h"
+#include "runtime/testing/Harness.h"
+#include "view/ExitPanel.h"
+#include "view/UpdatePanel.h"
+
+using quorvia::Activity;
+using quorvia::ExitPanel;
+using quorvia::UpdatePanel;
+
+namespace {
+
+class Overlays : public ::testing::Test {
+ protected:
+  Overlays() {
+    Activity::reset();
+    Activity::nowBusy = false;
+  }
+  ~Overlays() override { h.stage().removeChildren(); }
+  void fade() { h.step(Activity::fastTween + 1); }
+  rt::testing::Harness h;
+};
+
+}  // namespace
+
+TEST_F(Overlays, ExitFadesInHoldingTheLockAndConfirmEndsTheApplication) {
+  auto p = h.stage().add(rt::make<ExitPanel>(640, 1136));
+  EXPECT_FALSE(p->visible);
+  EXPECT_EQ(p->alpha, 0);
+  Activity::nowBusy = true;  // the Back key
+  p->changeState(1);
+  h.step(Activity::fastTween);
+  EXPECT_TRUE(Activity::nowBusy);
+  h.step();
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_EQ(p->alpha, 1);
+
+  // A tap on the veil outside the box does nothing.
+  h.tapAt(20, 20);
+  EXPECT_EQ(p->showState, 1);
+  EXPECT_FALSE(Activity::nowBusy);
+
+  h.tap(p->confirmButton());
+  EXPECT_TRUE(p->close);
+  EXPECT_TRUE(Activity::nowBusy);
+  // A second tap during the fade-out is ignored; the app ends after it.
+  h.tap(p->cancelButton());
+  EXPECT_FALSE(h.app().quitting());
+  fade();
+  EXPECT_FALSE(p->visible);
+  EXPECT_TRUE(h.app().quitting());
+}
+
+TEST_F(Overlays, ExitCancelHidesItAndItCanBeAskedAgain) {
+  auto p = h.stage().add(rt::make<ExitPanel>(480, 800));
+  for (int round = 0; round < 2; ++round) {
+    Activity::nowBusy = true;
+    p->changeState(1);
+    fade();
+    h.tap(p->cancelButton());
+    fade();
+    EXPECT_FALSE(p->visible);
+    EXPECT_EQ(p->showState, 0);
+    EXPECT_FALSE(Activity::nowBusy);
+  }
+  EXPECT_FALSE(p->close);
+  EXPECT_FALSE(h.app().quitting());
+}
+
+TEST_F(Overlays, UpdateNoticeNamesTheVersion) {
+  auto p = h.stage().add(rt::make<UpdatePanel>(640, 1136));
+  p->changeState(1, {"1.05", "http://127.0.0.1/q.apk"});
+  fade();
+  EXPECT_TRUE(p->visible);
+  EXPECT_EQ(p->version, "1.05");
+  const std::string& m = p->messageField->text;
+  EXPECT_EQ(m.substr(0, m.find('\n')), "岚栖语坊1.05版发布了，");
+  EXPECT_EQ(m.substr(m.find('\n') + 1), "请点击下载，开始下载安装包！");
+}
+
+TEST_F(Overlays, UpdateNoticeWaitsForSomeoneElsesLockAndReleasesOnlyItsOwn) {
+  auto p = h.stage().add(rt::make<UpdatePanel>(640, 1136));
+  // A slide holds the lock when the answer arrives.
+  Activity::nowBusy = true;
+  p->changeState(1, {"1.05", "http://127.0.0.1/q.apk"});
+  h.step(20);
+  EXPECT_FALSE(p->visible);
+  EXPECT_TRUE(Activity::nowBusy);  // still the slide's
+  Activity::nowBusy = false;       // the slide ends
+  h.step();
+  EXPECT_TRUE(p->visible);
+  EXPECT_TRUE(Activity::nowBusy);  // the notice's own now
+  fade();
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_EQ(p->alpha, 1);
+
+  // Shown already: asked again while another party holds the lock, it leaves it alone.
+  Activity::nowBusy = true;
+  p->changeState(1);
+  h.step(5);
+  EXPECT_TRUE(Activity::nowBusy);
+  Activity::nowBusy = false;
+  h.step(2);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_TRUE(p->visible);
+
+  // Its buttons act only while the lock is clear.
+  Activity::nowBusy = true;
+  h.tap(p->noButton());
+  EXPECT_EQ(p->showState, 1);
+  Activity::nowBusy = false;
+  h.tap(p->noButton());
+  EXPECT_EQ(p->showState, 0);
+  h.tap(p->yesButton());  // during the fade-out: nothing
+  fade();
+  EXPECT_FALSE(p->visible);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_TRUE(h.app().openedUrls.empty());
+}
+
+TEST_F(Overlays, YesOpensOnlyHttpAndHttpsAddresses) {
+  struct Case {
+    const char* url;
+    const char* opened;  // "" when nothing is opened
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8765/download/quorvia-1.05.apk",
+       "http://127.0.0.1:8765/download/quorvia-1.05.apk"},
+      {"https://example.com/q.apk", "https://example.com/q.apk"},
+      {"  https://example.com/q.apk \n", "https://example.com/q.apk"},
+      {"HTTP://EXAMPLE.COM/Q.APK", "HTTP://EXAMPLE.COM/Q.APK"},
+      {"javascript:alert(1)", ""},
+      {"file:///etc/passwd", ""},
+      {"-x", ""},
+      {"--help http://example.com", ""},
+      {"ftp://example.com/q.apk", ""},
+      {"http://", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    h.stage().removeChildren();
+    h.app().openedUrls.clear();
+    auto p = h.stage().add(rt::make<UpdatePanel>(640, 1136));
+    p->changeState(1, {"1.05", c.url});
+    fade();
+    h.tap(p->yesButton());
+    fade();
+    EXPECT_FALSE(p->visible);
+    if (*c.opened) {
+      ASSERT_EQ(h.app().openedUrls.size(), 1u);
+      EXPECT_EQ(h.app().openedUrls[0], c.opened);
+    } else {
+      EXPECT_TRUE(h.app().openedUrls.empty());
+    }
+  }
+}
