@@ -1,10 +1,10 @@
 #include "view/mainPanel/viewPanel/resourceManagePanel/ResourceManagePanel.h"
 
 #include "object/Activity.h"
-#include "object/AssetsManager.h"
 #include "object/EventManager.h"
 #include "object/ViewTypeManager.h"
-#include "view/comp/TitleBar.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ContentPanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
 namespace quorvia {
 
@@ -12,21 +12,29 @@ ResourceManagePanel::ResourceManagePanel(int width, int height, bool directionY)
     : MainView(width, height, directionY, EventManager::NavigatorTabbedChangeStart) {
   name = "resourceManagePanel";
   Activity::viewName = ViewTypeManager::ResourceManage;
-  auto title = rt::make<TitleBar>(width, AssetsManager::titleResourceManageClass());
-  auto content = rt::make<rt::Sprite>();
-  content->graphics.beginFill(0xFFFFFF, 0);
-  content->graphics.drawRect(0, 0, width, height - titleHeight);
+  title = std::make_shared<resourceManagePanel::TitlePanel>(width, titleHeight);
+  content = std::make_shared<resourceManagePanel::ContentPanel>(width, height - titleHeight);
   setParts(title, content);
 }
 
-void ResourceManagePanel::setUI() { Activity::viewName = ViewTypeManager::ResourceManage; }
+void ResourceManagePanel::setUI() {
+  Activity::viewName = ViewTypeManager::ResourceManage;
+  title->setUI();
+  content->setUI();
+}
 
-void ResourceManagePanel::checkListener() {}
+void ResourceManagePanel::checkListener() { content->checkListener(); }
 
-void ResourceManagePanel::resourceEditChange() { Activity::nowBusy = false; }
+void ResourceManagePanel::resourceEditChange() {
+  title->changeEditState();
+  content->resourceEditChange();
+}
 
-void ResourceManagePanel::resourcePanelChange() {}
+void ResourceManagePanel::resourcePanelChange() {
+  title->resourcePanelChange();
+  content->resourcePanelChange();
+}
 
-void ResourceManagePanel::resourceRefresh() {}
+void ResourceManagePanel::resourceRefresh() { content->resourceRefresh(); }
 
 }  // namespace quorvia

@@ -1,21 +1,35 @@
 #pragma once
 
+#include <memory>
+
 #include "view/mainPanel/viewPanel/MainView.h"
 
 namespace quorvia {
 
-// The courseware manager (viewOrder 2). Sends "navigatorTabbedChangeStart" when it first shows.
+namespace resourceManagePanel {
+class TitlePanel;
+class ContentPanel;
+}  // namespace resourceManagePanel
+
+// The courseware manager (viewOrder 2): the prepare list and the local list,
+// switched with a sub-header, with an edit mode for deleting items. Sends
+// "navigatorTabbedChangeStart" when it first shows.
 class ResourceManagePanel : public MainView {
  public:
   ResourceManagePanel(int width, int height, bool directionY = true);
 
-  // Entry operation: the view becomes current again.
+  std::shared_ptr<resourceManagePanel::TitlePanel> title;
+  std::shared_ptr<resourceManagePanel::ContentPanel> content;
+
+  // Entry operation: the view becomes current again, on the prepare list at its top.
   void setUI();
-  // The main panel is uncovered again while this view is current.
+  // The main panel is uncovered again while this view is current: the local
+  // list's playing marker follows the player again.
   void checkListener();
-  // Edit mode switched (prepareEdit); releases the input lock when the list has moved.
+  // Edit mode switched (prepareEdit): the title's buttons, and the list in
+  // front slides; the input lock is released when it has moved.
   void resourceEditChange();
-  // The other list was chosen.
+  // The other list was chosen in the sub-header.
   void resourcePanelChange();
   // The list in front is rebuilt.
   void resourceRefresh();

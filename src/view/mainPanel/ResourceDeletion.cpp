@@ -1,0 +1,87 @@
+#include "view/mainPanel/ResourceDeletion.h"
+
+#include "QuorviaForAndroid.h"
+#include "object/Activity.h"
+#include "object/ResourceTypeManager.h"
+#include "object/activity/lesson/course/resource/Image.h"
+#include "runtime/app/Application.h"
+#include "runtime/io/Files.h"
+#include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
+#include "view/SoundViewPanel.h"
+
+namespace quorvia {
+
+namespace {
+
+bool removeStored(const std::string& url) {
+  auto path = DownLoadControl::storagePath(url);
+  if (!path) {
+    if (!url.empty()) rt::trace("deletion: an address without a storage path is left alone");
+    return false;
+  }
+  auto& files = rt::Application::current().files();
+  if (!files.exists(*path)) return false;
+  if (!files.remove(*path)) {
+    rt::trace("deletion: cannot remove " + *path);
+    return false;
+  }
+  return true;
+}
+
+// The audio player lets go of a recording that is about to lose its file.
+void releasePlayer(const std::shared_ptr<Resource>& resource) {
+  auto* root = Activity::quorviaForAndroid;
+  SoundViewPanel* player = root ? root->soundViewPanel.get() : nullptr;
+  bool held = Activity::soundResource == resource || (player && player->resource == resource);
+  if (!held) return;
+  if (player) {
+    player->stopAudio();
+  } else {
+    Activity::soundResource.reset();
+  }
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Resource>> ResourceDeletion::deleteSelected() {
+  auto& list = Activity::listOrder == 1 ? Activity::localResources : Activity::prepareResources;
+  std::vector<std::shared_ptr<Resource>> deleted;
+  for (size_t i = list.size(); i-- > 0;) {
+    auto item = list[i];
+    if (!item || !item->selected) continue;
+    deleteResource(list, i);
+    deleted.push_back(item);
+  }
+  return deleted;
+}
+
+void ResourceDeletion::deleteResource(std::vector<std::shared_ptr<Resource>>& list, size_t index) {
+  if (index >= list.size()) return;
+  auto item = list[index];
+  item->selected = false;
+  if (item->loadState == Resource::Waiting || item->loadState == Resource::Loading) {
+    DownLoadControl::getInstance().deleteResource(item);
+  }
+  if (item->type == ResourceTypeManager::Audio) releasePlayer(item);
+  item->loadState = Resource::NotLoaded;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  DataBaseControl::getInstance().resetResourceLoadState(item->name);
+  removeFiles(*item);
+}
+
+int ResourceDeletion::removeFiles(const Resource& resource) {
+  if (!rt::Application::exists()) return 0;
+  int removed = 0;
+  if (resource.type == ResourceTypeManager::Audio) {
+    if (resource.url && removeStored(*resource.url)) ++removed;
+    return removed;
+  }
+  if (!resource.images) return 0;
+  for (const auto& page : *resource.images) {
+    if (page && removeStored(page->url)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace quorvia

@@ -1,0 +1,244 @@
+#include "view/mainPanel/viewPanel/resourceManagePanel/ListPanel.h"
+
+#include <algorithm>
+
+#include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/DownLoadTypeManager.h"
+#include "object/EventManager.h"
+#include "object/GestureTypeManager.h"
+#include "object/ResourceTypeManager.h"
+#include "object/SendEvent.h"
+#include "object/TweenEvent.h"
+#include "object/ViewTypeManager.h"
+#include "runtime/app/Application.h"
+#include "util/DownLoadControl.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/LoadingResourcePanel.h"
+
+namespace quorvia::resourceManagePanel {
+
+ListPanel::ListPanel(int showWidth_, int showHeight_, std::string type_)
+    : showWidth(showWidth_), showHeight(showHeight_), type(std::move(type_)) {
+  // The background reaches under the selection column that edit mode uncovers.
+  graphics.beginFill(BackgroundColor);
+  graphics.drawRect(-ResourceRow::MarkerColumn, 0, showWidth + ResourceRow::MarkerColumn,
+                    showHeight);
+  graphics.endFill();
+  scrollRect = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
+
+  content = add(std::make_shared<rt::Sprite>());
+  scrollControl = std::make_unique<ScrollControl>(*this, *content, rt::Rect{}, false, true);
+  changeData();
+}
+
+ListPanel::~ListPanel() = default;
+
+double ListPanel::rowScale() const {
+  return std::min(1.0, static_cast<double>(showWidth) / ResourceRow::ReferenceWidth);
+}
+
+double ListPanel::editShift() const { return ResourceRow::MarkerColumn * rowScale(); }
+
+const std::vector<std::shared_ptr<Resource>>& ListPanel::source() const {
+  return type == DownLoadTypeManager::Downing ? Activity::prepareResources
+                                              : Activity::localResources;
+}
+
+void ListPanel::changeData() {
+  rowConnections_.clear();
+  resourcePanels.clear();
+  content->removeChildren();
+  noResource.reset();
+  continuation = true;
+
+  resources = source();
+  const double rowStep = ResourceRow::RowHeight * rowScale() + 1;
+  double contentHeight = 0;
+  if (resources.empty()) {
+    noResource = content->add(AssetsManager::noResourceClass().create());
+    noResource->x = (showWidth - noResource->width()) / 2;
+    noResource->y = (showHeight - noResource->height()) / 2;
+    contentHeight = showHeight;
+  } else {
+    for (size_t i = 0; i < resources.size(); ++i) {
+      std::shared_ptr<ResourceRow> row;
+      if (type == DownLoadTypeManager::Downing) {
+        row =
+            std::make_shared<LoadingResourcePanel>(showWidth, ResourceRow::RowHeight, resources[i]);
+      } else {
+        row =
+            std::make_shared<LoadedResourcePanel>(showWidth, ResourceRow::RowHeight, resources[i]);
+      }
+      row->y = static_cast<double>(i) * rowStep;
+      content->addChild(row);
+      resourcePanels.push_back(row);
+      addRowHandlers(row);
+    }
+    contentHeight = static_cast<double>(resources.size()) * rowStep;
+  }
+  // A drag anywhere on the content scrolls it, also between and below the rows.
+  content->graphics.clear();
+  content->graphics.beginFill(0xFFFFFF, 0);
+  content->graphics.drawRect(-ResourceRow::MarkerColumn, 0, showWidth + ResourceRow::MarkerColumn,
+                             std::max<double>(contentHeight, showHeight));
+  content->graphics.endFill();
+
+  startWatcher();
+  if (type == DownLoadTypeManager::Downed) checkListener();
+
+  content->y = 0;
+  if (contentHeight > showHeight) {
+    scrollControl->scrollDisplayObjectRectangle =
+        rt::Rect{0, showHeight - contentHeight, 0, contentHeight - showHeight};
+  } else {
+    scrollControl->scrollDisplayObjectRectangle = rt::Rect{};
+  }
+}
+
+void ListPanel::resourceRefresh() {
+  watcher_.disconnect();
+  changeData();
+}
+
+void ListPanel::addRowHandlers(const std::shared_ptr<ResourceRow>& row) {
+  ResourceRow* r = row.get();
+  rowConnections_.push_back(
+      r->tapArea->on(rt::EventType::Press, [r](rt::Event&) { r->changeShowState(true); }));
+  rowConnections_.push_back(
+      r->tapArea->on(rt::EventType::Release, [r](rt::Event&) { r->changeShowState(false); }));
+  rowConnections_.push_back(
+      r->tapArea->on(rt::EventType::RollOut, [r](rt::Event&) { r->changeShowState(false); }));
+  rowConnections_.push_back(
+      r->tapArea->on(rt::EventType::Tap, [this, r](rt::Event&) { rowTap(*r); }));
+}
+
+void ListPanel::rowTap(ResourceRow& row) {
+  if (Activity::gestureName != GestureTypeManager::None) return;
+  auto resource = row.resource;
+  if (!resource) return;
+  if (Activity::prepareEdit) {
+    resource->selected = !resource->selected;
+    row.changeState();
+    dispatchEvent(SendEvent(EventManager::ResourceSelectedChange, true));
+    return;
+  }
+  if (type == DownLoadTypeManager::Downing) {
+    auto& manager = DownLoadControl::getInstance();
+    if (resource->loadState == Resource::Waiting || resource->loadState == Resource::Loading) {
+      manager.deleteResource(resource);
+    } else if (resource->loadState == Resource::Stopped) {
+      manager.addResource(resource);
+    } else {
+      return;
+    }
+    if (auto* loading = dynamic_cast<LoadingResourcePanel*>(&row)) loading->changeLoadShowState();
+    return;
+  }
+  if (Activity::nowBusy) return;
+  Activity::nowBusy = true;
+  Activity::panelOrder = resource->type == ResourceTypeManager::Audio ? 3 : 2;
+  Activity::fromPanelOrder = 0;
+  Activity::selectedResource = resource;
+  dispatchEvent(SendEvent(EventManager::PanelChange, true));
+}
+
+void ListPanel::startWatcher() {
+  if (!rt::Application::exists()) return;
+  if (type == DownLoadTypeManager::Downing) {
+    watcher_ = rt::Application::current().onFrame([this] { watchDowning(); });
+  } else {
+    watcher_ = rt::Application::current().onFrame([this] { watchDowned(); });
+  }
+}
+
+void ListPanel::sendRefresh() { dispatchEvent(SendEvent(EventManager::ResourceRefresh, true)); }
+
+void ListPanel::watchDowning() {
+  if (Activity::viewName != ViewTypeManager::ResourceManage || Activity::listOrder != 0 ||
+      !continuation) {
+    watcher_.disconnect();
+    return;
+  }
+  continuation = !Activity::prepareResources.empty();
+  if (resourcePanels.size() != Activity::prepareResources.size()) {
+    sendRefresh();
+    return;
+  }
+  // A row whose item has been downloaded asks for the rebuild itself.
+  auto rows = resourcePanels;
+  for (const auto& row : rows) {
+    if (auto* loading = dynamic_cast<LoadingResourcePanel*>(row.get())) {
+      loading->changeLoadShowState();
+    }
+  }
+}
+
+void ListPanel::watchDowned() {
+  if (Activity::viewName != ViewTypeManager::ResourceManage || Activity::listOrder != 1 ||
+      !continuation) {
+    watcher_.disconnect();
+    return;
+  }
+  continuation = std::any_of(
+      Activity::prepareResources.begin(), Activity::prepareResources.end(), [](const auto& r) {
+        return r->loadState == Resource::Waiting || r->loadState == Resource::Loading;
+      });
+  if (resourcePanels.size() != Activity::localResources.size()) sendRefresh();
+}
+
+void ListPanel::checkListener() {
+  if (!rt::Application::exists() || type != DownLoadTypeManager::Downed) return;
+  playRefresher_ = rt::Application::current().onFrame([this] { refreshPlayState(); });
+}
+
+void ListPanel::refreshPlayState() {
+  for (const auto& row : resourcePanels) {
+    if (row->resource && row->resource->type == ResourceTypeManager::Audio) {
+      if (auto* loaded = dynamic_cast<LoadedResourcePanel*>(row.get())) {
+        loaded->changePlayState(row->resource == Activity::soundResource);
+      }
+    }
+  }
+  if (Activity::viewName != ViewTypeManager::ResourceManage || !Activity::soundResource) {
+    playRefresher_.disconnect();
+  }
+}
+
+void ListPanel::setClipOffset(double x) {
+  if (scrollRect) scrollRect->x = x;
+}
+
+void ListPanel::changeEditState(bool isTween) {
+  editTweenFinish_.disconnect();
+  if (editTween_) editTween_->stop();
+  editTween_.reset();
+  const double target = Activity::prepareEdit ? -editShift() : 0;
+  if (Activity::prepareEdit || isTween) {
+    if (!Activity::prepareEdit && resourcePanels.size() != source().size()) {
+      // Items were deleted: the main panel rebuilds the list first.
+      sendRefresh();
+    }
+    if (isTween) {
+      editTween_ = std::make_shared<Tween>(
+          TweenObject(
+              TweenObject::Setter([this](const std::string&, double v) { setClipOffset(v); })),
+          "x", &Tween::linear, clipOffset(), target, Activity::fastTween);
+      editTweenFinish_ = editTween_->on(TweenEvent::MOTION_FINISH, [this](rt::Event&) {
+        Activity::nowBusy = false;
+        editTweenFinish_.disconnect();
+      });
+    } else {
+      setClipOffset(target);
+      Activity::nowBusy = false;
+    }
+    if (Activity::prepareEdit) {
+      for (const auto& row : resourcePanels) row->changeState();
+    }
+    return;
+  }
+  setClipOffset(0);
+  Activity::nowBusy = false;
+}
+
+}  // namespace quorvia::resourceManagePanel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "object/activity/lesson/course/Resource.h"
+#include "runtime/display/Bitmap.h"
+#include "runtime/display/Graphics.h"
+#include "runtime/event/Connection.h"
+#include "util/ScrollControl.h"
+#include "util/Tween.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ResourceRow.h"
+
+namespace quorvia::resourceManagePanel {
+
+// One list of the courseware manager: the prepare list ("downing") or the
+// local list ("downed"), scrolled vertically, watched on every display frame
+// while it is in front, and shifted right by the selection column in edit mode.
+class ListPanel : public rt::Sprite {
+ public:
+  static constexpr uint32_t BackgroundColor = 0xEDF1F5;
+
+  ListPanel(int showWidth, int showHeight, std::string type);
+  ~ListPanel() override;
+
+  int showWidth;
+  int showHeight;
+  // "downing" or "downed" (DownLoadTypeManager).
+  std::string type;
+  // The list of Activity the rows show, as taken at the last build.
+  std::vector<std::shared_ptr<Resource>> resources;
+  // The rows in list order.
+  std::vector<std::shared_ptr<ResourceRow>> resourcePanels;
+  // Keeps the per-frame watcher running.
+  bool continuation = false;
+  // The scrolling group: the rows or the empty-list picture, over a hit area.
+  std::shared_ptr<rt::Sprite> content;
+  std::shared_ptr<rt::Bitmap> noResource;
+  std::unique_ptr<ScrollControl> scrollControl;
+
+  // Rebuilds the rows and puts the content back at its top.
+  void changeData();
+  // Stops the watcher and rebuilds.
+  void resourceRefresh();
+  // Restarts the playing-marker refresher.
+  void checkListener();
+  // Enters or leaves edit mode (prepareEdit of Activity), with the shift over
+  // fastTween frames when isTween is true, at once otherwise.
+  void changeEditState(bool isTween = false);
+
+  // The rows' scale, and the width of their selection column on screen (the
+  // clip window's shift in edit mode, 75 px at the reference width).
+  double rowScale() const;
+  double editShift() const;
+  // The horizontal offset of the clip window: 0, or minus the selection column in edit mode.
+  double clipOffset() const { return scrollRect ? scrollRect->x : 0; }
+  bool watching() const { return watcher_.connected(); }
+  bool refreshingPlayState() const { return playRefresher_.connected(); }
+
+ private:
+  const std::vector<std::shared_ptr<Resource>>& source() const;
+  void addRowHandlers(const std::shared_ptr<ResourceRow>& row);
+  void rowTap(ResourceRow& row);
+  void startWatcher();
+  void watchDowning();
+  void watchDowned();
+  void refreshPlayState();
+  void setClipOffset(double x);
+  void sendRefresh();
+
+  std::vector<rt::Connection> rowConnections_;
+  rt::Connection watcher_;
+  rt::Connection playRefresher_;
+  std::shared_ptr<Tween> editTween_;
+  rt::Connection editTweenFinish_;
+};
+
+}  // namespace quorvia::resourceManagePanel

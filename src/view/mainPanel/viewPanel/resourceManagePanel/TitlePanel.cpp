@@ -1,0 +1,155 @@
+#include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
+
+#include <algorithm>
+
+#include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/EventManager.h"
+#include "object/NetworkTypeManager.h"
+#include "object/SendEvent.h"
+#include "object/ViewTypeManager.h"
+#include "runtime/app/Application.h"
+#include "runtime/net/NetworkInfo.h"
+#include "util/Convert.h"
+
+namespace quorvia::resourceManagePanel {
+
+namespace {
+int64_t nowMs() {
+  return rt::Application::exists() ? rt::Application::current().clock().nowMs() : 0;
+}
+}  // namespace
+
+TitlePanel::TitlePanel(int showWidth_, int showHeight_)
+    : showWidth(showWidth_), showHeight(showHeight_) {
+  bar = add(
+      std::make_shared<TitleBar>(showWidth, AssetsManager::titleResourceManageClass(), showHeight));
+
+  // The notice slides over the title but under the buttons, which stay usable.
+  if (rt::Application::exists() && rt::Application::current().network().isSupported()) {
+    notice = add(std::make_shared<ShowStatusFixSprite>(
+        std::vector<PictureClass>{AssetsManager::mobileTipClass(), AssetsManager::wifiTipClass()}));
+    placeNotice();
+    notice->y = noticeHiddenY();
+    nowDownLoadType = Activity::networkType;
+    notice->changeShowState(noticePicture(nowDownLoadType));
+  }
+
+  editButton = std::make_shared<ShowStatusFixSprite>(std::vector<PictureClass>{
+      AssetsManager::editMouseUpClass(), AssetsManager::editMouseDownClass()});
+  cancelButton = std::make_shared<ShowStatusFixSprite>(std::vector<PictureClass>{
+      AssetsManager::cancelMouseUpClass(), AssetsManager::cancelMouseDownClass()});
+  addButton(editButton, true);
+  addButton(cancelButton, false);
+  changeEditState();
+
+  showNotice();
+}
+
+int TitlePanel::noticePicture(const std::string& type) {
+  return type == NetworkTypeManager::Wifi ? 1 : 0;
+}
+
+void TitlePanel::placeNotice() {
+  // Centred when that clears the buttons at the right edge; otherwise centred
+  // in the room left of them, and scaled down (never up) to fit that room.
+  const double gap = 8;
+  const double buttonLeft = showWidth - 20 - AssetsManager::editMouseUpClass().width();
+  const double natural = AssetsManager::wifiTipClass().width();
+  const double room = std::max(1.0, buttonLeft - 2 * gap);
+  const double s = std::min(1.0, room / natural);
+  notice->scaleX = notice->scaleY = s;
+  const double w = natural * s;
+  const double centred = (showWidth - w) / 2;
+  notice->x = centred + w <= buttonLeft - gap ? centred : gap + (room - w) / 2;
+}
+
+double TitlePanel::noticeHiddenY() const { return notice ? -notice->height() : 0; }
+
+void TitlePanel::addButton(const std::shared_ptr<ShowStatusFixSprite>& button, bool edit) {
+  add(button);
+  button->x = showWidth - 20 - button->width();
+  button->y = (showHeight - button->height()) / 2;
+  ShowStatusFixSprite* b = button.get();
+  connections_.push_back(b->on(rt::EventType::Press, [b](rt::Event&) { b->changeShowState(1); }));
+  connections_.push_back(b->on(rt::EventType::Release, [b](rt::Event&) { b->changeShowState(0); }));
+  connections_.push_back(b->on(rt::EventType::RollOut, [b](rt::Event&) { b->changeShowState(0); }));
+  connections_.push_back(b->on(rt::EventType::Tap, [this, edit](rt::Event&) {
+    if (Activity::nowBusy) return;
+    Activity::nowBusy = true;
+    Activity::prepareEdit = edit;
+    if (!edit) {
+      Convert::clearSelectedState(Activity::listOrder == 1 ? Activity::localResources
+                                                           : Activity::prepareResources);
+    }
+    dispatchEvent(SendEvent(EventManager::ResourceEditChange, true));
+  }));
+}
+
+void TitlePanel::changeEditState() {
+  editButton->visible = !Activity::prepareEdit;
+  cancelButton->visible = Activity::prepareEdit;
+}
+
+void TitlePanel::resourcePanelChange() {
+  editButton->visible = true;
+  cancelButton->visible = false;
+}
+
+void TitlePanel::setUI() {
+  resourcePanelChange();
+  showNotice();
+}
+
+void TitlePanel::setNoticeY(double y) {
+  notice->y = y;
+  // A notice scaled down for a narrow screen would leave the title peeking out below it.
+  bar->title->visible = notice->y + notice->height() <= bar->title->y;
+}
+
+void TitlePanel::slideNotice(double to) {
+  if (noticeTween_) noticeTween_->stop();
+  noticeTween_ = std::make_shared<Tween>(
+      TweenObject(TweenObject::Setter([this](const std::string&, double v) { setNoticeY(v); })),
+      "y", &Tween::linear, notice->y, to, Activity::fastTween);
+}
+
+void TitlePanel::showNotice() {
+  if (!notice) return;
+  if (noticeTween_) noticeTween_->stop();
+  noticeTween_.reset();
+  setNoticeY(noticeHiddenY());
+  if (Activity::prepareResources.empty()) return;
+  slideNotice(noticeShownY());
+  startTime = nowMs();
+  if (rt::Application::exists()) {
+    noticeWatcher_ = rt::Application::current().onFrame([this] { watchNotice(); });
+  }
+}
+
+void TitlePanel::hideNotice() {
+  if (notice->y != noticeHiddenY() &&
+      !(noticeTween_ && noticeTween_->isPlaying && noticeTween_->finish() == noticeHiddenY())) {
+    slideNotice(noticeHiddenY());
+  }
+}
+
+void TitlePanel::watchNotice() {
+  if (Activity::viewName != ViewTypeManager::ResourceManage || Activity::prepareResources.empty()) {
+    hideNotice();
+    noticeWatcher_.disconnect();
+    return;
+  }
+  if (Activity::networkType != nowDownLoadType) {
+    nowDownLoadType = Activity::networkType;
+    notice->changeShowState(noticePicture(nowDownLoadType));
+    if (noticeTween_) noticeTween_->stop();
+    setNoticeY(noticeHiddenY());
+    slideNotice(noticeShownY());
+    startTime = nowMs();
+    return;
+  }
+  if (nowMs() - startTime > NoticeMs) hideNotice();
+}
+
+}  // namespace quorvia::resourceManagePanel

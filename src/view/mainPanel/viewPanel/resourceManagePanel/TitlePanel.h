@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/display/Bitmap.h"
+#include "runtime/display/Graphics.h"
+#include "runtime/event/Connection.h"
+#include "util/Tween.h"
+#include "view/comp/ShowStatusFixSprite.h"
+#include "view/comp/TitleBar.h"
+
+namespace quorvia::resourceManagePanel {
+
+// The courseware manager's title bar: the title, the edit and cancel buttons
+// at the right edge and, where the network interfaces can be listed, the
+// notice that names the active network while downloads are pending. The
+// notice rests just above the view and slides down over the title bar for
+// 10 seconds; a change of network brings it back for another 10 seconds.
+class TitlePanel : public rt::Sprite {
+ public:
+  static constexpr int Height = 92;
+  static constexpr int64_t NoticeMs = 10000;
+
+  TitlePanel(int showWidth, int showHeight);
+
+  int showWidth;
+  int showHeight;
+  // The title background with the title picture.
+  std::shared_ptr<TitleBar> bar;
+  std::shared_ptr<ShowStatusFixSprite> editButton;
+  std::shared_ptr<ShowStatusFixSprite> cancelButton;
+  // Picture 0 mobile data, 1 Wi-Fi; null where interfaces cannot be listed.
+  std::shared_ptr<ShowStatusFixSprite> notice;
+  // The network type the notice shows.
+  std::string nowDownLoadType;
+  // Clock reading when the notice last slid in.
+  int64_t startTime = 0;
+
+  // The edit button again, and the notice slides in if anything is pending.
+  void setUI();
+  // The edit button again (a list switch ended edit mode).
+  void resourcePanelChange();
+  // The edit button outside edit mode, the cancel button in it.
+  void changeEditState();
+
+  // Where the notice rests (above the view) and where it shows.
+  double noticeHiddenY() const;
+  double noticeShownY() const { return 0; }
+  bool noticeWatching() const { return noticeWatcher_.connected(); }
+
+ private:
+  void placeNotice();
+  void setNoticeY(double y);
+  void showNotice();
+  void hideNotice();
+  void slideNotice(double to);
+  void watchNotice();
+  void addButton(const std::shared_ptr<ShowStatusFixSprite>& button, bool edit);
+  static int noticePicture(const std::string& type);
+
+  std::vector<rt::Connection> connections_;
+  std::shared_ptr<Tween> noticeTween_;
+  rt::Connection noticeWatcher_;
+};
+
+}  // namespace quorvia::resourceManagePanel

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "object/Activity.h"
+#include "object/EventManager.h"
+#include "object/GestureTypeManager.h"
+#include "object/ViewTypeManager.h"
+#include "object/activity/Lesson.h"
+#include "object/activity/lesson/Course.h"
+#include "object/activity/lesson/course/resource/Image.h"
+#include "runtime/net/NetworkInfo.h"
+#include "util/DataBaseParse.h"
+#include "util/DownLoadControl.h"
+#include "util/file_server.h"
+#include "util/sync_fixture.h"
+#include "view/mainPanel/DeletePanel.h"
+#include "view/mainPanel/ResourceDeletion.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ContentPanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ListPanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/LoadingResourcePanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ResourceManagePanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/SubheadPanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
+
+namespace quorvia::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorvia::resourceManagePanel;
+using Mode = ServedFile::Mode;
+
+constexpr int kTabBar = 111;
+
+// The manager and the delete bar on the stage, joined as the main panel joins them.
+struct Host {
+  explicit Host(rt::testing::Harness& h, int width = 640, int height = 1136) {
+    root = h.stage().add(std::make_shared<rt::Sprite>());
+    view = std::make_shared<ResourceManagePanel>(width, height - kTabBar, true);
+    deletePanel = std::make_shared<DeletePanel>(width, kTabBar);
+    deletePanel->y = height;
+    root->addChild(view);
+    root->addChild(deletePanel);
+    auto* v = view.get();
+    auto* d = deletePanel.get();
+    c.push_back(v->on(EventManager::ResourceRefresh, [v, d](rt::Event&) {
+      v->resourceRefresh();
+      d->setCount();
+    }));
+    c.push_back(v->on(EventManager::ResourceSelectedChange, [d](rt::Event&) { d->setCount(); }));
+    c.push_back(v->on(EventManager::ResourceEditChange, [this](rt::Event&) { editChange(); }));
+    c.push_back(v->on(EventManager::ResourcePanelChange, [v, d](rt::Event&) {
+      v->resourcePanelChange();
+      d->setCount();
+    }));
+    c.push_back(v->on(EventManager::PanelChange, [this](rt::Event&) { ++panelChanges; }));
+    c.push_back(d->on(rt::EventType::Tap, [this](rt::Event&) { deleteTap(); }));
+    // The view drops in, as the switcher plays it.
+    v->startEffect(true);
+  }
+  void editChange() {
+    deletePanel->setCount();
+    view->resourceEditChange();
+  }
+  void deleteTap() {
+    if (Activity::nowBusy) return;
+    Activity::nowBusy = true;
+    Activity::prepareEdit = false;
+    ResourceDeletion::deleteSelected();
+    deletePanel->setCount();
+    view->resourceEditChange();
+  }
+  ListPanel& list() { return view->content->listInFront(); }
+
+  std::shared_ptr<rt::Sprite> root;
+  std::shared_ptr<ResourceManagePanel> view;
+  std::shared_ptr<DeletePanel> deletePanel;
+  std::vector<rt::Connection> c;
+  int panelChanges = 0;
+};
+
+class ManagerTest : public SyncTest {
+ protected:
+  void SetUp() override {
+    SyncTest::SetUp();
+    Activity::isLogined = true;
+    Activity::gestureName = GestureTypeManager::None;
+    Activity::nowBusy = false;
+    Activity::user->autoDownUnderWifi = false;
+    Activity::viewName = ViewTypeManager::ResourceManage;
+  }
+  void TearDown() override {
+    server.release();
+    host.reset();
+    SyncTest::TearDown();
+  }
+
+  std::map<std::string, std::shared_ptr<Resource>> signIn(const std::vector<FeedLesson>& lessons) {
+    EXPECT_TRUE(import(feedXml(lessons)));
+    DataBaseParse().parseDataBase();
+    std::map<std::string, std::shared_ptr<Resource>> out;
+    for (const auto& l : Activity::arrangementLessons) {
+      for (const auto& r : l->resources) out[r->name] = r;
+      for (const auto& r : l->course->resources) out[r->name] = r;
+    }
+    return out;
+  }
+  void queue(const std::shared_ptr<Resource>& item) {
+    if (std::find(Activity::prepareResources.begin(), Activity::prepareResources.end(), item) ==
+        Activity::prepareResources.end()) {
+      DataBaseParse::sortOn(Activity::prepareResources, item);
+    }
+    DownLoadControl::getInstance().addResource(item);
+  }
+  FeedSound recording(const std::string& name, ServedFile file) {
+    long long size = static_cast<long long>(file.body.size());
+    return {name, size, server.put("/files/lesson/" + name + ".mp3", std::move(file))};
+  }
+  FeedDeck deck(const std::string& name, int pages, ServedFile page) {
+    FeedDeck d{name, {}};
+    for (int i = 1; i <= pages; ++i) {
+      std::string path = "/files/course/" + name + "/" + std::to_string(i) + ".png";
+      d.pages.push_back(
+          {std::to_string(i), static_cast<long long>(page.body.size()), server.put(path, page)});
+    }
+    return d;
+  }
+  FeedLesson lesson(int id, std::vector<FeedSound> sounds, std::vector<FeedDeck> decks = {}) {
+    FeedLesson l;
+    l.id = id;
+    l.start = "2026-03-1" + std::to_string(id % 10) + " 09:00:00";
+    l.sounds = std::move(sounds);
+    if (!decks.empty()) {
+      l.courseId = 100 + id;
+      l.decks = std::move(decks);
+    }
+    return l;
+  }
+  Host& show(int width = 640, int height = 1136) {
+    host = std::make_unique<Host>(*harness, width, height);
+    harness->step(Activity::fastTween + Activity::slowTween + 2);
+    return *host;
+  }
+  // Every file below a folder of the documents directory, as relative paths.
+  std::set<std::string> filesBelow(const std::string& folder) {
+    std::set<std::string> out;
+    fs::path root = fs::path(documents) / folder;
+    if (!fs::exists(root)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file()) out.insert(fs::relative(e.path(), documents).string());
+    }
+    return out;
+  }
+  void tapRow(ResourceRow& row) { harness->tap(*row.tapArea); }
+  void shoot(int width, int height);
+
+  FileServer server;
+  std::unique_ptr<Host> host;
+};
+
+std::shared_ptr<Resource> plainItem(const std::string& type, int loadState) {
+  auto lesson = Lesson::create();
+  lesson->dateDate = rt::LocalDateTime{2026, 3, 7, 9, 0, 0};
+  lesson->course->classTitle = "Unit 3 Travel plans";
+  lesson->course->courseTitle = "English";
+  auto item = std::make_shared<Resource>(type, type == "audio" ? lesson : nullptr,
+                                         type == "pdf" ? lesson->course : nullptr);
+  item->name = type + "-item";
+  item->size = 2048;
+  item->loadState = loadState;
+  if (type == "audio") lesson->resources.push_back(item);
+  if (type == "pdf") lesson->course->resources.push_back(item);
+  // Keep the owners alive with the item.
+  static std::vector<std::shared_ptr<Lesson>> owners;
+  owners.push_back(lesson);
+  return item;
+}
+
+// What a row of the prepare list shows for each load state, and what follows
+// from a change to 0 (nothing).
+TEST_F(ManagerTest, PrepareRowShowsTheLoadState) {
+  struct Case {
+    int state;
+    int progress;
+    int picture;
+    bool bar;
+    bool reload;
+    int barProgress;
+  };
+  const Case cases[] = {
+      {1, 40, 0, true, false, 0},
+      {2, 37, 1, true, false, 37},
+      {3, 50, 2, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    auto item = plainItem("pdf", c.state);
+    item->progress = c.progress;
+    LoadingResourcePanel row(640, ResourceRow::RowHeight, item);
+    EXPECT_EQ(row.loadShowState, c.state);
+    EXPECT_EQ(row.statePicture->showState, c.picture);
+    EXPECT_EQ(row.progressBar->visible, c.bar);
+    EXPECT_EQ(row.reloadText->visible, c.reload);
+    EXPECT_EQ(row.progressBar->progress(), c.barProgress);
+    // A state of 0 leaves the row as it was.
+    item->loadState = 0;
+    row.changeLoadShowState();
+    EXPECT_EQ(row.statePicture->showState, c.picture);
+    EXPECT_EQ(row.progressBar->visible, c.bar);
+    EXPECT_EQ(row.reloadText->visible, c.reload);
+  }
+  // The bar follows progress while the state stays 2.
+  auto item = plainItem("audio", 2);
+  LoadingResourcePanel row(640, ResourceRow::RowHeight, item);
+  for (int p : {5, 60, 100}) {
+    item->progress = p;
+    row.changeLoadShowState();
+    EXPECT_EQ(row.progressBar->progress(), p);
+  }
+  // A downloaded item asks once for the list to be rebuilt.
+  auto holder = harness->stage().add(std::make_shared<rt::Sprite>());
+  auto added = std::make_shared<LoadingResourcePanel>(640, ResourceRow::RowHeight, item);
+  holder->addChild(added);
+  int refreshes = 0;
+  auto c = holder->on(EventManager::ResourceRefresh, [&](rt::Event&) { ++refreshes; });
+  item->loadState = 9;
+  added->changeLoadShowState();
+  added->changeLoadShowState();
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(ManagerTest, RowTextsAndNarrowScale) {
+  auto deckItem = plainItem("pdf", 9);
+  auto soundItem = plainItem("audio", 9);
+  LoadedResourcePanel deckRow(640, ResourceRow::RowHeight, deckItem);
+  LoadedResourcePanel soundRow(640, ResourceRow::RowHeight, soundItem);
+  EXPECT_EQ(deckRow.nameText->text, "Travel plans");
+  EXPECT_EQ(soundRow.nameText->text, "20260307上课录音");
+  EXPECT_EQ(deckRow.courseText->leftField->text, "English");
+  EXPECT_EQ(soundRow.courseText->leftField->text, "English");
+  EXPECT_EQ(deckRow.courseText->rightField->text, "2048Kb");
+  EXPECT_FALSE(soundRow.horn->visible);
+
+  // A name wider than the text area is cut with "...".
+  auto lesson = deckItem->course.lock();
+  lesson->classTitle = "Unit 3 " + std::string(40, 'W');
+  LoadedResourcePanel longRow(640, ResourceRow::RowHeight, deckItem);
+  const std::string& cut = longRow.nameText->text;
+  ASSERT_GE(cut.size(), 3u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_LE(longRow.nameText->boxWidth, longRow.textWidth());
+
+  // Narrower than 560: laid out at 560 and scaled as a whole.
+  LoadingResourcePanel narrow(480, ResourceRow::RowHeight, soundItem);
+  EXPECT_DOUBLE_EQ(narrow.scale, 480.0 / 560.0);
+  EXPECT_EQ(narrow.layoutWidth(), 560);
+  LoadingResourcePanel wide(640, ResourceRow::RowHeight, soundItem);
+  EXPECT_DOUBLE_EQ(wide.scale, 1.0);
+}
+
+LoadingResourcePanel& loadingRow(ListPanel& list, size_t i) {
+  return dynamic_cast<LoadingResourcePanel&>(*list.resourcePanels.at(i));
+}
+
+// Downloads queue and run one at a time with the bars moving; a tap stops the
+// running item (the next one starts) and a second tap queues it again; a
+// finished item leaves the prepare list within a frame.
+TEST_F(ManagerTest, PrepareListFollowsTheDownloads) {
+  auto items =
+      signIn({lesson(1, {recording("a", {patterned(200 * 1024, 1), Mode::Whole, 8 * 1024, 3}),
+                         recording("b", {patterned(120 * 1024, 2), Mode::Whole, 8 * 1024, 3})})});
+  queue(items["a"]);
+  queue(items["b"]);
+  auto& h = show();
+  ListPanel& list = h.list();
+  ASSERT_EQ(list.resourcePanels.size(), 2u);
+  // Queued in the same second: in the order they were queued.
+  EXPECT_EQ(list.resourcePanels[0]->resource->name, "a");
+  auto& rowA = loadingRow(list, 0);
+  auto& rowB = loadingRow(list, 1);
+  EXPECT_EQ(rowA.statePicture->showState, 1);
+  EXPECT_EQ(rowB.statePicture->showState, 0);
+
+  std::set<int> seen;
+  ASSERT_TRUE(pump([&] { return items["a"]->progress >= 20; },
+                   [&] { seen.insert(rowA.progressBar->progress()); }));
+  EXPECT_GE(seen.size(), 2u) << "the bar moves while the state stays 2";
+  EXPECT_EQ(rowA.progressBar->progress(), items["a"]->progress);
+
+  // Stop a: b starts.
+  tapRow(rowA);
+  EXPECT_EQ(items["a"]->loadState, 3);
+  EXPECT_EQ(rowA.statePicture->showState, 2);
+  EXPECT_TRUE(rowA.reloadText->visible);
+  EXPECT_FALSE(rowA.progressBar->visible);
+  EXPECT_EQ(DownLoadControl::getInstance().nowResource->name, "b");
+  harness->step();
+  EXPECT_EQ(rowB.statePicture->showState, 1);
+
+  // Start a again: queued behind b.
+  tapRow(rowA);
+  EXPECT_EQ(items["a"]->loadState, 1);
+  EXPECT_EQ(rowA.statePicture->showState, 0);
+  EXPECT_TRUE(rowA.progressBar->visible);
+  EXPECT_FALSE(rowA.reloadText->visible);
+
+  // b finishes: the list is rebuilt without it within one frame.
+  ASSERT_TRUE(pump([&] { return items["b"]->loadState == 9; }));
+  harness->step();
+  ASSERT_EQ(h.list().resourcePanels.size(), 1u);
+  EXPECT_EQ(h.list().resourcePanels[0]->resource->name, "a");
+  EXPECT_EQ(h.list().content->y, 0);
+  ASSERT_TRUE(pump([&] { return items["a"]->loadState == 9; }));
+  harness->step(2);
+  EXPECT_TRUE(h.list().resourcePanels.empty());
+  EXPECT_TRUE(h.list().noResource);
+  // Nothing left: the watcher ends.
+  harness->step(2);
+  EXPECT_FALSE(h.list().watching());
+  EXPECT_EQ(Activity::localResources.size(), 2u);
+}
+
+// The local list grows at its top while a download runs, taps open the item,
+// and a touch that became a scroll neither opens nor stops anything.
+TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
+  std::vector<FeedSound> sounds;
+  for (int i = 0; i < 9; ++i) {
+    sounds.push_back(recording("s" + std::to_string(i), {patterned(4 * 1024, i), Mode::Whole}));
+  }
+  sounds.push_back(recording("slow", {patterned(64 * 1024, 99), Mode::Whole, 4 * 1024, 20}));
+  auto items = signIn({lesson(1, sounds)});
+  for (int i = 0; i < 9; ++i) queue(items["s" + std::to_string(i)]);
+  ASSERT_TRUE(pump([&] { return Activity::localResources.size() == 9; }));
+  queue(items["slow"]);
+  auto& h = show();
+  auto& subhead = *h.view->content->subheadPanel;
+
+  // The chosen half does nothing; the other switches once the lock is clear.
+  harness->tap(*subhead.halves[0]);
+  EXPECT_FALSE(Activity::nowBusy);
+  harness->tap(*subhead.halves[1]);
+  EXPECT_EQ(Activity::listOrder, 1);
+  EXPECT_TRUE(Activity::nowBusy);
+  harness->tap(*subhead.halves[0]);  // ignored while the switch slides
+  EXPECT_EQ(Activity::listOrder, 1);
+  harness->step(Activity::slowTween + 1);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_DOUBLE_EQ(h.view->content->windowOffset(), 640);
+  EXPECT_DOUBLE_EQ(subhead.arrow->x, 320 + (320 - subhead.arrow->width()) / 2);
+  ListPanel& local = h.list();
+  ASSERT_EQ(local.type, "downed");
+  EXPECT_EQ(local.resourcePanels.size(), 9u);
+
+  // The slow item lands at the top while the list is shown.
+  ASSERT_TRUE(pump([&] { return items["slow"]->loadState == 9; }));
+  harness->step(2);
+  ASSERT_EQ(local.resourcePanels.size(), 10u);
+  EXPECT_EQ(local.resourcePanels[0]->resource->name, "slow");
+  harness->step(2);
+  EXPECT_FALSE(local.watching()) << "nothing queued or running any more";
+
+  // A drag that turns into a scroll opens nothing.
+  harness->drag(*local.resourcePanels[3]->tapArea, 0, -200);
+  harness->step(14);
+  EXPECT_EQ(h.panelChanges, 0);
+  EXPECT_LT(local.content->y, 0);
+
+  // A tap opens the recording in the audio player.
+  Activity::gestureName = GestureTypeManager::None;
+  tapRow(*local.resourcePanels[4]);
+  EXPECT_EQ(h.panelChanges, 1);
+  EXPECT_EQ(Activity::panelOrder, 3);
+  EXPECT_EQ(Activity::fromPanelOrder, 0);
+  EXPECT_EQ(Activity::selectedResource, local.resourcePanels[4]->resource);
+  EXPECT_TRUE(Activity::nowBusy);
+  Activity::nowBusy = false;
+
+  // The playing marker follows the player.
+  Activity::soundResource = local.resourcePanels[2]->resource;
+  local.checkListener();
+  harness->step();
+  EXPECT_TRUE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
+  EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
+  Activity::soundResource.reset();
+  harness->step(2);
+  EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
+  EXPECT_FALSE(local.refreshingPlayState());
+
+  // Back through setUI: the prepare list at once.
+  h.view->setUI();
+  EXPECT_EQ(Activity::listOrder, 0);
+  EXPECT_DOUBLE_EQ(h.view->content->windowOffset(), 0);
+}
+
+// Screens of the manager for looking at: QUORVIA_SCREEN_DIR names where they go.
+void ManagerTest::shoot(int w, int hgt) {
+  const char* dir = std::getenv("QUORVIA_SCREEN_DIR");
+  if (!dir) GTEST_SKIP() << "QUORVIA_SCREEN_DIR is not set";
+  // The same documents on a screen of this size.
+  DownLoadControl::resetInstance();
+  DataBaseControl::resetInstance();
+  harness.reset();
+  rt::testing::HarnessOptions options;
+  options.documentsDirectory = documents;
+  options.width = w;
+  options.height = hgt;
+  harness = std::make_unique<rt::testing::Harness>(options);
+  setLocalNow(2026, 3, 10, 10, 0, 0);
+
+  std::string tag = std::to_string(w) + "x" + std::to_string(hgt);
+  auto items = signIn({lesson(1,
+                              {recording("a", {patterned(300 * 1024, 1), Mode::Whole, 8 * 1024, 5}),
+                               recording("b", {patterned(20 * 1024, 2), Mode::Whole})},
+                              {deck("d", 3, {patterned(9 * 1024, 3), Mode::Whole}),
+                               deck("e", 2, {patterned(9 * 1024, 4), Mode::Whole})}),
+                       lesson(2, {recording("c", {patterned(9 * 1024, 5), Mode::Whole})})});
+  queue(items["c"]);
+  queue(items["e"]);
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  queue(items["a"]);
+  queue(items["b"]);
+  queue(items["d"]);
+  DownLoadControl::getInstance().deleteResource(items["d"]);
+  Activity::networkType = "wifi";
+  auto& h = show(w, hgt);
+  ASSERT_TRUE(pump([&] { return items["a"]->progress >= 30; }));
+  harness->step();
+  harness->screenshot(std::string(dir) + "/manager-downing-" + tag + ".png");
+  harness->tap(*h.view->content->subheadPanel->halves[1]);
+  harness->step(Activity::slowTween + 2);
+  harness->screenshot(std::string(dir) + "/manager-downed-" + tag + ".png");
+  harness->tap(*h.view->title->editButton);
+  harness->step(Activity::fastTween + 2);
+  h.deletePanel->y = hgt - kTabBar;
+  tapRow(*h.list().resourcePanels[0]);
+  harness->step();
+  harness->screenshot(std::string(dir) + "/manager-edit-" + tag + ".png");
+  // The empty local list after the deletion.
+  tapRow(*h.list().resourcePanels[1]);
+  harness->tap(*h.deletePanel);
+  harness->step(Activity::fastTween + 2);
+  harness->screenshot(std::string(dir) + "/manager-deleted-" + tag + ".png");
+}
+
+TEST_F(ManagerTest, ScreensPhone) { shoot(640, 1136); }
+TEST_F(ManagerTest, ScreensNarrow) { shoot(480, 800); }
+
+}  // namespace
+}  // namespace quorvia::testing
