@@ -158,6 +158,9 @@ class ManagerTest : public SyncTest {
   }
   void tapRow(ResourceRow& row) { harness->tap(*row.tapArea); }
   void shoot(int width, int height);
+  int storedState(const std::string& name) {
+    return static_cast<int>(resourceRow(name).getInt("loadState", -1));
+  }
 
   FileServer server;
   std::unique_ptr<Host> host;
@@ -395,6 +398,261 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   h.view->setUI();
   EXPECT_EQ(Activity::listOrder, 0);
   EXPECT_DOUBLE_EQ(h.view->content->windowOffset(), 0);
+}
+
+// Edit mode: the shift, the markers, the count and look of the delete bar,
+// and Cancel, which clears the selection and deletes nothing.
+TEST_F(ManagerTest, EditModeSelectsAndCancels) {
+  auto items = signIn({lesson(1, {recording("a", {patterned(8 * 1024, 1), Mode::Whole}),
+                                  recording("b", {patterned(8 * 1024, 2), Mode::Whole}),
+                                  recording("c", {patterned(8 * 1024, 3), Mode::Whole})})});
+  auto& h = show();
+  auto& title = *h.view->title;
+  auto& bar = *h.deletePanel;
+
+  // An empty list: the count 0, the invalid icon, the grey label.
+  harness->tap(*title.editButton);
+  EXPECT_TRUE(Activity::prepareEdit);
+  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_FALSE(title.editButton->visible);
+  EXPECT_TRUE(title.cancelButton->visible);
+  EXPECT_EQ(bar.label->text, "删除(0)");
+  EXPECT_EQ(bar.icon->showState, 0);
+  EXPECT_EQ(bar.label->format.color, DeletePanel::EmptyColor);
+  harness->step(Activity::fastTween + 1);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_DOUBLE_EQ(h.list().clipOffset(), -75);
+  harness->tap(*title.cancelButton);
+  harness->step(Activity::fastTween + 1);
+  EXPECT_FALSE(Activity::prepareEdit);
+  EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
+
+  // Three stopped items in the prepare list.
+  for (const char* n : {"a", "b", "c"}) {
+    items[n]->loadState = 3;
+    DataBaseParse::sortOn(Activity::prepareResources, items[n]);
+  }
+  h.view->resourceRefresh();
+  ASSERT_EQ(h.list().resourcePanels.size(), 3u);
+  harness->tap(*title.editButton);
+  harness->step(Activity::fastTween + 1);
+  auto& rows = h.list().resourcePanels;
+  tapRow(*rows[0]);
+  tapRow(*rows[2]);
+  EXPECT_EQ(bar.label->text, "删除(2)");
+  tapRow(*rows[0]);
+  EXPECT_EQ(bar.label->text, "删除(1)");
+  EXPECT_EQ(bar.icon->showState, 1);
+  EXPECT_EQ(bar.label->format.color, DeletePanel::CountColor);
+  EXPECT_EQ(rows[0]->marker->showState, 0);
+  EXPECT_EQ(rows[2]->marker->showState, 1);
+  // Edit taps neither restart nor stop anything.
+  for (const char* n : {"a", "b", "c"}) EXPECT_EQ(items[n]->loadState, 3);
+  EXPECT_FALSE(DownLoadControl::getInstance().isLoading);
+  // Rows rebuilt in edit mode draw their markers from the selection.
+  h.view->resourceRefresh();
+  EXPECT_EQ(h.list().resourcePanels[2]->marker->showState, 1);
+  EXPECT_EQ(h.list().resourcePanels[0]->marker->showState, 0);
+
+  // The pressed look of the bar.
+  double restY = bar.label->y;
+  bar.changeState(1);
+  EXPECT_TRUE(bar.downFace->visible);
+  EXPECT_DOUBLE_EQ(bar.label->y, restY + 1);
+  bar.changeState(0);
+  EXPECT_TRUE(bar.upFace->visible);
+  EXPECT_DOUBLE_EQ(bar.label->y, restY);
+
+  harness->tap(*title.cancelButton);
+  harness->step(Activity::fastTween + 1);
+  EXPECT_FALSE(Activity::prepareEdit);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_EQ(Activity::prepareResources.size(), 3u);
+  for (const auto& r : Activity::prepareResources) EXPECT_FALSE(r->selected);
+  EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
+}
+
+// The deletion: the running item is stopped and the next one starts, the
+// items become "not downloaded" in memory and in the database (their dates
+// kept), their files are gone, and nothing outside the storage folder is
+// touched, also not through a link.
+TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
+  ServedFile page{patterned(16 * 1024, 7), Mode::Whole};
+  ServedFile brokenPage{"", Mode::Missing};
+  FeedDeck part = deck("part", 3, page);
+  part.pages[2].url = server.put("/files/course/part/3.png", brokenPage);
+  FeedDeck linked = deck("linked", 1, page);
+  auto items =
+      signIn({lesson(1,
+                     {recording("run", {patterned(256 * 1024, 1), Mode::Whole, 4 * 1024, 0, true}),
+                      recording("next", {patterned(8 * 1024, 2), Mode::Whole}),
+                      {"escape", 8, "http://../escape.mp3"}},
+                     {part, linked})});
+  // part stops at its third page; linked is downloaded, then its page swapped for a link.
+  queue(items["part"]);
+  queue(items["linked"]);
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  ASSERT_EQ(items["part"]->loadState, 3);
+  ASSERT_EQ(items["linked"]->loadState, 9);
+  auto pagePath = [&](const std::shared_ptr<Resource>& r, size_t i) {
+    return fs::path(documents) / *DownLoadControl::storagePath((*r->images)[i]->url);
+  };
+  ASSERT_TRUE(fs::exists(pagePath(items["part"], 0)));
+  ASSERT_TRUE(fs::exists(pagePath(items["part"], 1)));
+  fs::path victim = fs::path(documents) / "victim.png";
+  std::ofstream(victim) << "not courseware";
+  fs::remove(pagePath(items["linked"], 0));
+  fs::create_symlink(victim, pagePath(items["linked"], 0));
+  std::ofstream(fs::path(documents) / "escape.mp3") << "outside";
+  items["escape"]->loadState = 3;
+  DataBaseParse::sortOn(Activity::prepareResources, items["escape"]);
+
+  queue(items["run"]);
+  queue(items["next"]);
+  ASSERT_EQ(DownLoadControl::getInstance().nowResource, items["run"]);
+  std::string partDate = resourceRow("part").getText("dateDate");
+  auto& h = show();
+  harness->tap(*h.view->title->editButton);
+  harness->step(Activity::fastTween + 1);
+  for (const auto& row : h.list().resourcePanels) {
+    const std::string& n = row->resource->name;
+    if (n == "run" || n == "part" || n == "escape") tapRow(*row);
+  }
+  EXPECT_EQ(h.deletePanel->label->text, "删除(3)");
+  auto outsideBefore = filesBelow(".");
+  auto storageBefore = filesBelow("Quorvia");
+
+  harness->tap(*h.deletePanel);
+  EXPECT_FALSE(Activity::prepareEdit);
+  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_EQ(DownLoadControl::getInstance().nowResource, items["next"]) << "the next item starts";
+  for (const char* n : {"run", "part", "escape"}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(items[n]->loadState, 0);
+    EXPECT_FALSE(items[n]->selected);
+    EXPECT_EQ(storedState(n), 0);
+  }
+  EXPECT_EQ(resourceRow("part").getText("dateDate"), partDate) << "only the state changes";
+  ASSERT_EQ(Activity::prepareResources.size(), 1u);
+  EXPECT_EQ(Activity::prepareResources[0], items["next"]);
+  EXPECT_FALSE(fs::exists(pagePath(items["part"], 0)));
+  EXPECT_FALSE(fs::exists(pagePath(items["part"], 1)));
+  // Only the two stored pages went; everything outside the storage folder stays.
+  auto storageAfter = filesBelow("Quorvia");
+  EXPECT_EQ(storageBefore.size() - storageAfter.size(), 2u);
+  EXPECT_TRUE(fs::exists(fs::path(documents) / "escape.mp3"));
+  // The list was rebuilt at once, and slides back before the lock is released.
+  EXPECT_EQ(h.list().resourcePanels.size(), 1u);
+  EXPECT_EQ(h.deletePanel->label->text, "删除(0)");
+  harness->step(Activity::fastTween + 1);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
+  EXPECT_TRUE(h.view->title->editButton->visible);
+
+  // The local list: the downloaded deck whose page became a link, and a
+  // recording the player holds.
+  server.release();
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  ASSERT_EQ(items["next"]->loadState, 9);
+  Activity::soundResource = items["next"];
+  harness->tap(*h.view->content->subheadPanel->halves[1]);
+  harness->step(Activity::slowTween + 1);
+  harness->tap(*h.view->title->editButton);
+  harness->step(Activity::fastTween + 1);
+  for (const auto& row : h.list().resourcePanels) tapRow(*row);
+  harness->tap(*h.deletePanel);
+  harness->step(Activity::fastTween + 1);
+  EXPECT_TRUE(Activity::localResources.empty());
+  EXPECT_FALSE(Activity::soundResource) << "the player let go of the deleted recording";
+  EXPECT_FALSE(
+      fs::exists(fs::path(documents) / *DownLoadControl::storagePath(*items["next"]->url)));
+  EXPECT_FALSE(fs::is_symlink(pagePath(items["linked"], 0)));
+  EXPECT_TRUE(fs::exists(victim)) << "the link went, not what it pointed to";
+  auto outsideAfter = filesBelow(".");
+  for (const auto& f : outsideBefore) {
+    if (f.rfind("Quorvia/", 0) != 0) {
+      EXPECT_TRUE(outsideAfter.count(f)) << f;
+    }
+  }
+  EXPECT_TRUE(h.list().noResource);
+}
+
+// A tap on the bar with nothing selected only leaves edit mode; one while a
+// motion runs is ignored.
+TEST_F(ManagerTest, EmptySelectionOnlyLeavesEditMode) {
+  auto items = signIn({lesson(1, {recording("a", {patterned(8 * 1024, 1), Mode::Whole})})});
+  queue(items["a"]);
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  auto& h = show();
+  harness->tap(*h.view->content->subheadPanel->halves[1]);
+  harness->step(Activity::slowTween + 1);
+  std::string before = snapshot();
+  auto files = filesBelow("Quorvia");
+  harness->tap(*h.view->title->editButton);
+  tapRow(*h.list().resourcePanels[0]);
+  harness->tap(*h.deletePanel);  // the list is still moving: ignored
+  EXPECT_TRUE(Activity::prepareEdit);
+  harness->step(Activity::fastTween + 1);
+  tapRow(*h.list().resourcePanels[0]);  // deselected again
+  harness->tap(*h.deletePanel);
+  harness->step(Activity::fastTween + 1);
+  EXPECT_FALSE(Activity::prepareEdit);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_EQ(Activity::localResources.size(), 1u);
+  EXPECT_EQ(items["a"]->loadState, 9);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(filesBelow("Quorvia"), files);
+  EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
+}
+
+// The network notice: 10 seconds after the view shows with pending items, back
+// with the new picture for another 10 seconds when the network changes; none
+// for an empty prepare list.
+TEST_F(ManagerTest, NetworkNotice) {
+  auto items = signIn({lesson(1, {recording("a", {patterned(8 * 1024, 1), Mode::Whole})})});
+  Activity::networkType = "wifi";
+  {
+    auto& h = show();
+    auto& title = *h.view->title;
+    ASSERT_TRUE(title.notice);
+    EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY()) << "nothing pending";
+    EXPECT_FALSE(title.noticeWatching());
+  }
+  items["a"]->loadState = 3;
+  Activity::prepareResources.push_back(items["a"]);
+  auto& h = show();
+  auto& title = *h.view->title;
+  EXPECT_EQ(title.notice->showState, 1);
+  EXPECT_DOUBLE_EQ(title.notice->y, 0);
+  harness->advance(9000);
+  harness->step();
+  EXPECT_DOUBLE_EQ(title.notice->y, 0);
+  harness->advance(1200);
+  harness->step(Activity::fastTween + 1);
+  EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY());
+  Activity::networkType = "mobile";
+  harness->step(Activity::fastTween + 1);
+  EXPECT_EQ(title.notice->showState, 0);
+  EXPECT_DOUBLE_EQ(title.notice->y, 0);
+  harness->advance(9000);
+  harness->step();
+  EXPECT_DOUBLE_EQ(title.notice->y, 0) << "another 10 seconds from the change";
+  harness->advance(1200);
+  harness->step(Activity::fastTween + 1);
+  EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY());
+  // Another view takes the screen: the watcher ends.
+  Activity::viewName = ViewTypeManager::MorePanel;
+  harness->step();
+  EXPECT_FALSE(title.noticeWatching());
+}
+
+TEST(ManagerNotice, NoneWhereInterfacesCannotBeListed) {
+  rt::testing::HarnessOptions options;
+  options.networkType = "unsupported";
+  rt::testing::Harness h(options);
+  Activity::reset();
+  TitlePanel title(640, TitlePanel::Height);
+  EXPECT_FALSE(title.notice);
 }
 
 // Screens of the manager for looking at: QUORVIA_SCREEN_DIR names where they go.

@@ -14,19 +14,22 @@ namespace quorvia {
 
 namespace {
 
+// Removes the file stored for an address, never through a link on the way
+// and never outside the storage folder; true when a file was there.
 bool removeStored(const std::string& url) {
+  auto target = DownLoadControl::storageFile(url);
   auto path = DownLoadControl::storagePath(url);
-  if (!path) {
+  if (!target || !path) {
     if (!url.empty()) rt::trace("deletion: an address without a storage path is left alone");
     return false;
   }
-  auto& files = rt::Application::current().files();
-  if (!files.exists(*path)) return false;
-  if (!files.remove(*path)) {
-    rt::trace("deletion: cannot remove " + *path);
+  bool existed = rt::Application::current().files().exists(*path);
+  std::string error;
+  if (!rt::Files::removeBelow(*target, &error)) {
+    rt::trace("deletion: cannot remove " + *path + ": " + error);
     return false;
   }
-  return true;
+  return existed;
 }
 
 // The audio player lets go of a recording that is about to lose its file.
