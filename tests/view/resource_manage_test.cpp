@@ -71,7 +71,7 @@ struct Host {
     if (Activity::nowBusy) return;
     Activity::nowBusy = true;
     Activity::prepareEdit = false;
-    ResourceDeletion::deleteSelected();
+    deletePanel->deleteSelectedResources();
     deletePanel->setCount();
     view->resourceEditChange();
   }

@@ -5,6 +5,7 @@
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "util/Convert.h"
+#include "view/mainPanel/ResourceDeletion.h"
 
 namespace quorvia {
 
@@ -55,6 +56,8 @@ void DeletePanel::setCount() {
   icon->changeShowState(count > 0 ? 1 : 0);
   layoutLabel();
 }
+
+void DeletePanel::deleteSelectedResources() { ResourceDeletion::deleteSelected(); }
 
 void DeletePanel::layoutLabel() {
   label->boxWidth = label->textWidth() + 10;

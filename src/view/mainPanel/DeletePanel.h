@@ -46,6 +46,10 @@ class DeletePanel : public rt::Sprite {
   void setCount();
   // Rest (0) or pressed (1) look; nothing when `state` is already that.
   void changeState(int state);
+  // Deletes the selected items of the list in front (their downloads, rows and
+  // files). The main panel calls it on a tap, with the input lock set and edit
+  // mode already left, and then lets the manager leave edit mode.
+  void deleteSelectedResources();
 
  private:
   void layoutLabel();
