@@ -497,6 +497,12 @@ void printSummary() {
     const auto& ld = m["LoadAccount"];
     std::printf("load of the account: %.0f ms, %.0f statements, %.0f statements/s\n",
                 ld.seconds * 1000, ld.statements, ld.statements / ld.seconds);
+    if (has("ImportFeed") && has("SameRowsOneTransaction")) {
+      const double both = m["ImportFeed"].seconds + ld.seconds;
+      std::printf("import + load %.0f ms against the same rows in one transaction %.0f ms: %.2fx\n",
+                  both * 1000, m["SameRowsOneTransaction"].seconds * 1000,
+                  both / m["SameRowsOneTransaction"].seconds);
+    }
   }
   if (has("Curl")) {
     const auto& cu = m["Curl"];

@@ -47,11 +47,19 @@ void readDate(const pugi::xml_node& parent, const char* name,
   if (auto leaf = parent.child(name)) target = XmlParse::parseDate(leafText(leaf));
 }
 
-// Kilobytes of a byte count, cut off toward zero.
+// Kilobytes of a byte count, cut off toward zero. The feed's numbers may be
+// anything: a count below zero reads as 0, one beyond the int range as the
+// largest int.
 int kilobytes(const pugi::xml_node& parent) {
-  if (auto leaf = parent.child("Size")) return toInt(XmlParse::parseNumber(leafText(leaf)) / 1024);
+  if (auto leaf = parent.child("Size")) {
+    int64_t bytes = XmlParse::parseNumber(leafText(leaf));
+    return bytes < 0 ? 0 : toInt(bytes / 1024);
+  }
   return 0;
 }
+
+// A sum of sizes that stops at the largest int instead of wrapping.
+int addSizes(int a, int b) { return toInt(static_cast<int64_t>(a) + b); }
 
 }  // namespace
 
@@ -77,25 +85,46 @@ std::optional<std::string> XmlParse::toSqlDate(const std::optional<rt::LocalDate
   return rt::LocalDateTime::toDatabaseText(dateVal);
 }
 
-bool XmlParse::parseActivityXml(const std::string& xml) {
+XmlParse::ImportResult XmlParse::importActivityXml(const std::string& xml) {
   pugi::xml_document document;
   pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
   if (!parsed) {
     rt::trace(std::string("feed: not well-formed XML (") + parsed.description() + " at offset " +
               std::to_string(parsed.offset) + "), nothing imported");
-    return false;
+    return ImportResult::NotXml;
   }
-  parseActivityXml(document);
-  return true;
+  return importActivityXml(document);
 }
 
-void XmlParse::parseActivityXml(const pugi::xml_document& xml) {
+XmlParse::ImportResult XmlParse::importActivityXml(const pugi::xml_document& xml) {
   pugi::xml_node root = xml.document_element();
-  if (!root) return;
-  pugi::xml_node lessons = root.child("Lessons");
-  if (!lessons) return;
-  for (pugi::xml_node element : lessons.children("Lesson")) importLesson(element);
+  pugi::xml_node lessons = root ? root.child("Lessons") : pugi::xml_node();
+  if (!lessons) return ImportResult::Ok;
+  auto& db = DataBaseControl::getInstance();
+  if (!db.beginTransaction()) return ImportResult::Failed;
+  for (pugi::xml_node element : lessons.children("Lesson")) {
+    // After a failure to write nothing more of the feed can be kept.
+    if (db.transactionFailure() != SqlRunner::WriteFailure::None) break;
+    importLesson(element);
+  }
+  switch (db.endTransaction()) {
+    case SqlRunner::WriteFailure::None:
+      return ImportResult::Ok;
+    case SqlRunner::WriteFailure::StorageFull:
+      rt::trace("feed: the storage is full, nothing of the feed was kept");
+      return ImportResult::StorageFull;
+    case SqlRunner::WriteFailure::Other:
+      break;
+  }
+  rt::trace("feed: writing failed, nothing of the feed was kept");
+  return ImportResult::Failed;
 }
+
+bool XmlParse::parseActivityXml(const std::string& xml) {
+  return importActivityXml(xml) == ImportResult::Ok;
+}
+
+void XmlParse::parseActivityXml(const pugi::xml_document& xml) { importActivityXml(xml); }
 
 void XmlParse::importLesson(const pugi::xml_node& element) {
   auto lesson = Lesson::create();
@@ -170,7 +199,7 @@ void XmlParse::importDeck(const pugi::xml_node& element) {
       if (auto name = imageElement.child("Name")) image->name = deck->name + "-o-" + leafText(name);
       image->size = kilobytes(imageElement);
       readText(imageElement, "Url", image->url);
-      deck->size += image->size;
+      deck->size = addSizes(deck->size, image->size);
       nowPdfResource = deck;
       nowImage = image;
       db.selectImageLoadComplete(image->name, [this](const SqlResult& r) { updateImageTable(r); });

@@ -30,10 +30,26 @@ class Image;
 // Every row is looked up by its key first; the look-up's callback runs at once,
 // inside the statement, and writes the row: a found row is updated, a missing
 // one inserted. The record being written waits in the matching now* member.
+//
+// A feed is imported as one transaction: a reader sees all of it or none, and
+// an import cut short (a crash, a killed process) leaves the database as it
+// was. A statement that fails inside is traced and skipped and the rest goes
+// on; a failure to write (a full disk) ends the import and keeps nothing of it.
 class XmlParse {
  public:
-  // Parses the answer text and imports it. Text that is not well-formed XML is
-  // traced and changes nothing; the result is then false.
+  enum class ImportResult {
+    Ok,           // the feed is stored
+    NotXml,       // the answer is not well-formed XML; nothing changed
+    StorageFull,  // the storage is full; nothing of the feed was kept
+    Failed,       // another failure to write, or no database; nothing of the feed was kept
+  };
+  // What the sign-in shows when the storage is full.
+  static constexpr const char* storageFullMessage = "存储空间不足，请清理后重试";
+
+  // Parses the answer text and imports it.
+  ImportResult importActivityXml(const std::string& xml);
+  ImportResult importActivityXml(const pugi::xml_document& xml);
+  // The same; true only when the feed is stored.
   bool parseActivityXml(const std::string& xml);
   // Imports a parsed feed. A feed without `Lessons` changes nothing.
   void parseActivityXml(const pugi::xml_document& xml);

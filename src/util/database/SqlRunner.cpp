@@ -53,9 +53,28 @@ int bindValue(sqlite3_stmt* st, int index, const SqlValue& value) {
   return sqlite3_bind_null(st, index);
 }
 
+// Failures that mean the file cannot take what was written.
+SqlRunner::WriteFailure classify(int extendedCode) {
+  switch (extendedCode & 0xFF) {
+    case SQLITE_FULL:
+      return SqlRunner::WriteFailure::StorageFull;
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+      return SqlRunner::WriteFailure::Other;
+    default:
+      return SqlRunner::WriteFailure::None;
+  }
+}
+
 }  // namespace
 
 SqlRunner::~SqlRunner() {
+  if (inTransaction_) rollback();
   for (auto& [text, st] : statements_) sqlite3_finalize(st);
   statements_.clear();
   if (db_) sqlite3_close_v2(db_);
@@ -134,9 +153,13 @@ sqlite3_stmt* SqlRunner::prepare(const std::string& text, std::string* error) {
   return st;
 }
 
-bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error) {
+bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error, int* code) {
+  *code = SQLITE_OK;
   sqlite3_stmt* st = prepare(o.sql, error);
-  if (!st) return false;
+  if (!st) {
+    *code = sqlite3_extended_errcode(db_);
+    return false;
+  }
   const int expected = sqlite3_bind_parameter_count(st);
   if (expected != static_cast<int>(o.parameters.size())) {
     *error = "the statement takes " + std::to_string(expected) + " values, " +
@@ -147,6 +170,7 @@ bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error) {
   for (int i = 0; ok && i < expected; ++i) {
     if (bindValue(st, i + 1, o.parameters[static_cast<size_t>(i)]) != SQLITE_OK) {
       *error = sqlite3_errmsg(db_);
+      *code = sqlite3_extended_errcode(db_);
       ok = false;
     }
   }
@@ -162,8 +186,8 @@ bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error) {
     } else if (rc == SQLITE_DONE) {
       break;
     } else {
-      *error = std::string(sqlite3_errmsg(db_)) + " (code " +
-               std::to_string(sqlite3_extended_errcode(db_)) + ")";
+      *code = sqlite3_extended_errcode(db_);
+      *error = std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(*code) + ")";
       ok = false;
     }
   }
@@ -178,10 +202,82 @@ bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error) {
   return ok;
 }
 
+bool SqlRunner::beginTransaction() {
+  if (!db_ || inTransaction_) {
+    rt::trace(db_ ? "DataBaseControl: a transaction is already running" : "error");
+    return false;
+  }
+  std::string error;
+  // IMMEDIATE: the write lock is taken now, not half-way through.
+  if (!exec("BEGIN IMMEDIATE", &error)) {
+    rt::trace("DataBaseControl: cannot start a transaction: " + error);
+    return false;
+  }
+  inTransaction_ = true;
+  failure_ = WriteFailure::None;
+  return true;
+}
+
+SqlRunner::WriteFailure SqlRunner::endTransaction() {
+  if (!inTransaction_) return WriteFailure::Other;
+  if (failure_ == WriteFailure::None) {
+    std::string error;
+    if (exec("COMMIT", &error)) {
+      inTransaction_ = false;
+      return WriteFailure::None;
+    }
+    rt::trace("DataBaseControl: the transaction could not be committed: " + error);
+    noteFailure(sqlite3_extended_errcode(db_));
+    if (failure_ == WriteFailure::None) failure_ = WriteFailure::Other;
+  }
+  rollback();
+  inTransaction_ = false;
+  WriteFailure failure = failure_;
+  failure_ = WriteFailure::None;
+  return failure;
+}
+
+void SqlRunner::rollback() {
+  // SQLite may have rolled back by itself after a failure to write.
+  if (db_ && !sqlite3_get_autocommit(db_)) {
+    std::string error;
+    if (!exec("ROLLBACK", &error)) rt::trace("DataBaseControl: rollback failed: " + error);
+  }
+}
+
+void SqlRunner::noteFailure(int code) {
+  if (!inTransaction_ || failure_ != WriteFailure::None) return;
+  WriteFailure kind = classify(code);
+  // A transaction that SQLite ended by itself is lost whatever the cause: the
+  // statements after it would otherwise commit one by one.
+  if (kind == WriteFailure::None && sqlite3_get_autocommit(db_)) kind = WriteFailure::Other;
+  if (kind == WriteFailure::None) return;
+  failure_ = kind;
+  rt::trace(kind == WriteFailure::StorageFull
+                ? "DataBaseControl: the storage is full; the transaction is rolled back"
+                : "DataBaseControl: writing failed; the transaction is rolled back");
+  rollback();
+}
+
 void SqlRunner::executeNextSql(SqlObject& o) {
   SqlResult result;
   std::string error;
-  bool ok = run(o, result, &error);
+  if (inTransaction_ && failure_ != WriteFailure::None) {
+    // The transaction is over: nothing more of it is written (the failure
+    // was traced once).
+    if (o.cancelFunction) {
+      try {
+        o.cancelFunction();
+      } catch (...) {
+        rt::trace("DataBaseControl: the cancel callback failed in: " + o.sql);
+      }
+    }
+    return;
+  }
+  int code = SQLITE_OK;
+  bool ok = run(o, result, &error, &code);
+  if (!ok) noteFailure(code);
+  if (afterStatement) afterStatement();
   if (ok && o.resultFunction) {
     try {
       o.resultFunction(result);
