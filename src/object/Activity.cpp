@@ -2,70 +2,51 @@
 
 namespace quorvia {
 
-std::string Activity::version = "1.04";
-std::string Activity::basePath = "Quorvia/";
-int Activity::viewOrder = 0;
-int Activity::lastViewOrder = 0;
-bool Activity::showNavigator = false;
-int Activity::panelOrder = 0;
-int Activity::lastPanelOrder = 0;
-int Activity::fromPanelOrder = 0;
-std::shared_ptr<Lesson> Activity::selectedLesson;
-std::shared_ptr<Resource> Activity::selectedResource;
-int Activity::listOrder = 0;
-bool Activity::prepareEdit = false;
-int Activity::fastTween = 4;
-int Activity::slowTween = 10;
-std::string Activity::viewName;
-std::string Activity::gestureName;
-bool Activity::isLogined = false;
-bool Activity::nowBusy = true;
-std::shared_ptr<Resource> Activity::soundResource;
-std::string Activity::networkType;
-bool Activity::probation = false;
-QuorviaForAndroid* Activity::quorviaForAndroid = nullptr;
-std::shared_ptr<User> Activity::user = std::make_shared<User>();
-std::vector<std::shared_ptr<Lesson>> Activity::arrangementLessons;
-std::vector<std::shared_ptr<Lesson>> Activity::reviewLessons;
-std::vector<std::shared_ptr<Resource>> Activity::prepareResources;
-std::vector<std::shared_ptr<Resource>> Activity::localResources;
-std::vector<std::shared_ptr<Lesson>> Activity::hourLessons;
-std::vector<std::shared_ptr<Lesson>> Activity::dateLessons;
-std::vector<std::shared_ptr<Teacher>> Activity::teachers;
-std::vector<std::shared_ptr<Course>> Activity::courses;
+// Every member with its initial value, stated once: the definitions below and
+// reset() are both made from this list.
+#define QUORVIA_ACTIVITY_MEMBERS(X)                               \
+  X(std::string, version, "1.04")                                 \
+  X(std::string, basePath, "Quorvia/")                            \
+  X(int, viewOrder, 0)                                            \
+  X(int, lastViewOrder, 0)                                        \
+  X(bool, showNavigator, false)                                   \
+  X(int, panelOrder, 0)                                           \
+  X(int, lastPanelOrder, 0)                                       \
+  X(int, fromPanelOrder, 0)                                       \
+  X(std::shared_ptr<Lesson>, selectedLesson, nullptr)             \
+  X(std::shared_ptr<Resource>, selectedResource, nullptr)         \
+  X(int, listOrder, 0)                                            \
+  X(bool, prepareEdit, false)                                     \
+  X(int, fastTween, 4)                                            \
+  X(int, slowTween, 10)                                           \
+  X(std::string, viewName, "")                                    \
+  X(std::string, gestureName, "")                                 \
+  X(bool, isLogined, false)                                       \
+  X(bool, nowBusy, true)                                          \
+  X(std::shared_ptr<Resource>, soundResource, nullptr)            \
+  X(std::string, networkType, "")                                 \
+  X(bool, probation, false)                                       \
+  X(QuorviaForAndroid*, quorviaForAndroid, nullptr)               \
+  X(std::shared_ptr<User>, user, std::make_shared<User>())        \
+  X(std::vector<std::shared_ptr<Lesson>>, arrangementLessons, {}) \
+  X(std::vector<std::shared_ptr<Lesson>>, reviewLessons, {})      \
+  X(std::vector<std::shared_ptr<Resource>>, prepareResources, {}) \
+  X(std::vector<std::shared_ptr<Resource>>, localResources, {})   \
+  X(std::vector<std::shared_ptr<Lesson>>, hourLessons, {})        \
+  X(std::vector<std::shared_ptr<Lesson>>, dateLessons, {})        \
+  X(std::vector<std::shared_ptr<Teacher>>, teachers, {})          \
+  X(std::vector<std::shared_ptr<Course>>, courses, {})
+
+#define QUORVIA_DEFINE_MEMBER(type, name, initial) type Activity::name = initial;
+QUORVIA_ACTIVITY_MEMBERS(QUORVIA_DEFINE_MEMBER)
+#undef QUORVIA_DEFINE_MEMBER
 
 void Activity::reset() {
-  version = "1.04";
-  basePath = "Quorvia/";
-  viewOrder = 0;
-  lastViewOrder = 0;
-  showNavigator = false;
-  panelOrder = 0;
-  lastPanelOrder = 0;
-  fromPanelOrder = 0;
-  selectedLesson.reset();
-  selectedResource.reset();
-  listOrder = 0;
-  prepareEdit = false;
-  fastTween = 4;
-  slowTween = 10;
-  viewName.clear();
-  gestureName.clear();
-  isLogined = false;
-  nowBusy = true;
-  soundResource.reset();
-  networkType.clear();
-  probation = false;
-  quorviaForAndroid = nullptr;
-  user = std::make_shared<User>();
-  arrangementLessons.clear();
-  reviewLessons.clear();
-  prepareResources.clear();
-  localResources.clear();
-  hourLessons.clear();
-  dateLessons.clear();
-  teachers.clear();
-  courses.clear();
+#define QUORVIA_RESET_MEMBER(type, name, initial) name = initial;
+  QUORVIA_ACTIVITY_MEMBERS(QUORVIA_RESET_MEMBER)
+#undef QUORVIA_RESET_MEMBER
 }
+
+#undef QUORVIA_ACTIVITY_MEMBERS
 
 }  // namespace quorvia

@@ -9,29 +9,23 @@
 #include "util/database/DataBaseSchema.h"
 
 namespace quorvia {
-namespace {
-
-std::unique_ptr<DataBaseControl>& instanceSlot() {
-  static std::unique_ptr<DataBaseControl> instance;
-  return instance;
-}
-
-}  // namespace
-
 DataBaseControl& DataBaseControl::getInstance() {
-  auto& slot = instanceSlot();
-  if (slot && rt::Application::exists() &&
-      rt::Application::current().files().documentsDirectory() != slot->documents_) {
-    slot.reset();
+  if (!rt::Application::exists()) {
+    // Without an application there is no documents folder: a connection that
+    // stays closed, so every statement traces "error".
+    static DataBaseControl closed;
+    return closed;
   }
-  if (!slot) {
-    slot.reset(new DataBaseControl());
-    slot->open();
-  }
-  return *slot;
+  return rt::Application::current().service<DataBaseControl>([] {
+    std::unique_ptr<DataBaseControl> db(new DataBaseControl());
+    db->open();
+    return db;
+  });
 }
 
-void DataBaseControl::resetInstance() { instanceSlot().reset(); }
+void DataBaseControl::resetInstance() {
+  if (rt::Application::exists()) rt::Application::current().dropService<DataBaseControl>();
+}
 
 // The tables only keep references to the runner and the seal; neither is used
 // before open().
@@ -53,7 +47,6 @@ void DataBaseControl::open() {
   }
   auto& app = rt::Application::current();
   const rt::Files& files = app.files();
-  documents_ = files.documentsDirectory();
   const std::string relative = Activity::basePath + fileName;
   auto resolved = files.resolve(relative);
   if (!resolved) {

@@ -37,10 +37,11 @@ class DataBaseControl : public SqlRunner,
   static constexpr const char* fileName = "database/quorvia.db";
   static constexpr const char* deviceKeyFileName = "device.key";
 
-  // The single instance, opened at the first call. A new instance is opened
-  // when the running application's documents directory has changed (tests).
+  // The running application's instance (one of its services), opened at the
+  // first call; each application opens its own.
   static DataBaseControl& getInstance();
-  // Closes the connection; the next getInstance() opens the file again.
+  // Closes the running application's connection; the next getInstance() opens
+  // the file again.
   static void resetInstance();
 
   ~DataBaseControl();
@@ -57,7 +58,6 @@ class DataBaseControl : public SqlRunner,
 
   PasswordSeal seal_;
   std::string path_;
-  std::string documents_;
 };
 
 }  // namespace quorvia

@@ -16,30 +16,6 @@ namespace quorvia {
 
 namespace {
 
-std::unique_ptr<DownLoadControl>& instanceSlot() {
-  static std::unique_ptr<DownLoadControl> instance;
-  return instance;
-}
-
-// Identity of the running application: its address and its documents folder
-// (a later application may be made at the same address).
-struct ApplicationKey {
-  const void* application = nullptr;
-  std::string documents;
-  bool operator==(const ApplicationKey&) const = default;
-};
-
-ApplicationKey& instanceKey() {
-  static ApplicationKey key;
-  return key;
-}
-
-ApplicationKey currentKey() {
-  if (!rt::Application::exists()) return {};
-  auto& app = rt::Application::current();
-  return {&app, app.files().documentsDirectory()};
-}
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -88,19 +64,16 @@ void erase(std::vector<std::shared_ptr<Resource>>& list, const std::shared_ptr<R
 }  // namespace
 
 DownLoadControl& DownLoadControl::getInstance() {
-  auto& slot = instanceSlot();
-  ApplicationKey key = currentKey();
-  if (!slot || !(instanceKey() == key)) {
-    slot.reset();
-    instanceKey() = key;
-    slot.reset(new DownLoadControl());
+  if (!rt::Application::exists()) {
+    static DownLoadControl idle;  // no application: nothing to watch or fetch
+    return idle;
   }
-  return *slot;
+  return rt::Application::current().service<DownLoadControl>(
+      [] { return std::unique_ptr<DownLoadControl>(new DownLoadControl()); });
 }
 
 void DownLoadControl::resetInstance() {
-  instanceSlot().reset();
-  instanceKey() = {};
+  if (rt::Application::exists()) rt::Application::current().dropService<DownLoadControl>();
 }
 
 DownLoadControl::DownLoadControl() { detectNetwork(); }

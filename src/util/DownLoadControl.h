@@ -27,8 +27,8 @@ class Image;
 // or failed (stored only after a failure), 9 downloaded.
 class DownLoadControl {
  public:
-  // The single instance; the first call detects the network and starts watching
-  // it. A new instance is made when the running application has changed (tests).
+  // The running application's instance (one of its services); the first call
+  // detects the network and starts watching it. Each application makes its own.
   static DownLoadControl& getInstance();
   // Drops the instance: the running transfer is abandoned and the network watch
   // ends; the next getInstance() detects the network again.

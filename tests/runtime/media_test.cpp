@@ -452,15 +452,17 @@ struct Decoded {
   bool called = false;
   std::shared_ptr<BitmapData> picture;
   std::string error;
+  rt::Connection handle;  // owns the decode
 };
 
 // Starts a decode on the harness's decoder; the result arrives on a later frame.
 void startDecode(rt::testing::Harness& h, std::vector<uint8_t> bytes, Decoded& out) {
-  h.app().images().decode(std::move(bytes), [&out](std::shared_ptr<BitmapData> p, std::string e) {
-    out.called = true;
-    out.picture = std::move(p);
-    out.error = std::move(e);
-  });
+  out.handle = h.app().images().decode(std::move(bytes),
+                                       [&out](std::shared_ptr<BitmapData> p, std::string e) {
+                                         out.called = true;
+                                         out.picture = std::move(p);
+                                         out.error = std::move(e);
+                                       });
 }
 
 }  // namespace
@@ -561,10 +563,11 @@ TEST(ImageDecode, ResultsArriveInRequestOrder) {
   int w = 0, ht = 0;
   auto png = makePng(&colours, &w, &ht);
   std::vector<int> order;
+  std::vector<rt::Connection> decodes;
   for (int i = 0; i < 6; ++i) {
     auto bytes = i % 2 ? std::vector<uint8_t>{1, 2, 3} : png;
-    h.app().images().decode(
-        bytes, [&order, i](std::shared_ptr<BitmapData>, std::string) { order.push_back(i); });
+    decodes.push_back(h.app().images().decode(
+        bytes, [&order, i](std::shared_ptr<BitmapData>, std::string) { order.push_back(i); }));
   }
   ASSERT_TRUE(h.runUntil([&] { return order.size() == 6; }, 500));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -575,14 +578,44 @@ TEST(ImageDecode, DestroyingWithWorkPendingDropsTheCallbacks) {
   int w = 0, ht = 0;
   auto png = makePng(&colours, &w, &ht);
   int calls = 0;
+  std::vector<rt::Connection> decodes;
   {
     ImageDecoder decoder;
     for (int i = 0; i < 50; ++i) {
-      decoder.decode(png, [&calls](std::shared_ptr<BitmapData>, std::string) { ++calls; });
+      decodes.push_back(
+          decoder.decode(png, [&calls](std::shared_ptr<BitmapData>, std::string) { ++calls; }));
     }
     EXPECT_EQ(decoder.pending(), 50u);
   }
   EXPECT_EQ(calls, 0);
+}
+
+TEST(ImageDecode, DroppingTheHandleCancelsTheDecode) {
+  rt::testing::Harness h;
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  auto png = makePng(&colours, &w, &ht);
+  // Cancelled before its frame, cancelled by the callback of an earlier one,
+  // and kept: only the kept one is called back.
+  std::vector<int> called;
+  rt::Connection second;
+  auto first = h.app().images().decode(png, [&](std::shared_ptr<BitmapData>, std::string) {
+    called.push_back(1);
+    second.disconnect();
+  });
+  second = h.app().images().decode(
+      png, [&](std::shared_ptr<BitmapData>, std::string) { called.push_back(2); });
+  {
+    rt::Connection dropped = h.app().images().decode(
+        png, [&](std::shared_ptr<BitmapData>, std::string) { called.push_back(3); });
+  }
+  auto fourth = h.app().images().decode(
+      png, [&](std::shared_ptr<BitmapData>, std::string) { called.push_back(4); });
+  EXPECT_EQ(h.app().images().pending(), 3u);
+  ASSERT_TRUE(h.runUntil([&] { return h.app().images().pending() == 0; }, 500));
+  h.step(3);
+  EXPECT_EQ(called, (std::vector<int>{1, 4}));
+  EXPECT_FALSE(fourth.connected());
 }
 
 TEST(ImageDecode, DecodeNowIsSynchronous) {

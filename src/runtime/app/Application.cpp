@@ -49,7 +49,12 @@ Application::Application(Settings settings, std::unique_ptr<Clock> clock,
 }
 
 Application::~Application() {
-  // Services first: their callbacks may refer to nodes on the stage.
+  // The application's own services first, newest first: they use the runtime's.
+  while (!services_.empty()) {
+    OwnedService gone = std::move(services_.back().second);
+    services_.pop_back();
+  }
+  // Services next: their callbacks may refer to nodes on the stage.
   sound_.reset();
   http_.reset();
   images_.reset();

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "runtime/app/Clock.h"
@@ -44,6 +46,38 @@ class Application {
   NetworkInfo& network() { return *network_; }
   SoundMixer& sound() { return *sound_; }
   Backend& backend() { return *backend_; }
+
+  // The long-lived services of the code above the runtime (its database, its
+  // download manager, ...), one of each type: made by `make` at the first call,
+  // kept by this application and destroyed with it, newest first, before the
+  // runtime's own services and while it is still current(). A later
+  // application makes its own.
+  template <class T, class Make>
+  T& service(Make&& make) {
+    if (T* found = findService<T>()) return *found;
+    std::unique_ptr<T> made = make();  // may itself reach other services
+    T& kept = *made;
+    services_.push_back(
+        {typeid(T), OwnedService(made.release(), [](void* p) { delete static_cast<T*>(p); })});
+    return kept;
+  }
+  template <class T>
+  T* findService() {
+    for (auto& s : services_) {
+      if (s.first == typeid(T)) return static_cast<T*>(s.second.get());
+    }
+    return nullptr;
+  }
+  // Destroys the service; the next service<T>() makes a new one.
+  template <class T>
+  void dropService() {
+    for (auto it = services_.begin(); it != services_.end(); ++it) {
+      if (it->first != typeid(T)) continue;
+      OwnedService gone = std::move(it->second);
+      services_.erase(it);
+      return;  // `gone` is destroyed here, outside the list
+    }
+  }
 
   // The frame signal: called once a frame, in the order of the latest subscription.
   [[nodiscard]] Connection onFrame(std::function<void()> fn) {
@@ -92,6 +126,8 @@ class Application {
   std::vector<std::string> openedUrls;
 
  private:
+  using OwnedService = std::unique_ptr<void, void (*)(void*)>;
+
   Settings settings_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Backend> backend_;
@@ -102,6 +138,7 @@ class Application {
   std::unique_ptr<NetworkInfo> network_;
   std::unique_ptr<SoundMixer> sound_;
   std::unique_ptr<BitmapData> frameBuffer_;
+  std::vector<std::pair<std::type_index, OwnedService>> services_;
   Signal<> frame_;
   Signal<> deactivate_;
   int64_t frames_ = 0;

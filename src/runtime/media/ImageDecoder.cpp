@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -101,8 +102,27 @@ struct ImageDecoder::Impl {
   std::thread worker;
 
   // User-interface thread only: callbacks waiting for their result, by request order.
-  std::deque<std::pair<uint64_t, Done>> waiting;
+  struct Waiting {
+    uint64_t id = 0;
+    std::shared_ptr<SlotState> state;
+    Done done;
+  };
+  std::deque<Waiting> waiting;
   uint64_t nextId = 1;
+
+  // Forgets cancelled decodes, and the jobs of those not yet started.
+  void dropCancelled() {
+    std::vector<uint64_t> cancelled;
+    for (const auto& w : waiting) {
+      if (!w.state->active) cancelled.push_back(w.id);
+    }
+    if (cancelled.empty()) return;
+    std::erase_if(waiting, [](const Waiting& w) { return !w.state->active; });
+    std::lock_guard lock(m);
+    std::erase_if(jobs, [&](const Job& j) {
+      return std::find(cancelled.begin(), cancelled.end(), j.id) != cancelled.end();
+    });
+  }
 
   void run() {
     for (;;) {
@@ -136,9 +156,11 @@ ImageDecoder::~ImageDecoder() {
   if (impl_->worker.joinable()) impl_->worker.join();
 }
 
-void ImageDecoder::decode(std::vector<uint8_t> bytes, Done done) {
+Connection ImageDecoder::decode(std::vector<uint8_t> bytes, Done done) {
+  impl_->dropCancelled();
   uint64_t id = impl_->nextId++;
-  impl_->waiting.emplace_back(id, std::move(done));
+  auto state = std::make_shared<SlotState>();
+  impl_->waiting.push_back({id, state, std::move(done)});
   {
     std::lock_guard lock(impl_->m);
     impl_->jobs.push_back({id, std::move(bytes)});
@@ -147,9 +169,11 @@ void ImageDecoder::decode(std::vector<uint8_t> bytes, Done done) {
     if (!impl_->worker.joinable()) impl_->worker = std::thread([this] { impl_->run(); });
   }
   impl_->wake.notify_one();
+  return Connection(state);
 }
 
 void ImageDecoder::poll() {
+  impl_->dropCancelled();
   std::deque<Impl::Result> finished;
   {
     std::lock_guard lock(impl_->m);
@@ -157,16 +181,22 @@ void ImageDecoder::poll() {
   }
   // One worker finishes jobs in request order, so results match the front of `waiting`.
   for (auto& r : finished) {
-    while (!impl_->waiting.empty() && impl_->waiting.front().first < r.id) {
+    while (!impl_->waiting.empty() && impl_->waiting.front().id < r.id) {
       impl_->waiting.pop_front();
     }
-    if (impl_->waiting.empty() || impl_->waiting.front().first != r.id) continue;
-    Done done = std::move(impl_->waiting.front().second);
+    if (impl_->waiting.empty() || impl_->waiting.front().id != r.id) continue;
+    Impl::Waiting w = std::move(impl_->waiting.front());
     impl_->waiting.pop_front();
-    if (done) done(std::move(r.picture), std::move(r.error));
+    // A callback earlier in this poll may have cancelled this one.
+    if (!w.state->active) continue;
+    w.state->active = false;
+    if (w.done) w.done(std::move(r.picture), std::move(r.error));
   }
 }
 
-size_t ImageDecoder::pending() const { return impl_->waiting.size(); }
+size_t ImageDecoder::pending() const {
+  return static_cast<size_t>(std::count_if(impl_->waiting.begin(), impl_->waiting.end(),
+                                           [](const auto& w) { return w.state->active; }));
+}
 
 }  // namespace rt

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/event/Connection.h"
+
 namespace rt {
 
 class BitmapData;
@@ -13,7 +15,9 @@ class BitmapData;
 // Decodes PNG and JPEG bytes (SDL_image) on one worker thread; the callback
 // runs on the user-interface thread from a later poll(), never from decode()
 // itself. A null picture means the bytes could not be decoded; `error` says why.
-// Destroying the decoder drops the callbacks of work still pending.
+// Each decode is owned by the Connection it returns: dropping or disconnecting
+// it cancels the decode (work not yet started is skipped) and its callback is
+// never called. Destroying the decoder drops the callbacks of work still pending.
 class ImageDecoder {
  public:
   ImageDecoder();
@@ -22,14 +26,14 @@ class ImageDecoder {
   ImageDecoder& operator=(const ImageDecoder&) = delete;
 
   using Done = std::function<void(std::shared_ptr<BitmapData> picture, std::string error)>;
-  void decode(std::vector<uint8_t> bytes, Done done);
+  [[nodiscard]] Connection decode(std::vector<uint8_t> bytes, Done done);
   // Synchronous decode, for embedded artwork. Premultiplied ARGB32 like every picture.
   static std::shared_ptr<BitmapData> decodeNow(const uint8_t* data, size_t size,
                                                std::string* error = nullptr);
 
   // Delivers finished decodes, in the order they were requested.
   void poll();
-  // Decodes requested whose callback has not run yet.
+  // Decodes requested, neither delivered nor cancelled yet.
   size_t pending() const;
 
   struct Impl;

@@ -299,7 +299,7 @@ void ContentPanel::refreshMarkers() {
 }
 
 void ContentPanel::startPortrait() {
-  ++portraitSerial_;
+  portraitDecode_.disconnect();  // a decode for the previous lesson is dropped
   portraitWait_.disconnect();
   const auto teacher = lesson->teacher;
   if (!teacher || teacher->iconUrl.empty()) return;
@@ -333,12 +333,9 @@ void ContentPanel::loadTeacherPic() {
     rt::trace("detail: portrait file missing: " + *path);
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
-  const uint64_t serial = portraitSerial_;
-  app.images().decode(
+  portraitDecode_ = app.images().decode(
       std::move(*bytes),
-      [this, alive, serial, p = *path](std::shared_ptr<rt::BitmapData> pixels, std::string error) {
-        if (alive.expired() || serial != portraitSerial_) return;  // another lesson by now
+      [this, p = *path](std::shared_ptr<rt::BitmapData> pixels, std::string error) {
         if (!pixels) {
           rt::trace("detail: portrait not decoded: " + p + ": " + error);
           return;

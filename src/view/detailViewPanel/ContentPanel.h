@@ -74,10 +74,9 @@ class ContentPanel : public rt::Sprite {
   void showTeacherPic(std::shared_ptr<rt::BitmapData> pixels);
 
   rt::Connection stateRefresher_, markerRefresher_, portraitWait_;
+  // The portrait's decode: a new lesson or the panel's end cancels it.
+  rt::Connection portraitDecode_;
   std::vector<rt::Connection> rowConnections_;
-  // Counts portrait loads, so that a decode finishing after a change of lesson is dropped.
-  uint64_t portraitSerial_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quorvia::detailViewPanel
