@@ -330,7 +330,7 @@ TEST_F(DetailView, Screenshots) {
     pumpFor(std::chrono::milliseconds(100));
     harness->press(*rows()[1]);
     harness->step();
-    harness->screenshot(dir + "/detail-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    writeShot(dir, "detail-" + std::to_string(w) + "x" + std::to_string(h));
     harness->releaseAt(0, 0);
   }
 }

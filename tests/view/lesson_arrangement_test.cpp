@@ -200,7 +200,7 @@ TEST_F(UpcomingLessons, Screenshots) {
     show(w, h - 111);
     harness->press(*cards()[1]);
     harness->step();
-    harness->screenshot(dir + "/upcoming-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    writeShot(dir, "upcoming-" + std::to_string(w) + "x" + std::to_string(h));
     harness->releaseAt(0, 0);
   }
 }

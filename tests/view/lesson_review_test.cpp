@@ -211,7 +211,7 @@ TEST_F(LessonReview, Screenshots) {
     show(w, h - 111);
     harness->press(*cards()[1]);
     harness->step();
-    harness->screenshot(dir + "/review-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    writeShot(dir, "review-" + std::to_string(w) + "x" + std::to_string(h));
     harness->releaseAt(0, 0);
   }
 }

@@ -61,6 +61,16 @@ class LessonViewTest : public SyncTest {
     return dir ? dir : "";
   }
 
+  // Writes the screen as DIR/NAME.png, and at half size as DIR/NAME-half.png.
+  void writeShot(const std::string& dir, const std::string& name) {
+    ASSERT_TRUE(harness->screenshot(dir + "/" + name + ".png"));
+    const rt::BitmapData& frame = harness->render();
+    rt::BitmapData half(frame.width() / 2, frame.height() / 2);
+    half.drawBitmap(frame, {0, 0, double(frame.width()), double(frame.height())},
+                    {0, 0, double(half.width()), double(half.height())}, true);
+    ASSERT_TRUE(half.writePng((dir + "/" + name + "-half.png").c_str()));
+  }
+
   // Imports the feed and loads every list.
   void signIn(const std::vector<FeedLesson>& lessons) {
     ASSERT_TRUE(import(feedXml(lessons)));
