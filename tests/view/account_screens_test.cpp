@@ -16,6 +16,7 @@
 #include "view/IntroducePanel.h"
 #include "view/RegisterViewPanel.h"
 #include "view/UpdatePanel.h"
+#include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
 
 using quorvia::Activity;
 
@@ -120,6 +121,18 @@ TEST_P(Screens, Registration) {
   c.form->visible = false;
   c.successView->visible = true;
   EXPECT_TRUE(h.screenshot(shot("register-success", GetParam())));
+}
+
+TEST_P(Screens, Settings) {
+  Activity::gestureName = "none";
+  Activity::user->lessonArrangementCount = 30;
+  // The view above the tab bar's 111 units.
+  auto p = h.stage().add(rt::make<quorvia::MorePanel>(GetParam().w, GetParam().h - 111, false));
+  p->startMaskEffect(true);
+  h.step(Activity::slowTween + 2);
+  auto b = p->content->contentSprite->getBounds(&h.stage());
+  EXPECT_LE(b.x + b.width, GetParam().w + 0.5);
+  EXPECT_TRUE(h.screenshot(shot("settings", GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, Screens, ::testing::Values(Size{640, 1136}, Size{480, 800}),

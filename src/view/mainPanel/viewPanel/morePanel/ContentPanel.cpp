@@ -1,0 +1,272 @@
+#include "view/mainPanel/viewPanel/morePanel/ContentPanel.h"
+
+#include <algorithm>
+
+#include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/GestureTypeManager.h"
+#include "runtime/app/Application.h"
+#include "runtime/net/NetworkInfo.h"
+#include "util/DataBaseControl.h"
+#include "view/comp/PressLook.h"
+
+namespace quorvia::morePanel {
+
+namespace {
+
+constexpr uint32_t kInk = 0x2B3440;
+constexpr uint32_t kMuted = 0x7A8796;
+constexpr double kTrackInset = 5;
+
+rt::Application* application() {
+  return rt::Application::exists() ? &rt::Application::current() : nullptr;
+}
+
+bool interfacesListable() {
+  auto* app = application();
+  return app && app->network().isSupported();
+}
+
+std::shared_ptr<BitmapScale9Grid> box(const PictureClass& entry, double x, double y, double w,
+                                      double h) {
+  auto b = rt::make<BitmapScale9Grid>(entry, 15, entry.height() - 15, 15, entry.width() - 15);
+  b->x = x;
+  b->y = y;
+  b->setWidth(w);
+  b->setHeight(h);
+  return b;
+}
+
+}  // namespace
+
+ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight(height) {
+  name = "moreContent";
+  layoutWidth = std::max(width, ReferenceWidth);
+  layoutScale = static_cast<double>(width) / layoutWidth;
+  layoutHeight = height / layoutScale;
+  boxWidth_ = layoutWidth - 2 * boxX_;
+  const double x = boxX_, w = boxWidth_, right = boxX_ + boxWidth_ - 24;
+  mask = rt::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
+
+  contentSprite = rt::make<rt::Sprite>();
+  contentSprite->name = "moreScroll";
+  contentSprite->scaleX = contentSprite->scaleY = layoutScale;
+  addChild(contentSprite);
+  auto hitArea = rt::make<rt::Sprite>();
+  contentSprite->addChild(hitArea);
+
+  // 1. Courseware: the Wi-Fi switch and its hint.
+  double y = addHeading("课件管理", 30);
+  const double boxTop1 = y;
+  auto box1 = contentSprite->add(box(AssetsManager::moreArrangeBackgroundClass(), x, y, w, 147));
+  addText("自动下载课件", 30, kInk, x + 24, y + 45);
+  switchTrack = AssetsManager::selectedBackgroundClass().create();
+  switchTrack->x = right - switchTrack->width();
+  switchTrack->y = y + 45 - switchTrack->height() / 2;
+  contentSprite->addChild(switchTrack);
+  switchKnob = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::offIconClass(), AssetsManager::onIconClass()});
+  switchKnob->name = "wifiSwitch";
+  switchKnob->y = switchTrack->y + (switchTrack->height() - switchKnob->showHeight) / 2;
+  contentSprite->addChild(switchKnob);
+  auto hint = rt::make<rt::TextField>();
+  hint->format.size = 24;
+  hint->format.color = kMuted;
+  hint->wordWrap = hint->multiline = true;
+  hint->autoSize = rt::AutoSize::Left;
+  hint->boxWidth = w - 48;
+  hint->text = "当有WIFI时，系统检测到有课件，会自动下载。";
+  hint->mouseEnabled = false;
+  hint->x = x + 24;
+  hint->y = y + 92;
+  contentSprite->addChild(hint);
+  const double box1Height = std::max(147.0, hint->y + hint->height() + 20 - boxTop1);
+  box1->setHeight(box1Height);
+  y += box1Height + 30;
+
+  // 2. How many lessons the lists hold.
+  y = addHeading("课程显示", y);
+  contentSprite->addChild(box(AssetsManager::moreShowBackgroundClass(), x, y, w, 182));
+  addText("近期安排显示", 30, kInk, x + 24, y + 45);
+  addStepper(y + 45, true);
+  addText("回顾课程显示", 30, kInk, x + 24, y + 136);
+  addStepper(y + 136, false);
+  y += 182 + 30;
+
+  // 3. About.
+  y = addHeading("关于岚栖", y);
+  contentSprite->addChild(box(AssetsManager::moreAboutBackgroundClass(), x, y, w, 272));
+  std::string phone, email;
+  if (auto* app = application()) {
+    phone = app->settings().supportPhoneNumber;
+    email = app->settings().supportEmailAddress;
+  }
+  const char* labels[] = {"联系电话", "电子邮件", "版本号"};
+  const std::string values[] = {phone, email, Activity::version};
+  std::shared_ptr<rt::TextField>* fields[] = {&phoneField, &emailField, &versionField};
+  for (int r = 0; r < 3; ++r) {
+    const double cy = y + 45 + r * 91;
+    auto label = addText(labels[r], 30, kInk, x + 24, cy);
+    auto value = addText(values[r], 26, kMuted, 0, cy);
+    // A long value is drawn smaller rather than over its label.
+    const double room = right - (label->x + label->width() + 20);
+    if (value->width() > room && room > 0) value->scaleX = value->scaleY = room / value->width();
+    value->x = right - value->width();
+    *fields[r] = value;
+  }
+  y += 272 + 30;
+
+  // A press anywhere in the content, also between the boxes, can start a scroll.
+  hitArea->graphics.beginFill(0xFFFFFF, 0);
+  hitArea->graphics.drawRect(0, 0, layoutWidth, y);
+
+  const double contentHeight = y * layoutScale;
+  const double travel = std::max(0.0, contentHeight - height);
+  scrollControl_ = std::make_unique<ScrollControl>(*this, *contentSprite,
+                                                   rt::Rect{0, -travel, 0, travel}, false, true);
+
+  if (interfacesListable()) {
+    knobControl_ = std::make_unique<MoveControl>(
+        *contentSprite, *switchKnob, knobRange(), true, false,
+        [this](double rx, double ry) { setSwitch(rx, ry); },
+        [this](double rx, double ry) { setCloseState(rx, ry); });
+  }
+  setUI();
+}
+
+double ContentPanel::addHeading(const std::string& text, double y) {
+  auto f = addText(text, 30, kMuted, boxX_ + 10, y + 20);
+  f->name = "heading";
+  return y + 50;
+}
+
+std::shared_ptr<rt::TextField> ContentPanel::addText(const std::string& text, double size,
+                                                     uint32_t color, double x, double centreY) {
+  auto f = rt::make<rt::TextField>();
+  f->format.size = size;
+  f->format.color = color;
+  f->autoSize = rt::AutoSize::Left;
+  f->mouseEnabled = false;
+  f->text = text;
+  f->x = x;
+  f->y = centreY - f->height() / 2;
+  contentSprite->addChild(f);
+  return f;
+}
+
+void ContentPanel::addStepper(double cy, bool arrangement) {
+  const double right = boxX_ + boxWidth_ - 24;
+  auto unit = addText("次课", 30, kInk, 0, cy);
+  unit->x = right - unit->width();
+  auto track = AssetsManager::selectedBackgroundClass().create();
+  track->x = unit->x - 15 - track->width();
+  track->y = cy - track->height() / 2;
+  contentSprite->addChild(track);
+
+  auto left = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
+      AssetsManager::leftIconClass(), AssetsManager::leftIconClickClass()});
+  auto rightButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
+      AssetsManager::rightIconClass(), AssetsManager::rightIconClickClass()});
+  left->x = track->x + kTrackInset;
+  rightButton->x = track->x + track->width() - kTrackInset - rightButton->showWidth;
+  left->y = cy - left->showHeight / 2.0;
+  rightButton->y = cy - rightButton->showHeight / 2.0;
+  contentSprite->addChild(left);
+  contentSprite->addChild(rightButton);
+
+  auto value = addText("", 30, kInk, 0, cy);
+  value->format.bold = true;
+  value->format.align = rt::TextAlign::Center;
+  value->autoSize = rt::AutoSize::None;
+  value->boxWidth = rightButton->x - (left->x + left->showWidth);
+  value->boxHeight = 44;
+  value->x = left->x + left->showWidth;
+  value->y = cy - 22;
+
+  left->name = arrangement ? "arrangementLeft" : "reviewLeft";
+  rightButton->name = arrangement ? "arrangementRight" : "reviewRight";
+  (arrangement ? arrangementLeft : reviewLeft) = left;
+  (arrangement ? arrangementRight : reviewRight) = rightButton;
+  (arrangement ? arrangementCountField : reviewCountField) = value;
+
+  for (auto& b : {left, rightButton}) {
+    const bool up = b == rightButton;
+    // Held, the button keeps the content from scrolling.
+    auto show = [raw = b.get()](int s) {
+      raw->changeShowState(s);
+      Activity::gestureName = s == 1 ? GestureTypeManager::Click : GestureTypeManager::None;
+    };
+    for (auto& c :
+         PressLook::attach(*b, show, [this, arrangement, up] { stepperClick(arrangement, up); }))
+      connections_.push_back(std::move(c));
+  }
+}
+
+rt::Rect ContentPanel::knobRange() const {
+  const double from = switchTrack->x + kTrackInset;
+  return {from, switchKnob->y,
+          switchTrack->width() - kTrackInset - switchKnob->showWidth - kTrackInset, 0};
+}
+
+void ContentPanel::placeKnob(bool on) {
+  const rt::Rect r = knobRange();
+  switchKnob->x = on ? r.x : r.x + r.width;
+  switchKnob->changeShowState(on ? 1 : 0);
+}
+
+int ContentPanel::stepDown(int count) {
+  int best = count;
+  for (int v : lessonCounts) {
+    if (v < count) best = v;
+  }
+  return best;
+}
+
+int ContentPanel::stepUp(int count) {
+  for (int v : lessonCounts) {
+    if (v > count) return v;
+  }
+  return count;
+}
+
+void ContentPanel::showCounts() {
+  arrangementCountField->text = std::to_string(Activity::user->lessonArrangementCount);
+  reviewCountField->text = std::to_string(Activity::user->lessonReviewCount);
+}
+
+void ContentPanel::setUI() {
+  placeKnob(Activity::user->autoDownUnderWifi);
+  showCounts();
+  contentSprite->y = 0;
+}
+
+void ContentPanel::setSwitch(double ratioX, double) {
+  switchKnob->changeShowState(ratioX > 0.5 ? 0 : 1);
+}
+
+void ContentPanel::setCloseState(double, double) {
+  // The decision comes from where the knob stands: a tap without a drag
+  // leaves it, and the preference, as they were.
+  const rt::Rect r = knobRange();
+  const double ratio = r.width > 0 ? (switchKnob->x - r.x) / r.width : 1;
+  const bool on = interfacesListable() && ratio < 0.5;
+  placeKnob(on);
+  auto& user = *Activity::user;
+  user.autoDownUnderWifi = on;
+  DataBaseControl::getInstance().updateUserAutoDownUnderWifi(user.name, on);
+}
+
+void ContentPanel::stepperClick(bool arrangement, bool up) {
+  auto& user = *Activity::user;
+  int& count = arrangement ? user.lessonArrangementCount : user.lessonReviewCount;
+  count = up ? stepUp(count) : stepDown(count);
+  showCounts();
+  // Written on every tap, also when the count stayed.
+  auto& db = DataBaseControl::getInstance();
+  if (arrangement)
+    db.updateUserLessonArrangementCount(user.name, count);
+  else
+    db.updateUserLessonReviewCount(user.name, count);
+}
+
+}  // namespace quorvia::morePanel

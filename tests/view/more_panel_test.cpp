@@ -1,0 +1,217 @@
+// The settings view: the steppers over the list counts, the Wi-Fi switch's
+// drag rule, what is stored, and the scaled layout.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "object/Activity.h"
+#include "object/activity/User.h"
+#include "runtime/testing/Harness.h"
+#include "util/DataBaseControl.h"
+#include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
+
+using quorvia::Activity;
+using quorvia::DataBaseControl;
+using quorvia::MorePanel;
+using quorvia::morePanel::ContentPanel;
+
+namespace {
+
+struct Stored {
+  bool autoDown = false;
+  int arrangement = -1, review = -1;
+};
+
+class Settings : public ::testing::Test {
+ protected:
+  void start(const std::string& network = "wifi", int width = 640, int height = 1136) {
+    h = std::make_unique<rt::testing::Harness>(
+        rt::testing::HarnessOptions{.width = width, .height = height, .networkType = network});
+    Activity::reset();
+    Activity::nowBusy = false;
+    Activity::gestureName = "none";
+    DataBaseControl::resetInstance();
+    Activity::user->name = "alice";
+    Activity::user->password = "secret1";
+    DataBaseControl::getInstance().replaceUser(*Activity::user);
+    panel = h->stage().add(rt::make<MorePanel>(width, height - 111, false));
+    panel->startMaskEffect(true);
+    h->step(Activity::slowTween + 2);
+  }
+  void TearDown() override {
+    if (h) h->stage().removeChildren();
+    panel.reset();
+    DataBaseControl::resetInstance();
+  }
+  ContentPanel& content() { return *panel->content; }
+  Stored stored() {
+    Stored s;
+    DataBaseControl::getInstance().selectUserPreferences(
+        "alice", [&s](const quorvia::SqlResult& r) {
+          if (r.data.empty()) return;
+          s = {r.data[0].getBool("autoDownUnderWifi"),
+               static_cast<int>(r.data[0].getInt("lessonArrangementCount")),
+               static_cast<int>(r.data[0].getInt("lessonReviewCount"))};
+        });
+    return s;
+  }
+  // Drags the knob by dx logical units (the content is drawn at its scale).
+  void dragKnob(double dx) {
+    h->drag(*content().switchKnob, dx * content().layoutScale, 0, 4);
+    h->step(2);
+  }
+  double knobRatio() {
+    const auto r = content().knobRange();
+    return (content().switchKnob->x - r.x) / r.width;
+  }
+
+  std::unique_ptr<rt::testing::Harness> h;
+  std::shared_ptr<MorePanel> panel;
+};
+
+}  // namespace
+
+TEST_F(Settings, SteppersMoveOverTheCountsAndEveryTapIsStored) {
+  start();
+  struct Case {
+    int count;
+    bool up;
+    int result;
+  };
+  const Case cases[] = {{10, false, 10}, {99, true, 99}, {90, true, 99}, {99, false, 90},
+                        {15, false, 10}, {15, true, 20}, {50, true, 60}, {20, false, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + (c.up ? " up" : " down"));
+    for (bool arrangement : {true, false}) {
+      auto& user = *Activity::user;
+      (arrangement ? user.lessonArrangementCount : user.lessonReviewCount) = c.count;
+      // The row holds something else, so that a tap that keeps the count still writes.
+      DataBaseControl::getInstance().updateUserLessonArrangementCount("alice", 0);
+      DataBaseControl::getInstance().updateUserLessonReviewCount("alice", 0);
+      panel->setUI();
+      auto& button = arrangement ? (c.up ? *content().arrangementRight : *content().arrangementLeft)
+                                 : (c.up ? *content().reviewRight : *content().reviewLeft);
+      h->tap(button);
+      EXPECT_EQ(arrangement ? user.lessonArrangementCount : user.lessonReviewCount, c.result);
+      const auto& field =
+          arrangement ? *content().arrangementCountField : *content().reviewCountField;
+      EXPECT_EQ(field.text, std::to_string(c.result));
+      const Stored s = stored();
+      EXPECT_EQ(arrangement ? s.arrangement : s.review, c.result);
+      EXPECT_EQ(Activity::gestureName, "none");
+    }
+  }
+}
+
+TEST_F(Settings, TheKnobDecidesByWhereItStandsOnRelease) {
+  start();
+  struct Case {
+    bool from;
+    double dx;  // logical units; the range is 136 long
+    bool result;
+  };
+  const Case cases[] = {
+      {true, 0, true},      // a tap leaves it on
+      {false, 0, false},    // and off
+      {true, 67, true},     // just left of the middle
+      {true, 68, false},    // exactly the middle is off
+      {true, 136, false},   // the right end
+      {true, 400, false},   // beyond it, held at the end
+      {false, -69, true},   // back across the middle
+      {false, -30, false},  // not far enough
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.dx));
+    Activity::user->autoDownUnderWifi = c.from;
+    DataBaseControl::getInstance().updateUserAutoDownUnderWifi("alice", !c.from);
+    panel->setUI();
+    if (c.dx == 0) {
+      h->tap(*content().switchKnob);
+      h->step(2);
+    } else {
+      dragKnob(c.dx);
+    }
+    EXPECT_EQ(Activity::user->autoDownUnderWifi, c.result);
+    EXPECT_EQ(content().switchKnob->showState, c.result ? 1 : 0);
+    EXPECT_DOUBLE_EQ(knobRatio(), c.result ? 0.0 : 1.0);
+    EXPECT_EQ(stored().autoDown, c.result);  // written on every release
+    EXPECT_EQ(Activity::gestureName, "none");
+  }
+}
+
+TEST_F(Settings, TheKnobsPictureChangesAtTheMiddleWhileDragging) {
+  start();
+  ASSERT_TRUE(Activity::user->autoDownUnderWifi);
+  auto& knob = *content().switchKnob;
+  const auto c = h->centre(knob);
+  h->pressAt(c.x, c.y);
+  h->step();
+  h->moveTo(c.x + 60, c.y);
+  h->step();
+  EXPECT_EQ(knob.showState, 1);
+  h->moveTo(c.x + 80, c.y);
+  h->step();
+  EXPECT_EQ(knob.showState, 0);
+  // A press and release between two frames keeps where the knob stands.
+  h->releaseAt(c.x + 80, c.y);
+  h->step(2);
+  EXPECT_FALSE(Activity::user->autoDownUnderWifi);
+  h->tap(knob);
+  h->step(2);
+  EXPECT_FALSE(Activity::user->autoDownUnderWifi);
+}
+
+TEST_F(Settings, WhereInterfacesCannotBeListedTheSwitchDoesNotMove) {
+  start("unsupported");
+  Activity::user->autoDownUnderWifi = true;
+  panel->setUI();
+  const double x = content().switchKnob->x;
+  dragKnob(136);
+  EXPECT_EQ(content().switchKnob->x, x);
+  EXPECT_EQ(content().switchKnob->showState, 1);
+  EXPECT_TRUE(Activity::user->autoDownUnderWifi);
+}
+
+TEST_F(Settings, TheAboutBlockAndTheScaledLayoutOnANarrowScreen) {
+  start("wifi", 480, 800);
+  EXPECT_DOUBLE_EQ(content().layoutScale, 480.0 / 560);
+  EXPECT_EQ(content().layoutWidth, 560);
+  EXPECT_EQ(content().versionField->text, "1.04");
+  EXPECT_EQ(content().phoneField->text, h->app().settings().supportPhoneNumber);
+  EXPECT_EQ(content().emailField->text, h->app().settings().supportEmailAddress);
+  // Everything lies inside the screen's width.
+  const auto b = content().contentSprite->getBounds(&h->stage());
+  EXPECT_GE(b.x, 0);
+  EXPECT_LE(b.x + b.width, 480.5);
+  // The steppers work at the smaller scale too.
+  Activity::user->lessonArrangementCount = 10;
+  h->tap(*content().arrangementRight);
+  EXPECT_EQ(Activity::user->lessonArrangementCount, 20);
+}
+
+TEST_F(Settings, APressOnAStepperDoesNotScrollAndOneElsewhereDoes) {
+  start("wifi", 480, 600);  // content taller than the view
+  auto& scroll = *content().contentSprite;
+  auto& right = *content().reviewRight;
+  const auto c = h->centre(right);
+  h->pressAt(c.x, c.y);
+  h->step();
+  h->moveTo(c.x, c.y - 120);
+  h->step(3);
+  h->releaseAt(c.x, c.y - 120);
+  h->step(15);
+  EXPECT_EQ(scroll.y, 0);
+  // Between the boxes.
+  h->pressAt(240, 300);
+  h->step();
+  for (int i = 1; i <= 6; ++i) {
+    h->moveTo(240, 300 - 20 * i);
+    h->step();
+  }
+  h->releaseAt(240, 180);
+  h->step(15);
+  EXPECT_LT(scroll.y, -50);
+  panel->setUI();
+  EXPECT_EQ(scroll.y, 0);
+}
