@@ -1,7 +1,14 @@
 #include "view/MainPanel.h"
 
 #include "object/Activity.h"
-#include "object/ViewTypeManager.h"
+#include "object/AssetsManager.h"
+#include "object/BitmapScale9Grid.h"
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
+#include "util/Tween.h"
+#include "view/mainPanel/DeletePanel.h"
+#include "view/mainPanel/NavigatorPanel.h"
+#include "view/mainPanel/ViewPanel.h"
 
 namespace quorvia {
 
@@ -9,21 +16,149 @@ MainPanel::MainPanel(int width, int height) : SlidingPanel(width, height, false)
   name = "mainPanel";
   Activity::viewOrder = -1;
   Activity::lastViewOrder = -2;
-  graphics.beginFill(0xFFFFFF, 0);
-  graphics.drawRect(0, 0, width, height);
-  connections.push_back(on(rt::EventType::Added, [this](rt::Event& e) {
-    if (e.target != this) return;
-    // The login view takes the screen; its entrance ends the start-up lock.
-    Activity::viewName = ViewTypeManager::Login;
+  Activity::panelOrder = 0;
+  Activity::lastPanelOrder = 0;
+  mask = rt::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
+
+  // Bottom to top: colour strip, tab bar, view area, delete bar.
+  colorLine = rt::make<BitmapScale9Grid>(AssetsManager::colorLineClass(), 1, 5, 1, 639);
+  colorLine->name = "colorLine";
+  colorLine->setWidth(width);
+  colorLine->setHeight(6);
+  colorLine->y = height - 6;
+  addChild(colorLine);
+
+  navigatorPanel = rt::make<NavigatorPanel>(width);
+  navigatorPanel->y = height;
+  addChild(navigatorPanel);
+
+  viewPanel =
+      rt::make<ViewPanel>(width, height - navigatorPanel->showHeight, navigatorPanel->showHeight);
+  addChild(viewPanel);
+
+  deletePanel = rt::make<DeletePanel>(width, navigatorPanel->showHeight);
+  deletePanel->y = height;
+  addChild(deletePanel);
+
+  auto& c = connections;
+  auto onView = [&](const char* type, auto fn) {
+    c.push_back(viewPanel->on(type, [fn](rt::Event&) { fn(); }));
+  };
+  onView(EventManager::NavigatorTabbedChange, [this] { viewPanel->setViewUI(); });
+  onView(EventManager::NavigatorTabbedChangeStart, [this] { navigatorTabbedChangeStart(); });
+  onView(EventManager::NavigatorTabbedChangeEnd, [] {
+    Activity::lastViewOrder = Activity::viewOrder;
     Activity::nowBusy = false;
-  }));
+  });
+  onView(EventManager::LoginStart, [this] { viewPanel->firstSetUI(); });
+  onView(EventManager::LoginEnd, [this] { loginEnd(); });
+  onView(EventManager::ResourceEditChange, [this] { viewPanelResourceEditChange(); });
+  onView(EventManager::ResourcePanelChange, [this] { viewPanelResourcePanelChange(); });
+  onView(EventManager::ResourceSelectedChange, [this] { deletePanel->setCount(); });
+  onView(EventManager::ResourceRefresh, [this] {
+    viewPanel->resourceRefresh();
+    deletePanel->setCount();
+  });
+  c.push_back(navigatorPanel->on(EventManager::NavigatorTabbedChange,
+                                 [this](rt::Event&) { viewPanel->setViewUI(); }));
+  c.push_back(
+      deletePanel->on(rt::EventType::Press, [this](rt::Event&) { deletePanel->changeState(1); }));
+  c.push_back(
+      deletePanel->on(rt::EventType::Release, [this](rt::Event&) { deletePanel->changeState(0); }));
+  c.push_back(
+      deletePanel->on(rt::EventType::RollOut, [this](rt::Event&) { deletePanel->changeState(0); }));
+  c.push_back(deletePanel->on(rt::EventType::Tap, [this](rt::Event&) { deletePanelClick(); }));
+
+  // The login view; it sends its start event once the panel is on screen.
+  viewPanel->setViewUI();
 }
 
-void MainPanel::startMaskEffect(bool isShow) { maskShown = isShow; }
+MainPanel::~MainPanel() = default;
+
+int MainPanel::viewPanelHeight() const { return viewPanel->showHeight; }
+
+void MainPanel::navigatorTabbedChangeStart() {
+  ++preparedViewCount;
+  // The first switch after start-up involves the login view alone.
+  if (preparedViewCount < 2 && Activity::lastViewOrder != -2) return;
+  preparedViewCount = 0;
+  if (!Activity::isLogined) sendLoginOut();
+  changeView();
+}
+
+void MainPanel::loginEnd() {
+  if (++loginEndCount < 2) return;
+  loginEndCount = 0;
+  viewPanel->setViewUI();
+  viewPanel->hideLoadingIndicator();
+}
+
+void MainPanel::changeView() {
+  viewPanel->changePartView();
+  navigatorPanel->changePartView();
+  bool shown = Activity::viewOrder > -1;
+  if (shown != Activity::showNavigator) {
+    Activity::showNavigator = shown;
+    slideNavigator(shown);
+  }
+}
+
+void MainPanel::sendLoginOut() {
+  SendEvent e(EventManager::LoginOut, false);
+  dispatchEvent(e);
+}
+
+void MainPanel::slideNavigator(bool shown) {
+  double to = shown ? viewPanelHeight() : showHeight;
+  navigatorPanelTween = std::make_shared<Tween>(TweenObject(navigatorPanel), "y", &Tween::linear,
+                                                navigatorPanel->y, to, Activity::fastTween, false);
+}
+
+void MainPanel::slideDeletePanel(bool up) {
+  double to = up ? viewPanelHeight() : showHeight;
+  deletePanelTween = std::make_shared<Tween>(TweenObject(deletePanel), "y", &Tween::linear,
+                                             deletePanel->y, to, Activity::fastTween, false);
+}
+
+void MainPanel::startMaskEffect(bool isShow) {
+  maskShown = isShow;
+  auto setter = TweenObject::Setter([this](const std::string&, double v) {
+    if (mask) mask->x = v;
+  });
+  maskTween = std::make_shared<Tween>(TweenObject(setter), "x", &Tween::linear, mask ? mask->x : 0,
+                                      isShow ? 0.0 : -static_cast<double>(showWidth),
+                                      Activity::fastTween, false);
+  if (isShow) viewPanel->checkListener();
+}
 
 void MainPanel::viewPanelResourceEditChange() {
-  ++resourceEditChanges;
-  Activity::nowBusy = false;
+  if (Activity::prepareEdit) {
+    slideDeletePanel(true);
+  } else {
+    slideDeletePanel(false);
+    deletePanel->setCount();
+  }
+  viewPanel->resourceEditChange();
+  navigatorPanel->startMaskEffect(!Activity::prepareEdit);
+}
+
+void MainPanel::viewPanelResourcePanelChange() {
+  viewPanel->resourcePanelChange();
+  navigatorPanel->startMaskEffect(!Activity::prepareEdit);
+  slideDeletePanel(false);
+  deletePanel->setCount();
+}
+
+void MainPanel::deletePanelClick() {
+  if (Activity::nowBusy) return;
+  Activity::nowBusy = true;
+  Activity::prepareEdit = false;
+  deletePanel->deleteSelectedResources();
+  deletePanel->setCount();
+  // The manager leaves edit mode and releases the lock when its list has moved.
+  viewPanel->resourceEditChange();
+  navigatorPanel->startMaskEffect(true);
+  slideDeletePanel(false);
 }
 
 }  // namespace quorvia

@@ -1,21 +1,62 @@
 #pragma once
 
+#include <memory>
+
 #include "view/SlidingPanel.h"
 
 namespace quorvia {
 
-// The main panel: one main view and the tab bar. Shows the login view as soon
-// as it is on the display.
+class BitmapScale9Grid;
+class DeletePanel;
+class NavigatorPanel;
+class Tween;
+class ViewPanel;
+
+// The bottom panel of the stack: the view area with one main view, the tab
+// bar along the bottom edge, the delete bar that takes the tab bar's place in
+// the courseware manager's edit mode, and the colour strip that shows while
+// the tab bar is away. Runs the switch between main views: counts the start
+// events of the two views of a switch, then plays it; releases the input lock
+// when the animating view reports its end. Shows the login view as soon as
+// it is on the display.
 class MainPanel : public SlidingPanel {
  public:
   MainPanel(int width, int height);
-  // false: a panel slides in over it and it wipes itself out; true: it wipes back in.
-  void startMaskEffect(bool isShow);
-  void viewPanelResourceEditChange();
+  ~MainPanel() override;
 
-  // What the root asked of it (read by tests and by the views built on it).
+  // Counters of "loginEnd" and "navigatorTabbedChangeStart", reset each time they trigger.
+  int loginEndCount = 0;
+  int preparedViewCount = 0;
+
+  std::shared_ptr<BitmapScale9Grid> colorLine;
+  std::shared_ptr<NavigatorPanel> navigatorPanel;
+  std::shared_ptr<ViewPanel> viewPanel;
+  std::shared_ptr<DeletePanel> deletePanel;
+  std::shared_ptr<Tween> maskTween;
+  std::shared_ptr<Tween> navigatorPanelTween;
+  std::shared_ptr<Tween> deletePanelTween;
+
+  // false: a panel slides in over it and it is cut back from its right edge;
+  // true: the panel above slides away and it comes back.
+  void startMaskEffect(bool isShow);
+  // Whether the last startMaskEffect showed the panel.
   bool maskShown = true;
-  int resourceEditChanges = 0;
+  // The courseware manager's edit mode went on or off (prepareEdit).
+  void viewPanelResourceEditChange();
+  void viewPanelResourcePanelChange();
+  // A tap on the delete bar: deletes the selected courseware and leaves edit mode.
+  void deletePanelClick();
+
+  // Height of the view area: the screen less the tab bar.
+  int viewPanelHeight() const;
+
+ private:
+  void navigatorTabbedChangeStart();
+  void loginEnd();
+  void changeView();
+  void slideNavigator(bool shown);
+  void slideDeletePanel(bool up);
+  void sendLoginOut();
 };
 
 }  // namespace quorvia

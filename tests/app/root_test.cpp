@@ -40,6 +40,8 @@ class Root : public ::testing::Test {
     root = rt::make<QuorviaForAndroid>();
     h.stage().addChild(root);
     h.step();
+    // Later starts: the login view drops in and its entrance releases the lock.
+    if (firstRunDone) framesUntilFree();
   }
   void TearDown() override {
     h.stage().removeChildren();
@@ -181,7 +183,7 @@ TEST_F(Root, BackKeyFollowsItsTable) {
   h.back();
   EXPECT_FALSE(Activity::prepareEdit);
   EXPECT_FALSE(item->selected);
-  EXPECT_EQ(root->mainPanel->resourceEditChanges, 1);
+  EXPECT_FALSE(Activity::nowBusy);
   EXPECT_EQ(root->exitPanel->showState, 0);
 
   // The detail goes back to panel 0 and resets where viewers return to.

@@ -4,6 +4,7 @@
 # Both start at the same local wall-clock time (a "# now: YYYY-MM-DD HH:MM:SS"
 # line of the tour, else the default below), so the service's demo lessons and
 # the app's day labels agree. Screenshots ("shot NAME.png") land in WORK.
+# "{password:NAME}" in a tour is replaced by that demo account's password.
 #
 # usage: run_tour.sh QUORVIA QUORVIA_SERVICE TOUR WORK
 set -euo pipefail
@@ -37,10 +38,19 @@ if [ -z "$port" ]; then
   exit 1
 fi
 
+# "{password:NAME}" in the tour stands for that demo account's password
+# (made at random with the data folder).
+script=$work/$(basename "$tour")
+cp "$tour" "$script"
+while IFS=$'\t' read -r account password; do
+  [ -n "$account" ] || continue
+  sed -i "s|{password:$account}|$password|g" "$script"
+done < <("$service" --accounts --data "$work/service-data")
+
 base=http://127.0.0.1:$port
 cd "$work"
 "$quorvia" --headless --now "$now" --network wifi \
   --documents "$work/documents" --set configDirectory="$work/config" \
   --set serviceBaseUrl="$base" --set startLogUrl="$base/phoneApp/startLog" \
   --set registrationUrl="$base/register" \
-  --script "$tour"
+  --script "$script"

@@ -243,12 +243,18 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
     return true;
   }
   if (cmd == "key") {
-    if (rest != "back") {
-      *reason = "usage: key back";
-      return false;
+    if (rest == "back") {
+      stage.backKey();
+      return true;
     }
-    stage.backKey();
-    return true;
+    long long n = 1;
+    if (!words.empty() && words[0] == "backspace" &&
+        (words.size() == 1 || (words.size() == 2 && frames(words[1], &n)))) {
+      for (long long i = 0; i < n; ++i) stage.backspace();
+      return true;
+    }
+    *reason = "usage: key back | key backspace [N]";
+    return false;
   }
   if (cmd == "clock") {
     long long ms = 0;
@@ -290,21 +296,23 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
     *reason = seen ? "the text is visible" : "no visible text contains this";
     return false;
   }
-  if (cmd == "wait-for") {
+  if (cmd == "wait-for" || cmd == "wait-for-not") {
+    const bool want = cmd == "wait-for";
     long long n = 0;
     size_t last = rest.find_last_of(' ');
     std::string text = last == std::string::npos ? std::string() : trim(rest.substr(0, last));
     if (text.empty() || !frames(rest.substr(last + 1), &n)) {
-      *reason = "usage: wait-for TEXT N";
+      *reason = "usage: " + cmd + " TEXT N";
       return false;
     }
     for (long long i = 0; i < n; ++i) {
-      if (textVisible(text)) return true;
+      if (textVisible(text) == want) return true;
       if (app_.quitting()) break;
       step();
     }
-    if (textVisible(text)) return true;
-    *reason = "not visible after " + std::to_string(n) + " frames";
+    if (textVisible(text) == want) return true;
+    *reason = std::string(want ? "not visible" : "still visible") + " after " + std::to_string(n) +
+              " frames";
     return false;
   }
   *reason = "unknown command";

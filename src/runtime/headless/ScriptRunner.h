@@ -23,12 +23,14 @@ class TextField;
 //   drag X1 Y1 X2 Y2 N     press, move over N frames, release
 //   type TEXT              text input into the focused field
 //   key back               the Back key
+//   key backspace [N]      deletes N characters (1) in the focused field
 //   clock +MS              advance the clock (timers fire)
 //   network TYPE           wifi, mobile or none
 //   shot PATH              PNG of the screen
 //   expect TEXT            fails unless a visible text contains TEXT
 //   expect-not TEXT        fails if a visible text contains TEXT
 //   wait-for TEXT N        frames until TEXT is visible, fails after N frames
+//   wait-for-not TEXT N    frames until no visible text contains TEXT
 //   # ...                  comment (blank lines are skipped too)
 class ScriptRunner {
  public:

@@ -1,16 +1,517 @@
 #include "view/mainPanel/viewPanel/loginPanel/ContentPanel.h"
 
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/BitmapScale9Grid.h"
+#include "object/EventManager.h"
+#include "object/GestureTypeManager.h"
+#include "object/SendEvent.h"
+#include "runtime/app/Application.h"
+#include "runtime/display/Stage.h"
+#include "runtime/net/HttpClient.h"
+#include "util/DataBaseControl.h"
+#include "util/DataBaseParse.h"
+#include "util/XmlParse.h"
+#include "view/comp/Loading.h"
+#include "view/comp/ShowStatusFixSprite.h"
+#include "view/comp/ShowStatusStretchSprite.h"
+
 namespace quorvia::loginPanel {
+
+namespace {
+
+constexpr uint32_t inkColor = 0x2E3A48;
+constexpr uint32_t placeholderColor = 0xA3AFBC;
+constexpr uint32_t labelColor = 0x5A6777;
+constexpr uint32_t linkColor = 0x3D8BDA;
+constexpr uint32_t errorColor = 0xE0606A;
+// Where the text starts inside the field box: its left column holds the icons.
+constexpr int fieldInset = 90;
+
+rt::Application& app() { return rt::Application::current(); }
+
+std::shared_ptr<rt::TextField> makeText(double size, uint32_t color) {
+  auto f = rt::make<rt::TextField>();
+  f->format.size = size;
+  f->format.color = color;
+  f->format.kerning = true;
+  f->format.leading = 2;
+  return f;
+}
+
+std::shared_ptr<rt::TextField> makeLabel(const std::string& text, double size, uint32_t color) {
+  auto f = makeText(size, color);
+  f->text = text;
+  f->autoSize = rt::AutoSize::Left;
+  return f;
+}
+
+}  // namespace
 
 ContentPanel::ContentPanel(int showWidth_, int showHeight_)
     : showWidth(showWidth_), showHeight(showHeight_) {
   name = "loginContentPanel";
-  graphics.beginFill(0xFFFFFF, 0);
-  graphics.drawRect(0, 0, showWidth, showHeight);
+  build();
+  layout();
+  listen();
+
+  // The form as the state stands, then the last account restored.
+  auto& user = *Activity::user;
+  showName(user.name);
+  showPassword(user.rememberPassword ? user.password : std::string());
+  setTicked(user.rememberPassword);
+  DataBaseControl::getInstance().selectLastUser(
+      app().settings().guestUserName, [this](const SqlResult& r) { getUserInfoBeforeLogin(r); });
+  lastName = Activity::user->name;
+  lastPassword = Activity::user->password;
+  lastRememberPassword = Activity::user->rememberPassword;
 }
 
-void ContentPanel::setUI() {}
+ContentPanel::~ContentPanel() {
+  if (request) request->cancel();
+}
 
-void ContentPanel::hideLoadingIndicator() {}
+void ContentPanel::build() {
+  // A press anywhere in the form lands on it (and takes the focus from a field).
+  graphics.beginFill(0xFFFFFF, 0);
+  graphics.drawRect(0, 0, showWidth, showHeight);
+
+  textBackground =
+      rt::make<BitmapScale9Grid>(AssetsManager::titleTextBackgroundClass(), 15, 154, 80, 590);
+  textBackground->setWidth(showWidth - 80);
+  textBackground->setHeight(168);
+  addChild(textBackground);
+
+  for (auto* field : {&userNameTextField, &passwordTextField}) {
+    *field = makeText(30, inkColor);
+    (*field)->editable = true;
+    (*field)->boxWidth = showWidth - 80 - fieldInset - 20;
+    (*field)->boxHeight = 44;
+    addChild(*field);
+  }
+  userNameTextField->name = "userNameTextField";
+  passwordTextField->name = "passwordTextField";
+
+  rememberPasswordButton = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::unSelectedClass(), AssetsManager::selectedClass()});
+  rememberPasswordButton->name = "rememberPasswordButton";
+  addChild(rememberPasswordButton);
+  rememberPasswordTextField = makeLabel("记住密码", 30, labelColor);
+  rememberPasswordTextField->name = "rememberPasswordTextField";
+  addChild(rememberPasswordTextField);
+
+  errorBitmap = AssetsManager::loginErrorClass().create();
+  errorBitmap->visible = false;
+  addChild(errorBitmap);
+  errorTextField = makeLabel("", 24, errorColor);
+  errorTextField->name = "errorTextField";
+  errorTextField->visible = false;
+  errorTextField->mouseEnabled = false;
+  addChild(errorTextField);
+
+  loading = rt::make<Loading>();
+  loading->name = "loading";
+  loading->mouseEnabled = false;
+  loading->changeVisible(false);
+  addChild(loading);
+
+  const int buttonWidth = showWidth / 2 - 60;
+  const rt::Rect centre{10, 10, 270, 61};
+  registerButton = rt::make<ShowStatusStretchSprite>(
+      std::vector<PictureClass>{AssetsManager::registerBackgroundClass(),
+                                AssetsManager::registerBackgroundDownClass()},
+      buttonWidth, 81, centre, AssetsManager::registerTextClass());
+  registerButton->name = "registerButton";
+  addChild(registerButton);
+  loginButton = rt::make<ShowStatusStretchSprite>(
+      std::vector<PictureClass>{AssetsManager::loginBackgroundClass(),
+                                AssetsManager::loginBackgroundDownClass()},
+      buttonWidth, 81, centre, AssetsManager::loginTextClass());
+  loginButton->name = "loginButton";
+  addChild(loginButton);
+
+  probationTextField = makeLabel("我是游客，体验一下", 30, linkColor);
+  probationTextField->format.underline = true;
+  probationTextField->name = "probationTextField";
+  addChild(probationTextField);
+
+  logo = AssetsManager::backgroundLogoClass().create();
+  logo->smoothing = true;
+  logo->name = "logo";
+  addChild(logo);
+}
+
+void ContentPanel::layout() {
+  const double boxX = 40, boxY = 45, boxH = 168;
+  textBackground->x = boxX;
+  textBackground->y = boxY;
+  // Each field centred on its line of the box (30 and 102 below its top, 40 high).
+  userNameTextField->x = boxX + fieldInset;
+  userNameTextField->y = boxY + 30 + (40 - userNameTextField->boxHeight) / 2;
+  passwordTextField->x = boxX + fieldInset;
+  passwordTextField->y = boxY + 102 + (40 - passwordTextField->boxHeight) / 2;
+
+  const double checkY = boxY + boxH + 40;
+  rememberPasswordButton->x = boxX;
+  rememberPasswordButton->y = checkY;
+  const double checkH = rememberPasswordButton->height();
+  rememberPasswordTextField->x = boxX + rememberPasswordButton->width() + 12;
+  rememberPasswordTextField->y =
+      std::round(checkY + (checkH - rememberPasswordTextField->height()) / 2);
+
+  const double buttonsY = checkY + checkH + 60;
+  registerButton->x = 40;
+  registerButton->y = buttonsY;
+  loginButton->x = showWidth / 2.0 + 20;
+  loginButton->y = buttonsY;
+
+  // The spinner in the middle of the gap between the box and the buttons.
+  const double gapMid = (checkY + checkH + buttonsY) / 2;
+  rt::Rect lb = loading->getBounds(this);
+  loading->x = std::round(loading->x + showWidth / 2.0 - (lb.x + lb.width / 2));
+  loading->y = std::round(loading->y + gapMid - (lb.y + lb.height / 2));
+
+  probationTextField->x = showWidth - 40 - probationTextField->width();
+  probationTextField->y = buttonsY + 81 + 20;
+
+  // The logo in the space below the guest link: at its natural size a little
+  // above the middle when it fits, scaled down to the space when it does not,
+  // left out when there is none.
+  const double linkBottom = probationTextField->y + probationTextField->height();
+  const double free = showHeight - linkBottom - 40;
+  const double logoW = AssetsManager::backgroundLogoClass().width();
+  const double logoH = AssetsManager::backgroundLogoClass().height();
+  if (logoH <= free) {
+    logo->scaleX = logo->scaleY = 1;
+    logo->visible = true;
+    logo->x = std::round((showWidth - logoW) / 2);
+    logo->y = std::round(linkBottom + 40 + 0.382 * (free - logoH));
+  } else if (free > 0) {
+    double s = free / logoH;
+    logo->scaleX = logo->scaleY = s;
+    logo->visible = true;
+    logo->x = std::round((showWidth - logoW * s) / 2);
+    logo->y = std::round(linkBottom + 40);
+  } else {
+    logo->visible = false;
+  }
+}
+
+void ContentPanel::listen() {
+  auto& c = connections_;
+  c.push_back(userNameTextField->on(rt::EventType::FocusIn, [this](rt::Event&) {
+    if (userNameTextField->text == namePlaceholder) {
+      userNameTextField->text.clear();
+      userNameTextField->format.color = inkColor;
+    }
+    errorBitmap->visible = errorTextField->visible = false;
+  }));
+  c.push_back(userNameTextField->on(rt::EventType::FocusOut, [this](rt::Event&) {
+    if (userNameTextField->text.empty()) showName("");
+  }));
+  c.push_back(passwordTextField->on(rt::EventType::FocusIn, [this](rt::Event&) {
+    if (!passwordTextField->displayAsPassword && passwordTextField->text == passwordPlaceholder) {
+      passwordTextField->text.clear();
+      passwordTextField->displayAsPassword = true;
+      passwordTextField->format.color = inkColor;
+    }
+    errorBitmap->visible = errorTextField->visible = false;
+  }));
+  c.push_back(passwordTextField->on(rt::EventType::FocusOut, [this](rt::Event&) {
+    if (passwordTextField->text.empty()) showPassword("");
+  }));
+
+  auto toggle = [this](rt::Event&) { setTicked(!rememberPasswordTicked()); };
+  c.push_back(rememberPasswordButton->on(rt::EventType::Tap, toggle));
+  c.push_back(rememberPasswordTextField->on(rt::EventType::Tap, toggle));
+
+  for (auto* button : {&registerButton, &loginButton}) {
+    ShowStatusStretchSprite* b = button->get();
+    c.push_back(b->on(rt::EventType::Press, [b](rt::Event&) { b->changeShowState(1); }));
+    c.push_back(b->on(rt::EventType::Release, [b](rt::Event&) { b->changeShowState(0); }));
+    c.push_back(b->on(rt::EventType::RollOut, [b](rt::Event&) { b->changeShowState(0); }));
+  }
+  c.push_back(loginButton->on(rt::EventType::Tap, [this](rt::Event&) { loginButtonClick(); }));
+  c.push_back(registerButton->on(rt::EventType::Tap, [this](rt::Event&) {
+    if (Activity::nowBusy || Activity::gestureName != GestureTypeManager::None) return;
+    Activity::nowBusy = true;
+    Activity::panelOrder = 4;
+    SendEvent e(EventManager::PanelChange, true);
+    dispatchEvent(e);
+  }));
+  c.push_back(probationTextField->on(rt::EventType::Tap,
+                                     [this](rt::Event&) { probationTextFieldClick(); }));
+}
+
+void ContentPanel::showName(const std::string& value) {
+  bool placeholder = value.empty();
+  userNameTextField->text = placeholder ? namePlaceholder : value;
+  userNameTextField->format.color = placeholder ? placeholderColor : inkColor;
+}
+
+void ContentPanel::showPassword(const std::string& value) {
+  bool placeholder = value.empty();
+  passwordTextField->text = placeholder ? passwordPlaceholder : value;
+  passwordTextField->displayAsPassword = !placeholder;
+  passwordTextField->format.color = placeholder ? placeholderColor : inkColor;
+}
+
+void ContentPanel::setTicked(bool ticked) { rememberPasswordButton->changeShowState(ticked); }
+
+bool ContentPanel::rememberPasswordTicked() const { return rememberPasswordButton->showState == 1; }
+
+void ContentPanel::setUI() {
+  if (Activity::probation) {
+    // Back from a guest visit: the form the student left. A password its
+    // owner chose not to remember is not shown again.
+    setTicked(lastRememberPassword);
+    const bool passwordShown = lastRememberPassword && lastPassword != passwordPlaceholder;
+    passwordTextField->text = passwordShown ? lastPassword : passwordPlaceholder;
+    passwordTextField->displayAsPassword = passwordShown;
+    passwordTextField->format.color = passwordShown ? inkColor : placeholderColor;
+    userNameTextField->text = lastName;
+    userNameTextField->format.color = lastName == namePlaceholder ? placeholderColor : inkColor;
+  } else {
+    const auto& user = *Activity::user;
+    const bool remembered = user.rememberPassword && !user.password.empty();
+    showPassword(remembered ? user.password : std::string());
+    setTicked(remembered);
+    showName(user.name);
+  }
+  errorBitmap->visible = errorTextField->visible = false;
+  loading->changeVisible(false);
+}
+
+void ContentPanel::hideLoadingIndicator() { loading->changeVisible(false); }
+
+void ContentPanel::showMessage(const std::string& message) {
+  errorTextField->text = message;
+  const double gap = 10;
+  const double w = errorBitmap->width() + gap + errorTextField->width();
+  const double checkBottom = rememberPasswordButton->y + rememberPasswordButton->height();
+  const double mid = (checkBottom + registerButton->y) / 2;
+  errorBitmap->x = std::round((showWidth - w) / 2);
+  errorBitmap->y = std::round(mid - errorBitmap->height() / 2);
+  errorTextField->x = errorBitmap->x + errorBitmap->width() + gap;
+  errorTextField->y = std::round(mid - errorTextField->height() / 2);
+  errorBitmap->visible = errorTextField->visible = true;
+}
+
+void ContentPanel::getUserInfoBeforeLogin(const SqlResult& result) {
+  if (result.data.empty()) return;
+  const SqlRow& row = result.data.front();
+  auto& user = *Activity::user;
+  user.name = row.getText("userName");
+  user.password = row.getText("password");
+  user.rememberPassword = row.getBool("rememberPassword");
+  setUI();
+}
+
+void ContentPanel::loginButtonClick() {
+  if (Activity::nowBusy) return;
+  const auto& name = userNameTextField->text;
+  const auto& password = passwordTextField->text;
+  const bool passwordPlaceholderShown =
+      !passwordTextField->displayAsPassword && password == passwordPlaceholder;
+  if (name.empty() || password.empty() || name == namePlaceholder || passwordPlaceholderShown) {
+    showMessage(emptyFieldsMessage);
+    return;
+  }
+  Activity::probation = false;
+  loginStart();
+}
+
+void ContentPanel::probationTextFieldClick() {
+  if (Activity::nowBusy) return;
+  Activity::probation = true;
+  Activity::user->name = app().settings().guestUserName;
+  Activity::user->password = app().settings().guestPassword;
+  loginStart();
+}
+
+void ContentPanel::loginStart() {
+  Activity::nowBusy = true;
+  errorBitmap->visible = errorTextField->visible = false;
+  loading->changeVisible(true);
+  if (stage()) stage()->setFocus(nullptr);
+  if (Activity::probation) {
+    signInName_ = Activity::user->name;
+    signInPassword_ = Activity::user->password;
+  } else {
+    signInName_ = userNameTextField->text;
+    signInPassword_ = passwordTextField->text;
+  }
+
+  // A failed read leaves its part of the preferences or the list as it was.
+  auto& db = DataBaseControl::getInstance();
+  db.selectUserPreferencesByPassword(signInName_, signInPassword_,
+                                     [this](const SqlResult& r) { getUserInfoAtLogin(r); });
+  lessons = nlohmann::json::array();
+  db.selectUpcomingLessonKeys(signInName_, Activity::user->lessonArrangementCount,
+                              [this](const SqlResult& r) { getLessonArrangementInfo(r); });
+  db.selectPastLessonKeys(signInName_, Activity::user->lessonReviewCount,
+                          [this](const SqlResult& r) { lessonReviewCount(r); });
+
+  nlohmann::json obj = {{"user",
+                         {{"name", signInName_},
+                          {"password", signInPassword_},
+                          {"lessonArrangementCount", Activity::user->lessonArrangementCount},
+                          {"lessonReviewCount", Activity::user->lessonReviewCount}}},
+                        {"lessons", lessons}};
+  if (request) request->cancel();
+  request = app().http().post(
+      app().settings().serviceBaseUrl + "/consul/local/login", {{"obj", obj.dump()}},
+      {.onComplete =
+           [this](std::vector<uint8_t> body) {
+             request.reset();
+             getDataURLLoaderComplete(std::string(body.begin(), body.end()));
+           },
+       .onError =
+           [this](std::string reason) {
+             request.reset();
+             getDataURLLoaderIoError(reason);
+           }});
+}
+
+void ContentPanel::getUserInfoAtLogin(const SqlResult& result) {
+  if (result.data.empty()) return;
+  const SqlRow& row = result.data.front();
+  if (!Activity::probation) {
+    Activity::user = std::make_shared<User>();
+    Activity::user->name = signInName_;
+    Activity::user->password = signInPassword_;
+  }
+  auto& user = *Activity::user;
+  user.autoDownUnderWifi = row.getBool("autoDownUnderWifi");
+  user.lessonArrangementCount = static_cast<int>(row.getInt("lessonArrangementCount"));
+  user.lessonReviewCount = static_cast<int>(row.getInt("lessonReviewCount"));
+  user.autoPlayAudioAtBackground = row.getBool("autoPlayAudioAtBackground");
+}
+
+void ContentPanel::addKnownLessons(const SqlResult& result) {
+  for (const auto& row : result.data) {
+    // A lesson without a stored time is left out: the service then sends it whole.
+    auto time = row.getDate("lastUpdateTime");
+    if (!time) continue;
+    lessons.push_back(
+        {{"id", row.getInt("lessonId")}, {"lastUpdateTime", lastUpdateTimeText(*time)}});
+  }
+}
+
+void ContentPanel::getLessonArrangementInfo(const SqlResult& result) { addKnownLessons(result); }
+
+void ContentPanel::lessonReviewCount(const SqlResult& result) { addKnownLessons(result); }
+
+void ContentPanel::getDataURLLoaderIoError(const std::string& reason) {
+  rt::trace("login: the sign-in request failed: " + reason);
+  loginError(networkMessage);
+}
+
+void ContentPanel::getDataURLLoaderComplete(const std::string& answer) {
+  if (isRefusal(answer)) {
+    loginError(refusedMessage);
+    return;
+  }
+  // The feed is read before anything is sent or written, so that an answer
+  // that is not a feed leaves the device as it was.
+  pugi::xml_document feed;
+  pugi::xml_parse_result parsed = feed.load_buffer(answer.data(), answer.size());
+  if (!parsed || !feed.document_element()) {
+    rt::trace("login: the sign-in answer is not well-formed XML (" +
+              std::string(parsed.description()) + ")");
+    loginError(networkMessage);
+    return;
+  }
+  sendLog();
+
+  bool rowRead = false;
+  rowWritten_ = false;
+  DataBaseControl::getInstance().selectUserPreferences(signInName_, [&](const SqlResult& r) {
+    rowRead = true;
+    getUserInfoAfterLogin(r);
+  });
+  if (!rowRead || !rowWritten_) {
+    Activity::isLogined = false;
+    loginError(storageMessage);
+    return;
+  }
+  if (!Activity::probation) {
+    lastName = signInName_;
+    lastPassword = signInPassword_;
+    lastRememberPassword = rememberPasswordTicked();
+  }
+  XmlParse().parseActivityXml(feed);
+  loginSuccess();
+}
+
+void ContentPanel::getUserInfoAfterLogin(const SqlResult& result) {
+  Activity::isLogined = true;
+  auto& user = *Activity::user;
+  if (!Activity::probation) {
+    user.name = signInName_;
+    user.password = signInPassword_;
+  }
+  user.rememberPassword = rememberPasswordTicked();
+  user.lastLoginTime = app().clock().localTime();
+  auto& db = DataBaseControl::getInstance();
+  auto written = [this](const SqlResult&) { rowWritten_ = true; };
+  if (!result.data.empty()) {
+    const SqlRow& row = result.data.front();
+    user.autoDownUnderWifi = row.getBool("autoDownUnderWifi");
+    user.lessonArrangementCount = static_cast<int>(row.getInt("lessonArrangementCount"));
+    user.lessonReviewCount = static_cast<int>(row.getInt("lessonReviewCount"));
+    user.autoPlayAudioAtBackground = row.getBool("autoPlayAudioAtBackground");
+    db.updateUserLogin(user.name, user.password, user.rememberPassword, written);
+  } else {
+    db.replaceUser(user, written);
+  }
+}
+
+void ContentPanel::sendLog() {
+  nlohmann::json record = {{"user", signInName_},
+                           {"operation", "login"},
+                           {"platform", "android"},
+                           {"version", Activity::version}};
+  // Nobody waits for the answer.
+  app().http().post(app().settings().serviceBaseUrl + "/phoneApp/recordLog",
+                    {{"sendObject", record.dump()}}, {});
+}
+
+void ContentPanel::loginSuccess() {
+  DataBaseParse().parseDataBase();
+  Activity::viewOrder = 0;
+  signInPassword_.clear();
+  // The lock and the spinner stay: the main panel ends them when the lesson
+  // views are in place.
+  SendEvent e(EventManager::LoginStart, true);
+  dispatchEvent(e);
+}
+
+void ContentPanel::loginError(const std::string& message) {
+  signInPassword_.clear();
+  loading->changeVisible(false);
+  showMessage(message);
+  Activity::nowBusy = false;
+}
+
+bool ContentPanel::isRefusal(const std::string& answer) {
+  const char* ws = " \t\r\n\f\v";
+  size_t b = answer.find_first_not_of(ws);
+  if (b == std::string::npos) return false;
+  size_t e = answer.find_last_not_of(ws);
+  std::string number = answer.substr(b, e - b + 1);
+  char* end = nullptr;
+  double v = std::strtod(number.c_str(), &end);
+  return end == number.c_str() + number.size() && v == -1.0;
+}
+
+std::string ContentPanel::lastUpdateTimeText(const rt::LocalDateTime& time) {
+  return time.toSignInText();
+}
 
 }  // namespace quorvia::loginPanel

@@ -1,0 +1,191 @@
+#include "view/mainPanel/ViewPanel.h"
+
+#include "object/Activity.h"
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
+#include "object/ViewTypeManager.h"
+#include "util/DownLoadControl.h"
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
+#include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
+#include "view/mainPanel/viewPanel/loginPanel/LoginPanel.h"
+#include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ResourceManagePanel.h"
+
+namespace quorvia {
+
+ViewPanel::ViewPanel(int showWidth_, int showHeight_, int navigatorPanelShowHeight_)
+    : showWidth(showWidth_),
+      showHeight(showHeight_),
+      navigatorPanelShowHeight(navigatorPanelShowHeight_) {
+  name = "viewPanel";
+}
+
+ViewPanel::~ViewPanel() = default;
+
+MainView* ViewPanel::viewOf(int order) const {
+  switch (order) {
+    case -1:
+      return loginPanel.get();
+    case 0:
+      return lessonArrangementPanel.get();
+    case 1:
+      return lessonReviewPanel.get();
+    case 2:
+      return resourceManagePanel.get();
+    case 3:
+      return morePanel.get();
+    default:
+      return nullptr;
+  }
+}
+
+void ViewPanel::adopt(const std::shared_ptr<MainView>& view) {
+  connections_.push_back(view->on(EventManager::MaskChange, [this](rt::Event& e) {
+    if (e.target == e.currentTarget) maskChange();
+  }));
+  // On top; once on screen it sends its start event itself.
+  addChild(view);
+}
+
+void ViewPanel::create(int order) {
+  const int h = showHeight;
+  switch (order) {
+    case -1:
+      // The login view has no tab bar: it takes the whole screen.
+      loginPanel = rt::make<LoginPanel>(showWidth, h + navigatorPanelShowHeight, effectMode);
+      adopt(loginPanel);
+      break;
+    case 0:
+      lessonArrangementPanel = rt::make<LessonArrangementPanel>(showWidth, h, effectMode);
+      adopt(lessonArrangementPanel);
+      break;
+    case 1:
+      lessonReviewPanel = rt::make<LessonReviewPanel>(showWidth, h, effectMode);
+      adopt(lessonReviewPanel);
+      break;
+    case 2:
+      resourceManagePanel = rt::make<ResourceManagePanel>(showWidth, h, effectMode);
+      adopt(resourceManagePanel);
+      break;
+    case 3:
+      morePanel = rt::make<MorePanel>(showWidth, h, effectMode);
+      adopt(morePanel);
+      break;
+    default:
+      break;
+  }
+}
+
+void ViewPanel::sendStart(const char* type) {
+  SendEvent e(type, false);
+  dispatchEvent(e);
+}
+
+void ViewPanel::prepare(int order, bool isNew) {
+  if (order < -1 || order > 3) return;
+  MainView* view = viewOf(order);
+  if (!view) {
+    create(order);
+    return;
+  }
+  if (isNew) {
+    switch (order) {
+      case -1:
+        // Back at the login view: nothing downloads for a signed-out account.
+        DownLoadControl::getInstance().stopDownLoad();
+        loginPanel->setUI();
+        break;
+      case 0:
+        lessonArrangementPanel->enterUI();
+        break;
+      case 1:
+        lessonReviewPanel->enterUI();
+        break;
+      case 2:
+        resourceManagePanel->setUI();
+        break;
+      case 3:
+        morePanel->setUI();
+        break;
+      default:
+        break;
+    }
+  }
+  view->visible = true;
+  addChild(view->shared_from_this());
+  sendStart(EventManager::NavigatorTabbedChangeStart);
+}
+
+void ViewPanel::setViewUI() {
+  effectMode = Activity::viewOrder > Activity::lastViewOrder;
+  if (effectMode) {
+    prepare(Activity::lastViewOrder, false);
+    prepare(Activity::viewOrder, true);
+  } else {
+    prepare(Activity::viewOrder, true);
+    prepare(Activity::lastViewOrder, false);
+  }
+}
+
+void ViewPanel::firstSetUI() {
+  if (!lessonArrangementPanel) {
+    create(0);
+  } else {
+    lessonArrangementPanel->setUI();
+    lessonArrangementPanel->visible = true;
+    addChild(lessonArrangementPanel);
+    sendStart(EventManager::LoginEnd);
+  }
+  if (!lessonReviewPanel) {
+    create(1);
+  } else {
+    lessonReviewPanel->setUI();
+    lessonReviewPanel->visible = false;
+    addChild(lessonReviewPanel);
+    sendStart(EventManager::LoginEnd);
+  }
+}
+
+void ViewPanel::changePartView() {
+  if (effectMode) {
+    if (MainView* v = viewOf(Activity::viewOrder)) v->startEffect(true);
+  } else {
+    if (MainView* v = viewOf(Activity::lastViewOrder)) v->startEffect(false);
+  }
+}
+
+void ViewPanel::maskChange() {
+  // Forward the old view is wiped away while the new content drops over it;
+  // backward the new view is revealed while the old content rises away.
+  if (effectMode) {
+    if (MainView* v = viewOf(Activity::lastViewOrder)) v->startMaskEffect(false);
+  } else {
+    if (MainView* v = viewOf(Activity::viewOrder)) v->startMaskEffect(true);
+  }
+}
+
+void ViewPanel::resourceEditChange() {
+  if (resourceManagePanel)
+    resourceManagePanel->resourceEditChange();
+  else
+    Activity::nowBusy = false;  // nothing will move, so nobody else would release it
+}
+
+void ViewPanel::resourcePanelChange() {
+  if (resourceManagePanel) resourceManagePanel->resourcePanelChange();
+}
+
+void ViewPanel::resourceRefresh() {
+  if (resourceManagePanel) resourceManagePanel->resourceRefresh();
+}
+
+void ViewPanel::hideLoadingIndicator() {
+  if (loginPanel) loginPanel->hideLoadingIndicator();
+}
+
+void ViewPanel::checkListener() {
+  if (Activity::viewName == ViewTypeManager::ResourceManage && resourceManagePanel)
+    resourceManagePanel->checkListener();
+}
+
+}  // namespace quorvia
