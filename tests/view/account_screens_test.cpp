@@ -9,6 +9,7 @@
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "object/BitmapScale9Grid.h"
+#include "runtime/display/BitmapData.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
 #include "view/ClockPanel.h"
@@ -26,9 +27,9 @@ struct Size {
   int w, h;
 };
 
-std::string shot(const std::string& name, Size s) {
-  return std::string(QUORVIA_TEST_DATA_DIR) + "/shots/" + name + "-" + std::to_string(s.w) + "x" +
-         std::to_string(s.h) + ".png";
+std::string shotName(const std::string& name, Size s) {
+  return std::string(QUORVIA_TEST_DATA_DIR) + "/shots/account-" + name + "-" + std::to_string(s.w) +
+         "x" + std::to_string(s.h);
 }
 
 class Screens : public ::testing::TestWithParam<Size> {
@@ -55,6 +56,16 @@ class Screens : public ::testing::TestWithParam<Size> {
     EXPECT_GE(a.x, 0);
     EXPECT_LE(b.x + b.width, GetParam().w);
   }
+  // Writes the screen as PNG, and a half-size copy beside it (-half.png).
+  bool shot(const std::string& name) {
+    const std::string base = shotName(name, GetParam());
+    if (!h.screenshot(base + ".png")) return false;
+    const rt::BitmapData& frame = h.render();
+    rt::BitmapData half(frame.width() / 2, frame.height() / 2);
+    half.drawBitmap(frame, {0, 0, double(frame.width()), double(frame.height())},
+                    {0, 0, double(half.width()), double(half.height())}, true);
+    return half.writePng((base + "-half.png").c_str());
+  }
   rt::testing::Harness h;
 };
 
@@ -66,7 +77,7 @@ TEST_P(Screens, ExitConfirmation) {
   p->changeState(1);
   h.step(Activity::fastTween + 2);
   expectApart(p->cancelButton(), p->confirmButton());
-  EXPECT_TRUE(h.screenshot(shot("exit", GetParam())));
+  EXPECT_TRUE(shot("exit"));
 }
 
 TEST_P(Screens, UpdateNotice) {
@@ -78,7 +89,7 @@ TEST_P(Screens, UpdateNotice) {
   auto m = p->messageField->getBounds(p->dialog.get());
   EXPECT_GE(m.y, 100);
   EXPECT_LE(m.y + m.height, p->noButton().y);
-  EXPECT_TRUE(h.screenshot(shot("update", GetParam())));
+  EXPECT_TRUE(shot("update"));
 }
 
 TEST_P(Screens, Reminder) {
@@ -89,27 +100,27 @@ TEST_P(Screens, Reminder) {
   auto m = p->messageField->getBounds(&h.stage());
   EXPECT_GE(m.x, 0);
   EXPECT_LE(m.x + m.width, GetParam().w);
-  EXPECT_TRUE(h.screenshot(shot("reminder", GetParam())));
+  EXPECT_TRUE(shot("reminder"));
   p->cancelClick();
 }
 
 TEST_P(Screens, IntroductionSlides) {
   auto p = h.stage().add(rt::make<quorvia::IntroducePanel>(GetParam().w, GetParam().h));
   h.step();
-  EXPECT_TRUE(h.screenshot(shot("introduce-1", GetParam())));
+  EXPECT_TRUE(shot("introduce-1"));
   for (int i = 0; i < 3; ++i) {
     h.drag(*p->slides[i], -GetParam().w / 3.0, 0);
     h.step(Activity::fastTween + 3);
   }
   EXPECT_EQ(p->pagePoint, 3);
-  EXPECT_TRUE(h.screenshot(shot("introduce-4", GetParam())));
+  EXPECT_TRUE(shot("introduce-4"));
 }
 
 TEST_P(Screens, Registration) {
   auto p = h.stage().add(rt::make<quorvia::RegisterViewPanel>(GetParam().w, GetParam().h));
   auto& c = *p->contentPanel;
   h.step();
-  EXPECT_TRUE(h.screenshot(shot("register-empty", GetParam())));
+  EXPECT_TRUE(shot("register-empty"));
   // The lowest element, the message line, stays on screen.
   c.showMessage("授权已经过期。请退出页面后重新进入!");
   c.phoneText->inputField->text = "请输入正确的手机号";
@@ -117,10 +128,10 @@ TEST_P(Screens, Registration) {
   EXPECT_GE(m.x, 0);
   EXPECT_LE(m.x + m.width, GetParam().w);
   EXPECT_LE(m.y + m.height, GetParam().h);
-  EXPECT_TRUE(h.screenshot(shot("register-message", GetParam())));
+  EXPECT_TRUE(shot("register-message"));
   c.form->visible = false;
   c.successView->visible = true;
-  EXPECT_TRUE(h.screenshot(shot("register-success", GetParam())));
+  EXPECT_TRUE(shot("register-success"));
 }
 
 TEST_P(Screens, Settings) {
@@ -132,7 +143,7 @@ TEST_P(Screens, Settings) {
   h.step(Activity::slowTween + 2);
   auto b = p->content->contentSprite->getBounds(&h.stage());
   EXPECT_LE(b.x + b.width, GetParam().w + 0.5);
-  EXPECT_TRUE(h.screenshot(shot("settings", GetParam())));
+  EXPECT_TRUE(shot("settings"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, Screens, ::testing::Values(Size{640, 1136}, Size{480, 800}),
