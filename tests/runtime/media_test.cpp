@@ -18,6 +18,7 @@
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/media/ImageDecoder.h"
 #include "runtime/media/Sound.h"
+#include "runtime/media/SoundStream.h"
 #include "runtime/sdl/SdlBackend.h"
 #include "runtime/testing/Harness.h"
 
@@ -336,6 +337,100 @@ TEST(SoundPlayback, NullSoundGivesNoChannel) {
 
 // ---------------------------------------------------------------------------
 // Spectrum
+
+// ---------------------------------------------------------------------------
+// Recordings streamed from their files
+
+std::string testPath(const std::string& name) {
+  return std::string(QUORVIA_TEST_DATA_DIR) + "/" + name;
+}
+
+TEST(SoundStreaming, OpensWithTheLengthOfTheWholeDecode) {
+  for (const char* name : {"tone440.mp3", "tone1k_stereo.mp3"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    auto stream = SoundStream::open(testPath(name), &error);
+    ASSERT_TRUE(stream) << error;
+    auto whole = loadTone(name);
+    ASSERT_TRUE(whole);
+    EXPECT_NEAR(stream->lengthMs(), whole->lengthMs(), 1000.0 / 44100 + 0.01);
+  }
+}
+
+TEST(SoundStreaming, MissingOrGarbageFilesGiveNullWithAReason) {
+  std::string dir = rt::testing::makeTempDir("stream");
+  {
+    std::ofstream(dir + "/garbage.mp3") << std::string(5000, 'x');
+    std::ofstream(dir + "/empty.mp3");
+  }
+  for (const std::string& path : {dir + "/missing.mp3", dir + "/garbage.mp3", dir + "/empty.mp3"}) {
+    std::string error;
+    EXPECT_EQ(SoundStream::open(path, &error), nullptr) << path;
+    EXPECT_FALSE(error.empty()) << path;
+  }
+  rt::testing::removeTree(dir);
+}
+
+// The same samples come out as from the decoded sound, also from a position.
+TEST(SoundStreaming, ReaderGivesTheSamplesOfTheWholeDecode) {
+  auto whole = loadTone("tone1k_stereo.mp3");
+  auto stream = SoundStream::open(testPath("tone1k_stereo.mp3"));
+  ASSERT_TRUE(whole && stream);
+  for (double startMs : {0.0, 500.0}) {
+    SCOPED_TRACE(startMs);
+    SoundStream::Reader reader(*stream, startMs, 44100);
+    std::vector<float> got;
+    std::vector<float> buf(1000 * 2);
+    while (!reader.finished()) {
+      size_t n = reader.take(buf.data(), 1000, true);
+      got.insert(got.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n * 2));
+    }
+    auto first = static_cast<size_t>(std::llround(startMs * 44.1));
+    ASSERT_EQ(got.size() / 2, whole->frames() - first);
+    double worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+      worst =
+          std::max(worst, static_cast<double>(std::abs(got[i] - whole->samples()[first * 2 + i])));
+    EXPECT_LT(worst, 1e-4);
+  }
+}
+
+TEST(SoundStreaming, PlaysOnTheClockEndsOnceAndStopsWithoutNotice) {
+  rt::testing::Harness h;
+  auto stream = SoundStream::open(testPath("tone440.mp3"));
+  ASSERT_TRUE(stream);
+  const double frameMs = h.app().frameIntervalMs();
+  auto channel = h.app().sound().playStream(stream, 1000);
+  ASSERT_TRUE(channel);
+  EndCounter ends(*channel);
+  EXPECT_NEAR(channel->position(), 1000, 0.1);
+  int64_t t0 = h.clock().nowMs();
+  h.step(12);
+  EXPECT_NEAR(channel->position(), 1000.0 + static_cast<double>(h.clock().nowMs() - t0),
+              frameMs + 1);
+  // While it plays the spectrum shows the tone's energy.
+  auto spectrum = h.app().sound().computeSpectrum();
+  EXPECT_GT(*std::max_element(spectrum.begin(), spectrum.begin() + 256), 0.1f);
+  ASSERT_TRUE(h.runUntil([&] { return ends.count > 0; }, 100));
+  EXPECT_NEAR(static_cast<double>(h.clock().nowMs() - t0), stream->lengthMs() - 1000, 2 * frameMs);
+  h.step(10);
+  EXPECT_EQ(ends.count, 1);
+
+  auto second = h.app().sound().playStream(stream, 0);
+  EndCounter secondEnds(*second);
+  h.step(6);
+  double at = second->position();
+  second->stop();
+  h.step(100);
+  EXPECT_EQ(secondEnds.count, 0);
+  EXPECT_EQ(second->position(), at);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+  // A start at the end completes at once.
+  auto third = h.app().sound().playStream(stream, stream->lengthMs());
+  EndCounter thirdEnds(*third);
+  h.step(2);
+  EXPECT_EQ(thirdEnds.count, 1);
+}
 
 TEST(SoundSpectrum, PeaksAtTheToneWhilePlayingAndIsZeroOtherwise) {
   rt::testing::Harness h;

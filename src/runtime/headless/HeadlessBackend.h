@@ -20,6 +20,7 @@ class SilentAudioOutput : public AudioOutput {
   int sampleRate() const override { return rate_; }
   void setSource(Source source) override { source_ = std::move(source); }
   void pump() override;
+  bool waitsForStreams() const override { return true; }
 
  private:
   const Clock& clock_;

@@ -16,6 +16,10 @@ class AudioOutput {
   virtual void setSource(Source source) = 0;
   // Called once per frame on the user-interface thread (the silent device pulls here).
   virtual void pump() {}
+  // Whether the source may wait briefly for a streamed recording's decoder.
+  // A device on a test clock waits, so that positions never depend on the
+  // machine's speed; a real-time device takes silence instead.
+  virtual bool waitsForStreams() const { return false; }
 };
 
 }  // namespace rt

@@ -11,6 +11,7 @@
 
 #include "runtime/app/Application.h"
 #include "runtime/media/AudioOutput.h"
+#include "runtime/media/SoundStream.h"
 
 namespace rt {
 
@@ -193,7 +194,9 @@ struct MixCore;
 }
 
 struct SoundChannel::State {
+  // A decoded sound, or a recording decoded ahead by its reader.
   std::shared_ptr<const Sound> sound;
+  std::unique_ptr<SoundStream::Reader> reader;
   int rate = 44100;
   // Written by the audio thread under the mixer's lock, read anywhere.
   std::atomic<int64_t> frame{0};
@@ -218,6 +221,8 @@ struct MixCore {
   std::vector<StatePtr> ended;
   std::array<float, HistoryFrames * 2> history{};
   size_t historyPos = 0;  // next frame to write; the oldest frame
+  bool waitForStreams = false;
+  std::vector<float> scratch = std::vector<float>(8192 * 2);
 
   void render(float* out, int frames) {
     auto n = static_cast<size_t>(std::max(frames, 0));
@@ -225,15 +230,28 @@ struct MixCore {
     std::lock_guard lock(m);
     for (size_t i = 0; i < playing.size();) {
       StatePtr& st = playing[i];
-      const std::vector<float>& src = st->sound->samples_;
-      auto total = static_cast<int64_t>(src.size() / 2);
       int64_t pos = st->frame.load(std::memory_order_relaxed);
-      auto take = static_cast<size_t>(std::clamp<int64_t>(total - pos, 0, static_cast<int64_t>(n)));
-      const float* s = src.data() + pos * 2;
-      for (size_t k = 0; k < take * 2; ++k) out[k] += s[k];
-      pos += static_cast<int64_t>(take);
+      bool done = false;
+      if (st->reader) {
+        // Only what the decoder has ready plays; a real-time device that
+        // runs ahead of it hears silence and the position waits.
+        if (scratch.size() < n * 2) scratch.resize(n * 2);
+        size_t got = st->reader->take(scratch.data(), n, waitForStreams);
+        for (size_t k = 0; k < got * 2; ++k) out[k] += scratch[k];
+        pos += static_cast<int64_t>(got);
+        done = st->reader->finished();
+      } else {
+        const std::vector<float>& src = st->sound->samples_;
+        auto total = static_cast<int64_t>(src.size() / 2);
+        auto take =
+            static_cast<size_t>(std::clamp<int64_t>(total - pos, 0, static_cast<int64_t>(n)));
+        const float* s = src.data() + pos * 2;
+        for (size_t k = 0; k < take * 2; ++k) out[k] += s[k];
+        pos += static_cast<int64_t>(take);
+        done = pos >= total;
+      }
       st->frame.store(pos, std::memory_order_relaxed);
-      if (pos >= total) {
+      if (done) {
         st->active.store(false);
         ended.push_back(std::move(st));
         playing.erase(playing.begin() + static_cast<std::ptrdiff_t>(i));
@@ -272,6 +290,8 @@ void SoundChannel::stop() {
     std::lock_guard lock(core->m);
     core->remove(state);
   }
+  // Out of the mixer now: the decoder of a recording can stop at once.
+  state->reader.reset();
 }
 
 bool SoundChannel::playing() const { return state && state->active.load(); }
@@ -290,6 +310,7 @@ struct SoundMixer::Impl {
 SoundMixer::SoundMixer(AudioOutput& output) : impl_(std::make_unique<Impl>()) {
   impl_->out = &output;
   impl_->rate = output.sampleRate() > 0 ? output.sampleRate() : 44100;
+  impl_->core->waitForStreams = output.waitsForStreams();
   impl_->fft = kiss_fftr_alloc(SpectrumPoints, 0, nullptr, nullptr);
   for (int i = 0; i < SpectrumPoints; ++i) {
     impl_->window[static_cast<size_t>(i)] =
@@ -329,6 +350,31 @@ std::shared_ptr<SoundChannel> SoundMixer::play(std::shared_ptr<Sound> sound, dou
   st->channel = channel;
   std::lock_guard lock(impl_->core->m);
   if (st->frame >= total) {
+    st->active = false;
+    impl_->core->ended.push_back(st);
+  } else {
+    impl_->core->playing.push_back(st);
+  }
+  return channel;
+}
+
+std::shared_ptr<SoundChannel> SoundMixer::playStream(std::shared_ptr<SoundStream> stream,
+                                                     double startMs) {
+  if (!stream) {
+    trace("play: no recording");
+    return nullptr;
+  }
+  auto st = std::make_shared<SoundChannel::State>();
+  st->rate = impl_->rate;
+  st->core = impl_->core;
+  double start = std::isfinite(startMs) ? std::clamp(startMs, 0.0, stream->lengthMs()) : 0;
+  st->frame = std::llround(start * impl_->rate / 1000.0);
+  st->reader = std::make_unique<SoundStream::Reader>(*stream, start, impl_->rate);
+  auto channel = std::make_shared<SoundChannel>();
+  channel->state = st;
+  st->channel = channel;
+  std::lock_guard lock(impl_->core->m);
+  if (start >= stream->lengthMs()) {
     st->active = false;
     impl_->core->ended.push_back(st);
   } else {

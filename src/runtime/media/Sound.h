@@ -12,6 +12,7 @@ namespace rt {
 
 class AudioOutput;
 class SoundMixer;
+class SoundStream;
 
 // Decoded PCM of one sound (MP3 through libmpg123), stereo float at the mixer's rate.
 // A sound never changes once decoded, so any number of channels may play it at once.
@@ -70,6 +71,9 @@ class SoundMixer {
   // Starts playback at a position in milliseconds (clamped to the sound). A
   // start at or past the end completes at the next poll(). Null for a null sound.
   std::shared_ptr<SoundChannel> play(std::shared_ptr<Sound> sound, double startMs = 0);
+  // Plays a recording from its file, decoded a few seconds ahead off this
+  // thread. The channel behaves as one of a decoded sound. Null for a null stream.
+  std::shared_ptr<SoundChannel> playStream(std::shared_ptr<SoundStream> stream, double startMs = 0);
   // Stops every channel, without end notices.
   void stopAll();
   // Number of channels playing now.
