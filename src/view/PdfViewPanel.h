@@ -1,19 +1,126 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "object/BitmapScale9Grid.h"
 #include "object/activity/lesson/course/Resource.h"
+#include "runtime/display/Bitmap.h"
+#include "runtime/display/Geometry.h"
+#include "runtime/media/ImageHeader.h"
+#include "util/MoveControl.h"
+#include "util/Tween.h"
 #include "view/SlidingPanel.h"
+#include "view/comp/ShowStatusFixSprite.h"
 
 namespace quorvia {
 
+// The page viewer: a downloaded slide deck as one strip of pages, turned a
+// quarter turn clockwise so that it reads in landscape on a portrait screen.
+// The reader drags the strip, zooms with two buttons or a pinch up to 2,
+// jumps with the slider and leaves with the back button; the controls fade
+// after 2000 ms without pointer movement.
+//
+// Every size below is logical (after the quarter turn): showWidth is the
+// screen's height and showHeight the screen's width.
+//
+// Page files are read when a deck opens and their natural sizes taken from
+// their headers, but only the pages near the visible band are decoded and
+// kept; a page that moves far away gives its pixels back.
 class PdfViewPanel : public SlidingPanel {
  public:
   PdfViewPanel(std::shared_ptr<Resource> resource, int width, int height);
-  // Shows another item in place and announces that it is ready to slide in.
+  // Shows another deck in place, from its first page, and announces that it
+  // is ready to slide in.
   void changeResource(std::shared_ptr<Resource> resource);
 
+  // The knob was dragged to ratio r (ratioX): the strip follows.
+  void setPageWithdContent(double ratioX, double ratioY);
+  // The strip was dragged or placed at vertical ratio q (ratioY): the knob
+  // and the counter follow.
+  void setPageWithSlider(double ratioX, double ratioY);
+  // The zoom buttons' looks for the strip's scale, then the visibility pass.
+  void checkZoom();
+
+  // Zoom taps and the pinch, also used by the buttons' taps.
+  void zoomIn();
+  void zoomOut();
+  void pinch(double factorX, double factorY, rt::Point stageCentre);
+
   std::shared_ptr<Resource> resource;
+  // Fit scale; 0 while no page of the deck has been measured.
+  double scale = 0;
+  double scaleStep = 0;
+  // Natural size of the page that measured the deck.
+  double pageWidth = 0, pageHeight = 0;
+  int64_t lastTouchTime = 0;
+  // The drag range (x from -X to 0, y from -E to 0) and the slider's span E.
+  rt::Rect dragRange;
+  double sliderSpan = 0;
+  int screenWidth = 0, screenHeight = 0;
+
+  // Display nodes.
+  std::shared_ptr<rt::Sprite> content;     // carries the quarter turn
+  std::shared_ptr<rt::Sprite> pageSprite;  // the strip
+  std::vector<std::shared_ptr<rt::Sprite>> pages;
+  std::shared_ptr<rt::Sprite> controls;
+  std::shared_ptr<BitmapScale9Grid> topBar, bottomBar, sliderTrack;
+  std::shared_ptr<ShowStatusFixSprite> backButton, zoomInButton, zoomOutButton;
+  std::shared_ptr<rt::Sprite> slider;
+  std::shared_ptr<ShowStatusBitmapTextFixSprite> pageCounter;
+  double sliderStart = 0, sliderRange = 0;
+
+  std::unique_ptr<MoveControl> pageMove;
+  std::unique_ptr<MoveControl> sliderMove;
+  std::shared_ptr<Tween> fadeTween;
+
+  // What the viewer knows of each page of the deck shown.
+  struct Page {
+    std::vector<uint8_t> bytes;        // the page file, empty when missing
+    std::optional<rt::ImageHeader::Size> natural;  // from the header, then the decode
+    bool decoding = false;             // a decode is on its way
+    bool failed = false;               // the bytes cannot be decoded
+    std::shared_ptr<rt::Bitmap> picture;
+  };
+  std::vector<Page> pageStates;
+  // Bumped for every deck, so that a decode of an earlier deck is dropped.
+  uint64_t deckGeneration = 0;
+  // Decodes on their way, and how many may be at once.
+  int decodesInFlight = 0;
+  static constexpr int MaxDecodesInFlight = 3;
+  // Decoded pages kept: the visible band and this many bands above and
+  // below it are decoded; pages beyond twice that give their pixels back.
+  static constexpr double PrefetchBands = 1;
+
+  // The visibility pass: a page node is shown exactly when it meets the band.
+  void showVisiblePages();
+  // The band [top, bottom) of the strip in unscaled units.
+  std::pair<int, int> visibleBand() const;
+  // Number of pages holding decoded pixels (for tests and the benchmark).
+  size_t decodedPageCount() const;
+
+ private:
+  void buildControls();
+  void loadPages();
+  void measurePage(size_t index);
+  void placePage(size_t index);
+  void updateRanges();
+  void updateDecodes();
+  void requestDecode(size_t index);
+  void startFading();
+  void onFrame();
+  void onPointerMove();
+  void setCounter(int n);
+  double stripScale() const;
+  double pageTop(size_t index) const;
+  double pageExtent(size_t index) const;
+
+  rt::Connection frame_;
+  rt::Connection pointer_;
+  rt::Connection pointerPress_;
+  rt::Connection fadeFinish_;
 };
 
 }  // namespace quorvia

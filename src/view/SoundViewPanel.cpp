@@ -1,24 +1,411 @@
 #include "view/SoundViewPanel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "object/Activity.h"
+#include "object/AssetsManager.h"
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
 #include "object/ViewTypeManager.h"
+#include "object/activity/Lesson.h"
+#include "object/activity/User.h"
+#include "runtime/app/Application.h"
+#include "runtime/event/Event.h"
+#include "runtime/io/Files.h"
+#include "util/Convert.h"
+#include "util/DownLoadControl.h"
 
 namespace quorvia {
+
+namespace {
+
+constexpr int TitleHeight = 88;
+constexpr int NameMargin = 30;
+constexpr int TimeBarHeight = 138;
+constexpr int ControlHeight = 270;
+constexpr int TableHeight = 128;
+constexpr uint32_t Ink = 0x2B3A4A;
+constexpr uint32_t InkSoft = 0x5B6B7D;
+constexpr uint32_t SpectrumBlue = 0x2F7FE0;
+
+std::shared_ptr<rt::TextField> makeText(const std::string& text, int size, uint32_t color,
+                                        bool bold = false) {
+  auto f = std::make_shared<rt::TextField>();
+  f->format.size = size;
+  f->format.color = color;
+  f->format.bold = bold;
+  f->format.kerning = true;
+  f->format.leading = 2;
+  f->mouseEnabled = false;
+  f->autoSize = rt::AutoSize::Left;
+  f->text = text;
+  return f;
+}
+
+// Picture 1 while pressed, 0 otherwise; never while the button shows 2.
+void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
+  auto* p = &b;
+  keep.push_back(b.on(rt::EventType::Press, [p](rt::Event&) {
+    if (p->showState != 2) p->changeShowState(1);
+  }));
+  for (const char* t : {rt::EventType::Release, rt::EventType::RollOut}) {
+    keep.push_back(b.on(t, [p](rt::Event&) {
+      if (p->showState != 2) p->changeShowState(0);
+    }));
+  }
+}
+
+}  // namespace
+
+std::string SoundViewPanel::recordingName(const Resource& r) {
+  std::string date;
+  if (auto lesson = r.lesson.lock(); lesson && lesson->dateDate) {
+    const rt::LocalDateTime& d = *lesson->dateDate;
+    date = std::to_string(d.year) + Convert::convertDoubleNumeral(d.month) +
+           Convert::convertDoubleNumeral(d.day);
+  }
+  return date + "上课录音";
+}
 
 SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int height)
     : SlidingPanel(width, height, true), resource(std::move(r)) {
   name = "soundViewPanel";
-  graphics.beginFill(0xF3F5F8);
-  graphics.drawRect(0, 0, width, height);
   Activity::viewName = ViewTypeManager::SoundView;
+  const double W = width, H = height;
+  graphics.beginFill(0xEEF3F9);
+  graphics.drawRect(0, 0, W, H);
+
+  // Title bar.
+  titleBackground = rt::make<BitmapScale9Grid>(AssetsManager::resourceTitleBackgroundClass(), 10,
+                                               78, 10, 630);
+  titleBackground->setWidth(W);
+  titleBackground->setHeight(TitleHeight);
+  addChild(titleBackground);
+  backButton = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::pdfBackClass(), AssetsManager::pdfBackClickClass()});
+  backButton->name = "soundBack";
+  backButton->x = 16;
+  backButton->y = (TitleHeight - backButton->height()) / 2;
+  addChild(backButton);
+  pushLooks(*backButton, connections);
+  connections.push_back(backButton->on(rt::EventType::Tap, [this](rt::Event&) {
+    if (Activity::nowBusy) return;
+    Activity::nowBusy = true;
+    Activity::panelOrder = Activity::fromPanelOrder;
+    SendEvent e(EventManager::PanelChange, true);
+    dispatchEvent(e);
+  }));
+
+  // The name, centred below the title.
+  nameField = makeText(resource ? recordingName(*resource) : "", 30, Ink, true);
+  nameField->name = "soundName";
+  nameField->y = TitleHeight + NameMargin;
+  addChild(nameField);
+  layoutName();
+
+  // The layout rule: what is left for the spacing and the spectrum.
+  const double nameHeight = nameField->height();
+  const int F = static_cast<int>(H - TitleHeight - NameMargin - nameHeight - TimeBarHeight -
+                                 ControlHeight);
+  const bool withSpectrum = F >= 80;
+  // A screen shorter than the panel's fixed parts gets no negative spacing.
+  spacing = withSpectrum ? (F - 80) / 4 : std::max(0, F);
+
+  // The control area.
+  const double areaY = TitleHeight + NameMargin + nameHeight;
+  const double tableY = areaY + spacing + ControlHeight - TableHeight;
+  table = rt::make<BitmapScale9Grid>(AssetsManager::tableClass(), 122, 125, 110, 530);
+  table->setWidth(W);
+  table->setHeight(TableHeight);
+  table->y = tableY;
+  addChild(table);
+  const double playCentre = std::round(W * 200 / 640);
+  const double stopCentre = std::round(W * 420 / 640);
+  playShadow = AssetsManager::playShadowClass().create();
+  playShadow->x = playCentre - playShadow->width() / 2;
+  playShadow->y = tableY + 48;
+  addChild(playShadow);
+  stopShadow = AssetsManager::stopShadowClass().create();
+  stopShadow->x = stopCentre - stopShadow->width() / 2;
+  stopShadow->y = tableY + 52;
+  addChild(stopShadow);
+
+  playButton = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::playClass(), AssetsManager::playClickClass()});
+  playButton->name = "play";
+  playButton->x = playCentre - playButton->width() / 2;
+  playButton->y = tableY - 90;
+  addChild(playButton);
+  pushLooks(*playButton, connections);
+  connections.push_back(playButton->on(rt::EventType::Tap, [this](rt::Event&) { play(); }));
+
+  pauseButton = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::pauseClass(), AssetsManager::pauseClickClass()});
+  pauseButton->name = "pause";
+  pauseButton->x = playButton->x;
+  pauseButton->y = playButton->y;
+  pauseButton->visible = false;
+  addChild(pauseButton);
+  pushLooks(*pauseButton, connections);
+  connections.push_back(pauseButton->on(rt::EventType::Tap, [this](rt::Event&) { pause(); }));
+
+  stopButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
+      AssetsManager::stopClass(), AssetsManager::stopClickClass(),
+      AssetsManager::stopInvalidClass()});
+  stopButton->name = "stop";
+  stopButton->x = stopCentre - stopButton->width() / 2;
+  stopButton->y = tableY - 46;
+  addChild(stopButton);
+  pushLooks(*stopButton, connections);
+  connections.push_back(stopButton->on(rt::EventType::Tap, [this](rt::Event&) {
+    if (stopButton->showState != 2) stop();
+  }));
+  stopButton->changeShowState(2);
+
+  // The time area, down to the bottom of the screen.
+  const double timeY = areaY + spacing + ControlHeight;
+  timeBackground = rt::make<BitmapScale9Grid>(AssetsManager::soundViewBackgroundClass(), 10, 543,
+                                              10, 630);
+  timeBackground->setWidth(W);
+  timeBackground->setHeight(std::max(timeBackground->minHeight, H - timeY));
+  timeBackground->y = timeY;
+  addChild(timeBackground);
+
+  elapsedField = makeText("00:00:00", 24, InkSoft);
+  elapsedField->name = "elapsedTime";
+  elapsedField->x = 30 * W / 640;
+  elapsedField->y = timeY + 69 - elapsedField->height() / 2;
+  addChild(elapsedField);
+  totalField = makeText("00:00:00", 24, InkSoft);
+  totalField->name = "totalTime";
+  totalField->x = W - 30 * W / 640 - totalField->width();
+  totalField->y = elapsedField->y;
+  addChild(totalField);
+
+  const double barX = elapsedField->x + elapsedField->width() + 10;
+  const int barWidth = std::max(20, static_cast<int>(totalField->x - 10 - barX));
+  progressBar = rt::make<soundViewPanel::ProgressBarSprite>(barWidth, TimeBarHeight);
+  progressBar->x = barX;
+  progressBar->y = timeY;
+  addChild(progressBar);
+  connections.push_back(progressBar->on(rt::EventType::Tap, [this](rt::Event& e) {
+    seek(progressBar->globalToLocal({e.stageX, e.stageY}).x);
+  }));
+
+  playerIcon = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
+      AssetsManager::playerIconClass(), AssetsManager::playerIconInvalidClass()});
+  playerIcon->name = "playerIcon";
+  playerIcon->mouseEnabled = false;
+  playerIcon->mouseChildren = false;
+  playerIcon->y = timeY + TimeBarHeight / 2.0 - playerIcon->height() / 2;
+  addChild(playerIcon);
+
+  if (withSpectrum) {
+    const double frameHeight = F - spacing - 23;
+    waveBackground = rt::make<BitmapScale9Grid>(AssetsManager::waveBackgroundClass(), 20, 207, 30,
+                                                610);
+    waveBackground->setWidth(W - 46);
+    waveBackground->setHeight(frameHeight);
+    waveBackground->x = 23;
+    waveBackground->y = timeY + TimeBarHeight;
+    addChild(waveBackground);
+    spectrum = rt::make<rt::Shape>();
+    spectrum->name = "spectrum";
+    spectrum->x = waveBackground->x + 30;
+    spectrum->y = waveBackground->y + 20;
+    spectrumWidth = W - 46 - 60;
+    spectrumHeight = frameHeight - 40;
+    addChild(spectrum);
+  }
+  setProgress(0);
+
+  if (rt::Application::exists()) {
+    // Handled whether or not the panel is in front, for its whole life.
+    deactivate_ = rt::Application::current().onDeactivate([this] { onDeactivate(); });
+  }
+  openSound();
+  startUpdater();
+}
+
+void SoundViewPanel::layoutName() {
+  nameField->x = std::round((showWidth - nameField->width()) / 2);
+}
+
+void SoundViewPanel::openSound() {
+  sound.reset();
+  soundLength = 0;
+  if (resource && resource->url) {
+    auto path = DownLoadControl::storagePath(*resource->url);
+    std::optional<std::string> absolute;
+    if (path && rt::Application::exists()) absolute = rt::Application::current().files().resolve(*path);
+    std::string error;
+    if (absolute) sound = rt::SoundStream::open(*absolute, &error);
+    if (!sound) {
+      rt::trace("audio player: the recording cannot be played: " +
+                (error.empty() ? std::string("no storage path for ") + *resource->url : error));
+    }
+  } else {
+    rt::trace("audio player: the recording has no address");
+  }
+  if (sound) soundLength = sound->lengthMs();
+  totalField->text = Convert::convertTimeToString(static_cast<int64_t>(soundLength));
 }
 
 void SoundViewPanel::changeResource(std::shared_ptr<Resource> r) {
-  resource = std::move(r);
   Activity::viewName = ViewTypeManager::SoundView;
+  if (r != resource) {
+    resource = std::move(r);
+    playState = false;
+    complete_.disconnect();
+    dropChannel();
+    soundChannelPosition = 0;
+    showIdle();
+    // The name keeps the form the rows show, centred again.
+    nameField->text = resource ? recordingName(*resource) : "";
+    layoutName();
+    openSound();
+  }
+  startUpdater();
   sendPanelChangeStart();
 }
 
-void SoundViewPanel::stopAudio() { Activity::soundResource.reset(); }
+void SoundViewPanel::dropChannel() {
+  if (soundChannel) soundChannel->stop();
+  soundChannel.reset();
+}
+
+// Elapsed 00:00:00, bar and icon at the start, spectrum cleared, stop
+// disabled, play shown.
+void SoundViewPanel::showIdle() {
+  elapsedField->text = "00:00:00";
+  setProgress(0);
+  if (spectrum) spectrum->graphics.clear();
+  stopButton->changeShowState(2);
+  playButton->visible = true;
+  pauseButton->visible = false;
+}
+
+void SoundViewPanel::setProgress(int p) {
+  progressBar->setProgress(p);
+  playerIcon->x = progressBar->x + progressBar->showWidth * p / 100.0 - playerIcon->width() / 2;
+}
+
+void SoundViewPanel::play() {
+  if (!sound || !rt::Application::exists()) {
+    rt::trace("audio player: nothing to play");
+    return;
+  }
+  complete_.disconnect();
+  dropChannel();
+  playState = true;
+  Activity::soundResource = resource;
+  playButton->visible = false;
+  pauseButton->visible = true;
+  stopButton->changeShowState(0);
+  soundChannel = rt::Application::current().sound().playStream(sound, soundChannelPosition);
+  if (soundChannel) {
+    complete_ = soundChannel->on(rt::SoundChannel::SoundComplete,
+                                 [this](rt::Event&) { onSoundComplete(); });
+  }
+}
+
+void SoundViewPanel::pause() {
+  complete_.disconnect();
+  playState = false;
+  if (soundChannel) soundChannelPosition = soundChannel->position();
+  dropChannel();
+  playButton->visible = true;
+  pauseButton->visible = false;
+}
+
+void SoundViewPanel::stop() {
+  complete_.disconnect();
+  playState = false;
+  soundChannelPosition = 0;
+  dropChannel();
+  Activity::soundResource.reset();
+  showIdle();
+}
+
+void SoundViewPanel::stopSound() {
+  if (Activity::soundResource == resource) Activity::soundResource.reset();
+  stop();
+}
+
+void SoundViewPanel::seek(double localX) {
+  if (!sound || !rt::Application::exists()) {
+    rt::trace("audio player: nothing to seek in");
+    return;
+  }
+  complete_.disconnect();
+  dropChannel();
+  playState = true;
+  Activity::soundResource = resource;
+  double ratio = progressBar->showWidth > 0 ? localX / progressBar->showWidth : 0;
+  int p = std::clamp(static_cast<int>(ratio * 100), 0, 100);
+  soundChannel = rt::Application::current().sound().playStream(sound, p * soundLength / 100);
+  if (soundChannel) {
+    complete_ = soundChannel->on(rt::SoundChannel::SoundComplete,
+                                 [this](rt::Event&) { onSoundComplete(); });
+  }
+  setProgress(p);
+  playButton->visible = false;
+  pauseButton->visible = true;
+  stopButton->changeShowState(0);
+}
+
+void SoundViewPanel::onSoundComplete() {
+  complete_.disconnect();
+  playState = false;
+  dropChannel();
+  Activity::soundResource.reset();
+  soundChannelPosition = 0;
+  showIdle();
+}
+
+void SoundViewPanel::stopAudio() {
+  if (!playState) return;
+  complete_.disconnect();
+  dropChannel();
+  playState = false;
+  soundChannelPosition = 0;
+  playButton->visible = true;
+  pauseButton->visible = false;
+}
+
+void SoundViewPanel::onDeactivate() {
+  if (playState && Activity::user && !Activity::user->autoPlayAudioAtBackground) pause();
+}
+
+void SoundViewPanel::startUpdater() {
+  if (!rt::Application::exists()) return;
+  frame_ = rt::Application::current().onFrame([this] { onFrame(); });
+}
+
+void SoundViewPanel::onFrame() {
+  if (Activity::viewName != ViewTypeManager::SoundView) {
+    frame_.disconnect();
+    return;
+  }
+  if (!playState || !soundChannel) return;
+  double position = soundChannel->position();
+  elapsedField->text = Convert::convertTimeToString(static_cast<int64_t>(position));
+  // A recording of length 0 stands at 0 %.
+  int p = soundLength > 0 ? std::clamp(static_cast<int>(position / soundLength * 100), 0, 100) : 0;
+  setProgress(p);
+  if (spectrum) {
+    auto values = rt::Application::current().sound().computeSpectrum();
+    rt::Graphics& g = spectrum->graphics;
+    g.clear();
+    g.lineStyle(1, SpectrumBlue);
+    const double w = spectrumWidth, h = spectrumHeight;
+    g.moveTo(0, h);
+    for (int i = 1; i < 256; ++i) {
+      double v = values[static_cast<size_t>(i - 1)];
+      g.lineTo(w / 256 * i, h - h * v);
+    }
+  }
+}
 
 }  // namespace quorvia

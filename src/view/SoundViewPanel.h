@@ -1,21 +1,87 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "object/BitmapScale9Grid.h"
 #include "object/activity/lesson/course/Resource.h"
+#include "runtime/display/Graphics.h"
+#include "runtime/display/TextField.h"
+#include "runtime/media/Sound.h"
+#include "runtime/media/SoundStream.h"
 #include "view/SlidingPanel.h"
+#include "view/comp/ShowStatusFixSprite.h"
+#include "view/soundViewPanel/ProgressBarSprite.h"
 
 namespace quorvia {
 
+// The audio player: one downloaded lesson recording with play, pause, stop,
+// seeking in whole percents on the time bar, the elapsed and total time and,
+// where the screen is tall enough, the live spectrum. Playback goes on while
+// other panels are in front. The recording streams from its file.
 class SoundViewPanel : public SlidingPanel {
  public:
   SoundViewPanel(std::shared_ptr<Resource> resource, int width, int height);
-  // Shows another item in place and announces that it is ready to slide in.
+  // Shows another recording (a new one stops the one held) and announces
+  // that the panel is ready to slide in.
   void changeResource(std::shared_ptr<Resource> resource);
-  // Stops playback when the user signs out.
+  // Stops playback when the user signs out; the display keeps its time.
   void stopAudio();
+  // Stops as the stop button does and leaves the player idle; for a
+  // recording that is being deleted. Works whatever the buttons show.
+  void stopSound();
+  // Whether the player holds this recording.
+  bool holds(const Resource& r) const { return resource.get() == &r; }
+
+  // The name of a recording as its rows show it: the lesson's date as
+  // YYYYMMDD followed by "上课录音".
+  static std::string recordingName(const Resource& r);
 
   std::shared_ptr<Resource> resource;
+  // The recording's file, opened for streaming; null when missing or not a sound.
+  std::shared_ptr<rt::SoundStream> sound;
+  double soundLength = 0;  // ms
+  std::shared_ptr<rt::SoundChannel> soundChannel;
+  double soundChannelPosition = 0;
+  bool playState = false;
+
+  // Nodes, top to bottom.
+  std::shared_ptr<BitmapScale9Grid> titleBackground;
+  std::shared_ptr<ShowStatusFixSprite> backButton;
+  std::shared_ptr<rt::TextField> nameField;
+  std::shared_ptr<ShowStatusFixSprite> playButton, pauseButton, stopButton;
+  std::shared_ptr<rt::Bitmap> playShadow, stopShadow;
+  std::shared_ptr<BitmapScale9Grid> table;
+  std::shared_ptr<BitmapScale9Grid> timeBackground;
+  std::shared_ptr<rt::TextField> elapsedField, totalField;
+  std::shared_ptr<soundViewPanel::ProgressBarSprite> progressBar;
+  std::shared_ptr<ShowStatusFixSprite> playerIcon;
+  std::shared_ptr<BitmapScale9Grid> waveBackground;  // null on short screens
+  std::shared_ptr<rt::Shape> spectrum;               // null on short screens
+  double spectrumWidth = 0, spectrumHeight = 0;
+  // The spacing above the buttons (the layout rule).
+  int spacing = 0;
+
+  // The control actions, as the buttons and the time bar run them.
+  void play();
+  void pause();
+  void stop();
+  void seek(double localX);
+
+ private:
+  void openSound();
+  void showIdle();
+  void setProgress(int p);
+  void onFrame();
+  void onSoundComplete();
+  void onDeactivate();
+  void startUpdater();
+  void layoutName();
+  void dropChannel();
+
+  rt::Connection frame_;
+  rt::Connection deactivate_;
+  rt::Connection complete_;
 };
 
 }  // namespace quorvia
