@@ -49,7 +49,9 @@ void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
 }  // namespace
 
 PdfViewPanel::PdfViewPanel(std::shared_ptr<Resource> r, int width, int height)
-    : SlidingPanel(height, width, true), resource(std::move(r)), screenWidth(width),
+    : SlidingPanel(height, width, true),
+      resource(std::move(r)),
+      screenWidth(width),
       screenHeight(height) {
   name = "pdfViewPanel";
   Activity::viewName = ViewTypeManager::PdfView;
@@ -69,9 +71,9 @@ PdfViewPanel::PdfViewPanel(std::shared_ptr<Resource> r, int width, int height)
   content->addChild(pageSprite);
   buildControls();
 
-  pageMove = std::make_unique<MoveControl>(
-      *content, *pageSprite, rt::Rect{}, true, true,
-      [this](double rx, double ry) { setPageWithSlider(rx, ry); });
+  pageMove =
+      std::make_unique<MoveControl>(*content, *pageSprite, rt::Rect{}, true, true,
+                                    [this](double rx, double ry) { setPageWithSlider(rx, ry); });
   sliderMove = std::make_unique<MoveControl>(
       *slider->parent(), *slider, rt::Rect{sliderStart, slider->y, sliderRange, 0}, true, false,
       [this](double rx, double ry) { setPageWithdContent(rx, ry); });
@@ -94,8 +96,8 @@ void PdfViewPanel::buildControls() {
   auto top = rt::make<rt::Sprite>();
   top->name = "pdfTopBar";
   controls->addChild(top);
-  topBar = rt::make<BitmapScale9Grid>(AssetsManager::resourceTitleBackgroundClass(), 10, 78, 10,
-                                      630);
+  topBar =
+      rt::make<BitmapScale9Grid>(AssetsManager::resourceTitleBackgroundClass(), 10, 78, 10, 630);
   topBar->setWidth(W);
   topBar->setHeight(BarHeight);
   top->addChild(topBar);
@@ -115,9 +117,9 @@ void PdfViewPanel::buildControls() {
     dispatchEvent(e);
   }));
 
-  zoomInButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
-      AssetsManager::zoomInClass(), AssetsManager::zoomInClickClass(),
-      AssetsManager::zoomInInvalidClass()});
+  zoomInButton = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::zoomInClass(), AssetsManager::zoomInClickClass(),
+                                AssetsManager::zoomInInvalidClass()});
   zoomInButton->name = "zoomIn";
   zoomInButton->x = W - 20 - zoomInButton->width();
   zoomInButton->y = (BarHeight - zoomInButton->height()) / 2;
@@ -125,9 +127,9 @@ void PdfViewPanel::buildControls() {
   pushLooks(*zoomInButton, connections);
   connections.push_back(zoomInButton->on(rt::EventType::Tap, [this](rt::Event&) { zoomIn(); }));
 
-  zoomOutButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
-      AssetsManager::zoomOutClass(), AssetsManager::zoomOutClickClass(),
-      AssetsManager::zoomOutInvalidClass()});
+  zoomOutButton = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::zoomOutClass(), AssetsManager::zoomOutClickClass(),
+                                AssetsManager::zoomOutInvalidClass()});
   zoomOutButton->name = "zoomOut";
   zoomOutButton->x = zoomInButton->x - 24 - zoomOutButton->width();
   zoomOutButton->y = zoomInButton->y;
@@ -140,8 +142,8 @@ void PdfViewPanel::buildControls() {
   bottom->name = "pdfBottomBar";
   bottom->y = H - BarHeight;
   controls->addChild(bottom);
-  bottomBar = rt::make<BitmapScale9Grid>(AssetsManager::resourceTitleBackgroundClass(), 10, 78, 10,
-                                         630);
+  bottomBar =
+      rt::make<BitmapScale9Grid>(AssetsManager::resourceTitleBackgroundClass(), 10, 78, 10, 630);
   bottomBar->setWidth(W);
   bottomBar->setHeight(BarHeight);
   bottom->addChild(bottomBar);
@@ -150,8 +152,8 @@ void PdfViewPanel::buildControls() {
   bottom->graphics.beginFill(0, 0);
   bottom->graphics.drawRect(0, 0, W, BarHeight);
 
-  sliderTrack = rt::make<BitmapScale9Grid>(AssetsManager::pdfPageScrollbarBackgroundClass(), 10, 36,
-                                           10, 581);
+  sliderTrack =
+      rt::make<BitmapScale9Grid>(AssetsManager::pdfPageScrollbarBackgroundClass(), 10, 36, 10, 581);
   sliderTrack->setWidth(W - 46);
   sliderTrack->setHeight(46);
   sliderTrack->x = 23;
@@ -176,7 +178,6 @@ void PdfViewPanel::buildControls() {
   pageCounter->x = 0;
   pageCounter->y = H - BarHeight - pageCounter->height() - 8;
   controls->addChild(pageCounter);
-
 }
 
 // ---------------------------------------------------------------------------
@@ -381,34 +382,34 @@ void PdfViewPanel::requestDecode(size_t index) {
   const uint64_t generation = deckGeneration;
   // The bytes stay with the page: a page decoded again after it gave its
   // pixels back needs no second read of its file.
-  rt::Application::current().images().decode(
-      p.bytes, [this, generation, index](std::shared_ptr<rt::BitmapData> picture, std::string error) {
-        // A decode for a deck no longer shown is dropped.
-        if (generation != deckGeneration || index >= pageStates.size()) return;
-        --decodesInFlight;
-        Page& page = pageStates[index];
-        page.decoding = false;
-        if (!picture) {
-          page.failed = true;
-          rt::trace("page viewer: page " + std::to_string(index + 1) + " cannot be decoded: " +
-                    error);
-        } else {
-          bool keep = true;
-          if (scale != 0) {
-            auto [top, bottom] = visibleBand();
-            double band = std::max(1, bottom - top);
-            double t = pageTop(index), b = t + pageExtent(index);
-            keep = t < bottom + band * 2 * PrefetchBands && b > top - band * 2 * PrefetchBands;
-          }
-          if (keep) {
-            page.natural = rt::ImageHeader::Size{picture->width(), picture->height()};
-            page.picture = rt::make<rt::Bitmap>(std::move(picture), true);
-            pages[index]->addChild(page.picture);
-            measurePage(index);
-          }
-        }
-        updateDecodes();
-      });
+  rt::Application::current().images().decode(p.bytes, [this, generation, index](
+                                                          std::shared_ptr<rt::BitmapData> picture,
+                                                          std::string error) {
+    // A decode for a deck no longer shown is dropped.
+    if (generation != deckGeneration || index >= pageStates.size()) return;
+    --decodesInFlight;
+    Page& page = pageStates[index];
+    page.decoding = false;
+    if (!picture) {
+      page.failed = true;
+      rt::trace("page viewer: page " + std::to_string(index + 1) + " cannot be decoded: " + error);
+    } else {
+      bool keep = true;
+      if (scale != 0) {
+        auto [top, bottom] = visibleBand();
+        double band = std::max(1, bottom - top);
+        double t = pageTop(index), b = t + pageExtent(index);
+        keep = t < bottom + band * 2 * PrefetchBands && b > top - band * 2 * PrefetchBands;
+      }
+      if (keep) {
+        page.natural = rt::ImageHeader::Size{picture->width(), picture->height()};
+        page.picture = rt::make<rt::Bitmap>(std::move(picture), true);
+        pages[index]->addChild(page.picture);
+        measurePage(index);
+      }
+    }
+    updateDecodes();
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -78,10 +78,10 @@ class PdfViewPanel : public SlidingPanel {
 
   // What the viewer knows of each page of the deck shown.
   struct Page {
-    std::vector<uint8_t> bytes;        // the page file, empty when missing
+    std::vector<uint8_t> bytes;                    // the page file, empty when missing
     std::optional<rt::ImageHeader::Size> natural;  // from the header, then the decode
-    bool decoding = false;             // a decode is on its way
-    bool failed = false;               // the bytes cannot be decoded
+    bool decoding = false;                         // a decode is on its way
+    bool failed = false;                           // the bytes cannot be decoded
     std::shared_ptr<rt::Bitmap> picture;
   };
   std::vector<Page> pageStates;

@@ -77,8 +77,8 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   graphics.drawRect(0, 0, W, H);
 
   // Title bar.
-  titleBackground = rt::make<BitmapScale9Grid>(AssetsManager::resourceTitleBackgroundClass(), 10,
-                                               78, 10, 630);
+  titleBackground =
+      rt::make<BitmapScale9Grid>(AssetsManager::resourceTitleBackgroundClass(), 10, 78, 10, 630);
   titleBackground->setWidth(W);
   titleBackground->setHeight(TitleHeight);
   addChild(titleBackground);
@@ -106,8 +106,8 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
 
   // The layout rule: what is left for the spacing and the spectrum.
   const double nameHeight = nameField->height();
-  const int F = static_cast<int>(H - TitleHeight - NameMargin - nameHeight - TimeBarHeight -
-                                 ControlHeight);
+  const int F =
+      static_cast<int>(H - TitleHeight - NameMargin - nameHeight - TimeBarHeight - ControlHeight);
   const bool withSpectrum = F >= 80;
   // A screen shorter than the panel's fixed parts gets no negative spacing.
   spacing = withSpectrum ? (F - 80) / 4 : std::max(0, F);
@@ -150,9 +150,9 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   pushLooks(*pauseButton, connections);
   connections.push_back(pauseButton->on(rt::EventType::Tap, [this](rt::Event&) { pause(); }));
 
-  stopButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
-      AssetsManager::stopClass(), AssetsManager::stopClickClass(),
-      AssetsManager::stopInvalidClass()});
+  stopButton = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::stopClass(), AssetsManager::stopClickClass(),
+                                AssetsManager::stopInvalidClass()});
   stopButton->name = "stop";
   stopButton->x = stopCentre - stopButton->width() / 2;
   stopButton->y = tableY - 46;
@@ -165,8 +165,8 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
 
   // The time area, down to the bottom of the screen.
   const double timeY = areaY + spacing + ControlHeight;
-  timeBackground = rt::make<BitmapScale9Grid>(AssetsManager::soundViewBackgroundClass(), 10, 543,
-                                              10, 630);
+  timeBackground =
+      rt::make<BitmapScale9Grid>(AssetsManager::soundViewBackgroundClass(), 10, 543, 10, 630);
   timeBackground->setWidth(W);
   timeBackground->setHeight(std::max(timeBackground->minHeight, H - timeY));
   timeBackground->y = timeY;
@@ -183,8 +183,10 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   totalField->y = elapsedField->y;
   addChild(totalField);
 
-  const double barX = elapsedField->x + elapsedField->width() + 10;
-  const int barWidth = std::max(20, static_cast<int>(totalField->x - 10 - barX));
+  // The position icon stands centred on the bar's ends: room for its half.
+  const double iconRoom = 24;
+  const double barX = std::round(elapsedField->x + elapsedField->width() + iconRoom);
+  const int barWidth = std::max(20, static_cast<int>(totalField->x - iconRoom - barX));
   progressBar = rt::make<soundViewPanel::ProgressBarSprite>(barWidth, TimeBarHeight);
   progressBar->x = barX;
   progressBar->y = timeY;
@@ -203,8 +205,8 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
 
   if (withSpectrum) {
     const double frameHeight = F - spacing - 23;
-    waveBackground = rt::make<BitmapScale9Grid>(AssetsManager::waveBackgroundClass(), 20, 207, 30,
-                                                610);
+    waveBackground =
+        rt::make<BitmapScale9Grid>(AssetsManager::waveBackgroundClass(), 20, 207, 30, 610);
     waveBackground->setWidth(W - 46);
     waveBackground->setHeight(frameHeight);
     waveBackground->x = 23;
@@ -238,7 +240,8 @@ void SoundViewPanel::openSound() {
   if (resource && resource->url) {
     auto path = DownLoadControl::storagePath(*resource->url);
     std::optional<std::string> absolute;
-    if (path && rt::Application::exists()) absolute = rt::Application::current().files().resolve(*path);
+    if (path && rt::Application::exists())
+      absolute = rt::Application::current().files().resolve(*path);
     std::string error;
     if (absolute) sound = rt::SoundStream::open(*absolute, &error);
     if (!sound) {

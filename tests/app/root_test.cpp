@@ -242,13 +242,24 @@ TEST_F(Root, ClockStartPutsTheReminderOverlayOnTop) {
 
 TEST_F(Root, LoginOutStopsTheAudioPlayer) {
   start(true);
-  Activity::selectedResource = std::make_shared<quorvia::Resource>();
+  auto recording = std::make_shared<quorvia::Resource>("audio");
+  recording->url = "http://127.0.0.1/files/audio/r.mp3";
+  auto bytes = rt::Files::readAbsolute(std::string(QUORVIA_TEST_DATA_DIR) + "/tone440.mp3");
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(
+      h.app().files().write(*quorvia::DownLoadControl::storagePath(*recording->url), *bytes));
+  Activity::selectedResource = recording;
   open(3, *root->mainPanel);
   framesUntilFree();
-  Activity::soundResource = Activity::selectedResource;
+  h.tap(*root->soundViewPanel->playButton);
+  ASSERT_TRUE(root->soundViewPanel->playState);
   quorvia::SendEvent e(quorvia::EventManager::LoginOut);
   root->mainPanel->dispatchEvent(e);
-  EXPECT_EQ(Activity::soundResource, nullptr);
+  // Playback stops; what the player showed and soundResource stay.
+  EXPECT_FALSE(root->soundViewPanel->playState);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+  EXPECT_TRUE(root->soundViewPanel->playButton->visible);
+  EXPECT_EQ(Activity::soundResource, recording);
 }
 
 TEST_F(Root, NewerVersionShowsTheNoticeBelowTheExitConfirmation) {

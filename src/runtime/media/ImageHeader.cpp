@@ -38,8 +38,8 @@ std::optional<ImageHeader::Size> jpeg(const uint8_t* d, size_t n) {
     if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // end or scan before a frame
     uint32_t length = be16(d + i + 2);
     if (length < 2) return std::nullopt;
-    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                 marker != 0xCC;
+    bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (i + 9 > n) return std::nullopt;
       return sized(be16(d + i + 7), be16(d + i + 5));

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "object/Activity.h"
+#include "object/EventManager.h"
+#include "object/activity/Lesson.h"
+#include "object/activity/User.h"
+#include "object/activity/lesson/course/Resource.h"
+#include "runtime/io/Files.h"
+#include "runtime/media/Sound.h"
+#include "runtime/testing/Harness.h"
+#include "util/DownLoadControl.h"
+#include "view/SoundViewPanel.h"
+
+using quorvia::Activity;
+using quorvia::Resource;
+using quorvia::SoundViewPanel;
+
+namespace {
+
+class SoundView : public ::testing::Test {
+ protected:
+  explicit SoundView(int height = 1136) : h(options(height)) {}
+  static rt::testing::HarnessOptions options(int height) {
+    rt::testing::HarnessOptions o;
+    o.height = height;
+    o.width = height >= 1000 ? 640 : 480;
+    return o;
+  }
+  void SetUp() override {
+    Activity::reset();
+    Activity::nowBusy = false;
+    Activity::gestureName = "none";
+    Activity::viewName = "soundView";
+  }
+  void TearDown() override {
+    h.stage().removeChildren();
+    panel.reset();
+  }
+  // A downloaded recording of a lesson on the given day; its file is one of
+  // the test tones (2000 ms), or none.
+  std::shared_ptr<Resource> recording(const std::string& name, int day, const char* tone) {
+    auto lesson = quorvia::Lesson::create();
+    lesson->dateDate = rt::LocalDateTime{2026, 3, day, 18, 30, 0};
+    lessons.push_back(lesson);
+    auto r = std::make_shared<Resource>("audio", lesson);
+    r->name = name;
+    r->url = "http://127.0.0.1/files/audio/" + name + ".mp3";
+    r->loadState = Resource::Loaded;
+    if (tone) {
+      auto bytes = rt::Files::readAbsolute(std::string(QUORVIA_TEST_DATA_DIR) + "/" + tone);
+      EXPECT_TRUE(bytes);
+      EXPECT_TRUE(h.app().files().write(*quorvia::DownLoadControl::storagePath(*r->url), *bytes));
+    }
+    return r;
+  }
+  void open(const std::shared_ptr<Resource>& r) {
+    Activity::viewName = "soundView";
+    if (!panel) {
+      panel = rt::make<SoundViewPanel>(r, h.stage().stageWidth(), h.stage().stageHeight());
+      h.stage().addChild(panel);
+    } else {
+      panel->changeResource(r);
+    }
+    h.step();
+  }
+  // What the control-state table names: play, pause, stop picture, soundResource.
+  struct Look {
+    bool play, pause;
+    int stop;
+    bool held;
+  };
+  void expectLook(const Look& l, const std::shared_ptr<Resource>& r) {
+    EXPECT_EQ(panel->playButton->visible, l.play);
+    EXPECT_EQ(panel->pauseButton->visible, l.pause);
+    EXPECT_EQ(panel->stopButton->showState, l.stop);
+    EXPECT_EQ(Activity::soundResource == r, l.held);
+  }
+  double position() const { return panel->soundChannel ? panel->soundChannel->position() : -1; }
+  // Taps the time bar at a fraction of its width.
+  void tapBar(double fraction) {
+    auto& bar = *panel->progressBar;
+    rt::Point p = bar.localToGlobal({bar.showWidth * fraction, bar.showHeight / 2.0});
+    h.tapAt(p.x, p.y);
+  }
+
+  rt::testing::Harness h;
+  std::shared_ptr<SoundViewPanel> panel;
+  std::vector<std::shared_ptr<quorvia::Lesson>> lessons;
+};
+
+TEST_F(SoundView, ControlStatesFollowTheTable) {
+  auto r = recording("a", 5, "tone440.mp3");
+  open(r);
+  // Just opened: idle, total time at the right, stop disabled.
+  EXPECT_EQ(panel->nameField->text, "20260305上课录音");
+  EXPECT_EQ(panel->elapsedField->text, "00:00:00");
+  EXPECT_EQ(panel->totalField->text, "00:00:02");
+  expectLook({true, false, 2, false}, r);
+  h.tap(*panel->stopButton);
+  expectLook({true, false, 2, false}, r);
+  EXPECT_FALSE(panel->playState);
+
+  h.tap(*panel->playButton);
+  expectLook({false, true, 0, true}, r);
+  h.step(12);
+  EXPECT_EQ(panel->elapsedField->text, "00:00:00");
+  h.step(14);
+  EXPECT_EQ(panel->elapsedField->text, "00:00:01");
+  EXPECT_GT(panel->progressBar->progress(), 40);
+  EXPECT_FALSE(panel->spectrum->graphics.empty());
+
+  h.tap(*panel->pauseButton);
+  expectLook({true, false, 0, true}, r);
+  const double pausedAt = panel->soundChannelPosition;
+  EXPECT_GT(pausedAt, 1000);
+  h.step(24);
+  // Play resumes where it paused.
+  h.tap(*panel->playButton);
+  EXPECT_NEAR(position(), pausedAt, 1);
+
+  h.tap(*panel->stopButton);
+  expectLook({true, false, 2, false}, r);
+  EXPECT_EQ(panel->elapsedField->text, "00:00:00");
+  EXPECT_EQ(panel->progressBar->progress(), 0);
+  EXPECT_TRUE(panel->spectrum->graphics.empty());
+  // Stop, then play starts from the beginning.
+  h.tap(*panel->playButton);
+  EXPECT_NEAR(position(), 0, 1);
+
+  // Played to its end: idle again, nothing repeats.
+  ASSERT_TRUE(h.runUntil([&] { return !panel->playState; }, 100));
+  expectLook({true, false, 2, false}, r);
+  EXPECT_EQ(panel->soundChannel, nullptr);
+  EXPECT_EQ(panel->elapsedField->text, "00:00:00");
+  EXPECT_EQ(panel->progressBar->progress(), 0);
+  h.step(48);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+
+  // stopAudio while playing: play shown, stop and soundResource as they were.
+  h.tap(*panel->playButton);
+  h.step(5);
+  panel->stopAudio();
+  expectLook({true, false, 0, true}, r);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+  EXPECT_EQ(panel->soundChannelPosition, 0);
+  EXPECT_NE(panel->elapsedField->text, "");
+}
+
+// A tap at 50.9 % of the bar starts at 50 % of the length, also while idle.
+TEST_F(SoundView, SeekTruncatesToWholePercents) {
+  auto r = recording("a", 5, "tone440.mp3");
+  open(r);
+  const double length = panel->soundLength;
+  ASSERT_GT(length, 1900);
+  struct Case {
+    double fraction;
+    int percent;
+  };
+  for (const Case& c : {Case{0.509, 50}, Case{0.2, 20}, Case{0.999, 99}, Case{0.0, 0}}) {
+    SCOPED_TRACE(c.fraction);
+    tapBar(c.fraction);
+    EXPECT_TRUE(panel->playState);
+    EXPECT_EQ(panel->progressBar->progress(), c.percent);
+    EXPECT_NEAR(position(), c.percent * length / 100, 0.1);
+    EXPECT_EQ(panel->stopButton->showState, 0);
+    EXPECT_TRUE(panel->pauseButton->visible);
+  }
+  // From a pause, a seek does not use the stored position.
+  h.tap(*panel->pauseButton);
+  tapBar(0.75);
+  EXPECT_NEAR(position(), 0.75 * length, 0.1);
+}
+
+TEST_F(SoundView, BackgroundPausesOnlyWithTheSettingOff) {
+  auto r = recording("a", 5, "tone440.mp3");
+  open(r);
+  h.tap(*panel->playButton);
+  h.step(6);
+  Activity::user->autoPlayAudioAtBackground = true;
+  h.app().sendDeactivate();
+  EXPECT_TRUE(panel->playState);
+  Activity::user->autoPlayAudioAtBackground = false;
+  h.app().sendDeactivate();
+  EXPECT_FALSE(panel->playState);
+  EXPECT_TRUE(panel->playButton->visible);
+  EXPECT_GT(panel->soundChannelPosition, 200);
+  EXPECT_EQ(Activity::soundResource, r);
+  // Nothing resumes it; it is handled with another view in front too.
+  h.step(10);
+  EXPECT_FALSE(panel->playState);
+  h.tap(*panel->playButton);
+  Activity::viewName = "resourceManage";
+  h.app().sendDeactivate();
+  EXPECT_FALSE(panel->playState);
+}
+
+TEST_F(SoundView, ReopeningKeepsTheRecordingAndAnotherStopsIt) {
+  auto a = recording("a", 5, "tone440.mp3");
+  auto b = recording("b", 17, "tone1k_stereo.mp3");
+  open(a);
+  h.tap(*panel->playButton);
+  h.step(10);
+  // Away and back: the same recording goes on playing.
+  Activity::viewName = "resourceManage";
+  h.step(10);
+  open(a);
+  EXPECT_TRUE(panel->playState);
+  h.step();
+  EXPECT_EQ(panel->elapsedField->text, "00:00:00");
+  h.step(5);
+  EXPECT_EQ(panel->elapsedField->text, "00:00:01");
+  // Another recording: the first stops, the name keeps the rows' form.
+  open(b);
+  EXPECT_FALSE(panel->playState);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+  EXPECT_EQ(panel->nameField->text, "20260317上课录音");
+  EXPECT_NEAR(panel->nameField->x + panel->nameField->width() / 2, 320, 1);
+  EXPECT_EQ(panel->totalField->text, "00:00:01");
+  EXPECT_EQ(panel->stopButton->showState, 2);
+  // The stop for a deleted recording leaves the player idle.
+  h.tap(*panel->playButton);
+  ASSERT_EQ(Activity::soundResource, b);
+  panel->stopSound();
+  EXPECT_EQ(Activity::soundResource, nullptr);
+  EXPECT_FALSE(panel->playState);
+  EXPECT_EQ(panel->stopButton->showState, 2);
+}
+
+// A missing file and one that holds no sound: the panel stays usable and
+// Back returns.
+TEST_F(SoundView, MissingOrUndecodableFileLeavesThePanelUsable) {
+  auto missing = recording("gone", 5, nullptr);
+  auto garbage = recording("bad", 6, nullptr);
+  ASSERT_TRUE(h.app().files().write(*quorvia::DownLoadControl::storagePath(*garbage->url),
+                                    std::string(4000, 'x')));
+  for (const auto& r : {missing, garbage}) {
+    SCOPED_TRACE(r->name);
+    open(r);
+    EXPECT_EQ(panel->totalField->text, "00:00:00");
+    h.tap(*panel->playButton);
+    tapBar(0.5);
+    EXPECT_FALSE(panel->playState);
+    EXPECT_EQ(Activity::soundResource, nullptr);
+    expectLook({true, false, 2, false}, r);
+    h.step(5);
+
+    int changes = 0;
+    auto c = panel->on(quorvia::EventManager::PanelChange, [&](rt::Event&) { ++changes; });
+    Activity::fromPanelOrder = 0;
+    Activity::panelOrder = 3;
+    Activity::nowBusy = false;
+    h.tap(*panel->backButton);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Activity::panelOrder, 0);
+    EXPECT_TRUE(Activity::nowBusy);
+  }
+}
+
+TEST_F(SoundView, Screenshot) {
+  auto r = recording("a", 5, "tone1k_stereo.mp3");
+  open(r);
+  tapBar(0.3);
+  h.step(6);
+  EXPECT_TRUE(h.screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player.png"));
+}
+
+// Short screens: the spacing is what is left, never below 0, and without
+// room for 80 px no spectrum is built; stop and the end still work.
+class ShortSoundView : public SoundView, public ::testing::WithParamInterface<int> {
+ protected:
+  ShortSoundView() : SoundView(GetParam()) {}
+};
+
+TEST_P(ShortSoundView, LayoutRule) {
+  auto r = recording("a", 5, "tone1k_stereo.mp3");
+  open(r);
+  const int H = GetParam();
+  const int F = static_cast<int>(H - 88 - 30 - panel->nameField->height() - 138 - 270);
+  if (F < 80) {
+    EXPECT_EQ(panel->spectrum, nullptr);
+    EXPECT_EQ(panel->waveBackground, nullptr);
+    EXPECT_EQ(panel->spacing, std::max(0, F));
+  } else {
+    ASSERT_NE(panel->spectrum, nullptr);
+    EXPECT_EQ(panel->spacing, (F - 80) / 4);
+    EXPECT_EQ(panel->waveBackground->height(), F - panel->spacing - 23);
+    EXPECT_LE(panel->waveBackground->y + panel->waveBackground->height(), H);
+  }
+  EXPECT_GE(panel->spacing, 0);
+  h.tap(*panel->playButton);
+  h.step(5);
+  h.tap(*panel->stopButton);
+  EXPECT_EQ(panel->stopButton->showState, 2);
+  h.tap(*panel->playButton);
+  ASSERT_TRUE(h.runUntil([&] { return !panel->playState; }, 100));
+  EXPECT_EQ(Activity::soundResource, nullptr);
+  EXPECT_TRUE(h.screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player_" +
+                           std::to_string(H) + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ShortSoundView, ::testing::Values(800, 640, 500));
+
+}  // namespace
