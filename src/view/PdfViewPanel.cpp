@@ -212,7 +212,8 @@ void PdfViewPanel::loadPages() {
   pageSprite->graphics.clear();
   const auto* images = resource && resource->images ? &*resource->images : nullptr;
   size_t n = images ? images->size() : 0;
-  pageStates.assign(n, Page{});
+  pageStates.clear();
+  pageStates.resize(n);
   pages.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const auto& image = (*images)[i];
@@ -362,6 +363,12 @@ void PdfViewPanel::updateDecodes() {
       pages[i]->removeChild(p.picture.get());
       p.picture.reset();
     }
+    if (!keep && p.decoding) {
+      // Left behind by a fast drag: not worth decoding any more.
+      p.decode.disconnect();
+      p.decoding = false;
+      --decodesInFlight;
+    }
     if (want && !p.picture && !p.decoding && !p.failed && !p.bytes.empty()) {
       double distance = b <= bandTop ? bandTop - b : (t >= bandBottom ? t - bandBottom : 0);
       wanted.emplace_back(distance, i);
@@ -382,34 +389,36 @@ void PdfViewPanel::requestDecode(size_t index) {
   const uint64_t generation = deckGeneration;
   // The bytes stay with the page: a page decoded again after it gave its
   // pixels back needs no second read of its file.
-  rt::Application::current().images().decode(p.bytes, [this, generation, index](
-                                                          std::shared_ptr<rt::BitmapData> picture,
-                                                          std::string error) {
-    // A decode for a deck no longer shown is dropped.
-    if (generation != deckGeneration || index >= pageStates.size()) return;
-    --decodesInFlight;
-    Page& page = pageStates[index];
-    page.decoding = false;
-    if (!picture) {
-      page.failed = true;
-      rt::trace("page viewer: page " + std::to_string(index + 1) + " cannot be decoded: " + error);
-    } else {
-      bool keep = true;
-      if (scale != 0) {
-        auto [top, bottom] = visibleBand();
-        double band = std::max(1, bottom - top);
-        double t = pageTop(index), b = t + pageExtent(index);
-        keep = t < bottom + band * 2 * PrefetchBands && b > top - band * 2 * PrefetchBands;
-      }
-      if (keep) {
-        page.natural = rt::ImageHeader::Size{picture->width(), picture->height()};
-        page.picture = rt::make<rt::Bitmap>(std::move(picture), true);
-        pages[index]->addChild(page.picture);
-        measurePage(index);
-      }
-    }
-    updateDecodes();
-  });
+  p.decode = rt::Application::current().images().decode(
+      p.bytes,
+      [this, generation, index](std::shared_ptr<rt::BitmapData> picture, std::string error) {
+        // A decode for a deck no longer shown is dropped (the page states, which
+        // own the decodes, are gone; the generation says so as well).
+        if (generation != deckGeneration || index >= pageStates.size()) return;
+        --decodesInFlight;
+        Page& page = pageStates[index];
+        page.decoding = false;
+        if (!picture) {
+          page.failed = true;
+          rt::trace("page viewer: page " + std::to_string(index + 1) +
+                    " cannot be decoded: " + error);
+        } else {
+          bool keep = true;
+          if (scale != 0) {
+            auto [top, bottom] = visibleBand();
+            double band = std::max(1, bottom - top);
+            double t = pageTop(index), b = t + pageExtent(index);
+            keep = t < bottom + band * 2 * PrefetchBands && b > top - band * 2 * PrefetchBands;
+          }
+          if (keep) {
+            page.natural = rt::ImageHeader::Size{picture->width(), picture->height()};
+            page.picture = rt::make<rt::Bitmap>(std::move(picture), true);
+            pages[index]->addChild(page.picture);
+            measurePage(index);
+          }
+        }
+        updateDecodes();
+      });
 }
 
 // ---------------------------------------------------------------------------

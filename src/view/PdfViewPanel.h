@@ -9,6 +9,7 @@
 #include "object/activity/lesson/course/Resource.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Geometry.h"
+#include "runtime/event/Connection.h"
 #include "runtime/media/ImageHeader.h"
 #include "util/MoveControl.h"
 #include "util/Tween.h"
@@ -81,6 +82,7 @@ class PdfViewPanel : public SlidingPanel {
     std::vector<uint8_t> bytes;                    // the page file, empty when missing
     std::optional<rt::ImageHeader::Size> natural;  // from the header, then the decode
     bool decoding = false;                         // a decode is on its way
+    rt::Connection decode;                         // owns that decode: dropping it cancels
     bool failed = false;                           // the bytes cannot be decoded
     std::shared_ptr<rt::Bitmap> picture;
   };
