@@ -5,6 +5,9 @@
 # line of the tour, else the default below), so the service's demo lessons and
 # the app's day labels agree. Screenshots ("shot NAME.png") land in WORK.
 # "{password:NAME}" in a tour is replaced by that demo account's password.
+# "# fixture: FILE" (beside the tour) gives the service that fixture instead of
+# the demo data, "# service: ARGS" more arguments for it. A line "restart"
+# ends the app and starts it again on the same folders, at the same time.
 #
 # usage: run_tour.sh QUORVIA QUORVIA_SERVICE TOUR WORK
 set -euo pipefail
@@ -13,11 +16,17 @@ quorvia=$(realpath "$1") service=$(realpath "$2") tour=$(realpath "$3") work=$(r
 now=$(sed -n 's/^# *now: *//p' "$tour" | head -n 1)
 now=${now:-2026-03-04 09:30:00}
 
+fixture=$(sed -n 's/^# *fixture: *//p' "$tour" | head -n 1)
+service_args=()
+[ -n "$fixture" ] && service_args+=(--fixture "$(dirname "$tour")/$fixture")
+read -r -a extra <<<"$(sed -n 's/^# *service: *//p' "$tour" | head -n 1)"
+service_args+=("${extra[@]}")
+
 rm -rf "$work"
 mkdir -p "$work/service-data" "$work/documents" "$work/config" "$work/xdg"
 export XDG_CONFIG_HOME=$work/xdg
 
-"$service" --port 0 --data "$work/service-data" --now "$now" --quiet --no-prewarm \
+"$service" --port 0 --data "$work/service-data" --now "$now" --quiet --no-prewarm "${service_args[@]}" \
   >"$work/service.out" 2>"$work/service.err" &
 service_pid=$!
 trap 'kill $service_pid 2>/dev/null || true; wait $service_pid 2>/dev/null || true' EXIT
@@ -49,8 +58,16 @@ done < <("$service" --accounts --data "$work/service-data")
 
 base=http://127.0.0.1:$port
 cd "$work"
-"$quorvia" --headless --now "$now" --network wifi \
-  --documents "$work/documents" --set configDirectory="$work/config" \
-  --set serviceBaseUrl="$base" --set startLogUrl="$base/phoneApp/startLog" \
-  --set registrationUrl="$base/register" \
-  --script "$script"
+# One run of the app per part between "restart" lines.
+awk -v out="$script" 'BEGIN { n = 1 } /^[ \t]*restart[ \t]*$/ { n++; next } { print > (out "." n) }' \
+  "$script"
+parts=$(($(grep -cE '^[[:space:]]*restart[[:space:]]*$' "$script" || true) + 1))
+for i in $(seq 1 "$parts"); do
+  part=$script.$i
+  [ -f "$part" ] || : >"$part"
+  "$quorvia" --headless --now "$now" --network wifi \
+    --documents "$work/documents" --set configDirectory="$work/config" \
+    --set serviceBaseUrl="$base" --set startLogUrl="$base/phoneApp/startLog" \
+    --set registrationUrl="$base/register" \
+    --script "$part"
+done

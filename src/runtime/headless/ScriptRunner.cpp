@@ -134,7 +134,10 @@ bool ScriptRunner::run(const std::string& script, const std::string& name, std::
     std::string line = trim(raw);
     if (line.empty() || line[0] == '#') continue;
     std::string reason;
-    if (app_.quitting()) {
+    if (line == "expect-ended") {
+      if (app_.quitting()) continue;
+      reason = "the application is still running";
+    } else if (app_.quitting()) {
       reason = "the application has ended";
     } else if (command(line, &reason)) {
       continue;

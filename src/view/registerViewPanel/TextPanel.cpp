@@ -23,9 +23,11 @@ TextPanel::TextPanel(int width, std::string placeholder_, std::string errorText_
   inputField->format.size = 30;
   inputField->format.color = TextColor;
   inputField->boxWidth = width - 60;
-  inputField->boxHeight = 38;
+  // Tall enough for a line of size 30 with its descenders (a 38 high box
+  // cuts off the foot of "p" and "g").
+  inputField->boxHeight = 44;
   inputField->x = 30;
-  inputField->y = (FieldHeight - 38) / 2.0 - 3;
+  inputField->y = (FieldHeight - 44) / 2.0;
   addChild(inputField);
 
   connections_.push_back(inputField->on(rt::EventType::FocusIn, [this](rt::Event&) { focusIn(); }));
