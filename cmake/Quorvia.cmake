@@ -5,6 +5,14 @@ function(quorvia_target_defaults target)
   target_compile_options(${target} PRIVATE ${QUORVIA_WARNINGS})
 endfunction()
 
+# quorvia_above_runtime(target): code above the runtime reaches SDL, libcurl and
+# cairo only through src/runtime. Stand-in headers of the same names come first
+# on its include path, so that including one of the libraries' own fails to build.
+set(QUORVIA_ABOVE_RUNTIME_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/above-runtime)
+function(quorvia_above_runtime target)
+  target_include_directories(${target} BEFORE PRIVATE ${QUORVIA_ABOVE_RUNTIME_INCLUDE})
+endfunction()
+
 # quorvia_test_suite(name dir libs...): one GoogleTest program from every .cpp below dir.
 function(quorvia_test_suite name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
