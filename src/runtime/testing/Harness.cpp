@@ -1,15 +1,11 @@
 #include "runtime/testing/Harness.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "runtime/display/BitmapData.h"
 #include "runtime/headless/HeadlessBackend.h"
-#include "runtime/media/ImageDecoder.h"
-#include "runtime/net/HttpClient.h"
 #include "runtime/net/NetworkInfo.h"
 
 namespace rt::testing {
@@ -57,10 +53,6 @@ Harness::~Harness() {
 void Harness::step(int frames) {
   for (int i = 0; i < frames; ++i) {
     app_->step();
-    // Headless frames that draw nothing take no time at all; work on other threads (decodes,
-    // transfers) gets a little real time per frame, as it would between a phone's frames.
-    if (app_->images().pending() > 0 || app_->http().active() > 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     frameTime_ += app_->frameIntervalMs();
     auto due = static_cast<int64_t>(std::llround(frameTime_));
     if (due > clock_->nowMs()) clock_->advance(due - clock_->nowMs());
