@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/display/BitmapData.h"
@@ -498,6 +500,17 @@ TEST(SoundSpectrum, StoppedChannelGivesZeros) {
 
 namespace {
 
+// Frames until the condition holds, with a millisecond of real time each for the decoder's
+// thread: headless frames that draw nothing take no time at all.
+bool decodedWithin(rt::testing::Harness& h, const std::function<bool()>& condition,
+                   int frames = 5000) {
+  for (int i = 0; i < frames && !condition(); ++i) {
+    h.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
 // A PNG with opaque, half-transparent and fully transparent pixels.
 std::vector<uint8_t> makePng(std::vector<uint32_t>* colours, int* w, int* h) {
   *w = 7;
@@ -571,7 +584,7 @@ TEST(ImageDecode, PngArrivesOnALaterFrameWithItsPixels) {
   startDecode(h, bytes, d);
   EXPECT_FALSE(d.called);
   EXPECT_EQ(h.app().images().pending(), 1u);
-  ASSERT_TRUE(h.runUntil([&] { return d.called; }, 500));
+  ASSERT_TRUE(decodedWithin(h, [&] { return d.called; }));
   EXPECT_EQ(h.app().images().pending(), 0u);
   ASSERT_TRUE(d.picture) << d.error;
   ASSERT_EQ(d.picture->width(), w);
@@ -596,7 +609,7 @@ TEST(ImageDecode, JpegDecodesToItsSizeAndColours) {
   Decoded d;
   startDecode(h, bytes, d);
   EXPECT_FALSE(d.called);
-  ASSERT_TRUE(h.runUntil([&] { return d.called; }, 500));
+  ASSERT_TRUE(decodedWithin(h, [&] { return d.called; }));
   ASSERT_TRUE(d.picture) << d.error;
   EXPECT_EQ(d.picture->width(), 32);
   EXPECT_EQ(d.picture->height(), 16);
@@ -618,7 +631,8 @@ TEST(ImageDecode, CorruptBytesGiveANullPictureOnALaterFrame) {
   std::vector<Decoded> results(cases.size());
   for (size_t i = 0; i < cases.size(); ++i) startDecode(h, cases[i], results[i]);
   for (auto& r : results) EXPECT_FALSE(r.called);
-  ASSERT_TRUE(h.runUntil(
+  ASSERT_TRUE(decodedWithin(
+      h,
       [&] { return std::all_of(results.begin(), results.end(), [](auto& r) { return r.called; }); },
       500));
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -664,7 +678,7 @@ TEST(ImageDecode, ResultsArriveInRequestOrder) {
     decodes.push_back(h.app().images().decode(
         bytes, [&order, i](std::shared_ptr<BitmapData>, std::string) { order.push_back(i); }));
   }
-  ASSERT_TRUE(h.runUntil([&] { return order.size() == 6; }, 500));
+  ASSERT_TRUE(decodedWithin(h, [&] { return order.size() == 6; }));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
@@ -707,7 +721,7 @@ TEST(ImageDecode, DroppingTheHandleCancelsTheDecode) {
   auto fourth = h.app().images().decode(
       png, [&](std::shared_ptr<BitmapData>, std::string) { called.push_back(4); });
   EXPECT_EQ(h.app().images().pending(), 3u);
-  ASSERT_TRUE(h.runUntil([&] { return h.app().images().pending() == 0; }, 500));
+  ASSERT_TRUE(decodedWithin(h, [&] { return h.app().images().pending() == 0; }));
   h.step(3);
   EXPECT_EQ(called, (std::vector<int>{1, 4}));
   EXPECT_FALSE(fourth.connected());
