@@ -398,8 +398,7 @@ void ContentPanel::addKnownLessons(const SqlResult& result) {
     // A lesson without a stored time is left out: the service then sends it whole.
     auto time = row.getDate("lastUpdateTime");
     if (!time) continue;
-    lessons.push_back(
-        {{"id", row.getInt("lessonId")}, {"lastUpdateTime", lastUpdateTimeText(*time)}});
+    lessons.push_back({{"id", row.getInt("lessonId")}, {"lastUpdateTime", time->toSignInText()}});
   }
 }
 
@@ -508,10 +507,6 @@ bool ContentPanel::isRefusal(const std::string& answer) {
   char* end = nullptr;
   double v = std::strtod(number.c_str(), &end);
   return end == number.c_str() + number.size() && v == -1.0;
-}
-
-std::string ContentPanel::lastUpdateTimeText(const rt::LocalDateTime& time) {
-  return time.toSignInText();
 }
 
 }  // namespace quorvia::loginPanel

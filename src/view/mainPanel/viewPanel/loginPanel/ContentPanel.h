@@ -100,11 +100,6 @@ class ContentPanel : public rt::Sprite {
   // Whether an answer refuses the sign-in: a text that, read as a number with
   // surrounding white space ignored, is -1.
   static bool isRefusal(const std::string& answer);
-  // A stored last-update time as the sign-in request carries it: abbreviated
-  // English weekday and month, day, four-digit year, 12-hour time with
-  // seconds and AM/PM, single spaces ("Tue Mar 5 2026 7:04:09 AM"), whatever
-  // the process locale.
-  static std::string lastUpdateTimeText(const rt::LocalDateTime& time);
 
  private:
   void build();

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
+#include "signin_fixture.h"
+#include "util/Tween.h"
+#include "view/ExitPanel.h"
+#include "view/mainPanel/viewPanel/MainView.h"
+
+namespace quorvia::testing {
+namespace {
+
+// The main panel without a service: a sign-in is stood in for by what its
+// success does (isLogined, viewOrder 0, "loginStart" from the form).
+class MainPanelSwitch : public SignInApp {
+ protected:
+  void SetUp() override {
+    start("http://127.0.0.1:9");
+    for (const char* type : {EventManager::NavigatorTabbedChangeStart, EventManager::LoginOut}) {
+      conns.push_back(mainPanel().on(type, [this, type](rt::Event&) { seen.push_back(type); }));
+      conns.push_back(
+          mainPanel().viewPanel->on(type, [this, type](rt::Event&) { seen.push_back(type); }));
+    }
+  }
+  void signedIn() {
+    Activity::nowBusy = true;
+    Activity::isLogined = true;
+    Activity::viewOrder = 0;
+    SendEvent e(EventManager::LoginStart, true);
+    form().dispatchEvent(e);
+  }
+  NavigatorPanel& nav() { return *mainPanel().navigatorPanel; }
+  ViewPanel& views() { return *mainPanel().viewPanel; }
+  int depth(int order) { return views().getChildIndex(views().viewOf(order)); }
+  int framesUntilFree(int max = 200) {
+    int n = 0;
+    while (Activity::nowBusy && n < max) {
+      h->step();
+      ++n;
+    }
+    return n;
+  }
+  double indicatorX() { return nav().tabbedBackground->x; }
+  double target(int tab) { return nav().tabs[tab]->x - nav().margin; }
+
+  std::vector<std::string> seen;
+  std::vector<rt::Connection> conns;
+};
+
+TEST_F(MainPanelSwitch, StartUpRunsTheFirstSwitchOnOneStartEventAndShowsTheColourStrip) {
+  // Restart to watch the start-up from the beginning.
+  stop();
+  Activity::reset();
+  rt::testing::HarnessOptions o;
+  o.documentsDirectory = documents;
+  h = std::make_unique<rt::testing::Harness>(o);
+  DataBaseControl::getInstance().replaceVersion(Activity::version);
+  root = rt::make<QuorviaForAndroid>();
+  // Adding it builds the main panel, whose login view at once reports the
+  // only start event of this first switch, which then runs.
+  h->stage().addChild(root);
+  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_EQ(Activity::lastViewOrder, -2);
+  // The Back key does nothing while the login view drops in.
+  EXPECT_FALSE(h->back());
+  EXPECT_EQ(root->exitPanel->showState, 0);
+  // One title drop and one content drop: fastTween + slowTween frames, each
+  // tween's finish one frame after it lands.
+  int frames = framesUntilFree();
+  EXPECT_EQ(frames, Activity::fastTween + Activity::slowTween + 2);
+  EXPECT_EQ(Activity::lastViewOrder, -1);
+  EXPECT_EQ(login().contentPanel->y, 92);
+  // Nothing is selected, the tab bar is below the screen, the strip shows.
+  for (auto& tab : nav().tabs) EXPECT_EQ(tab->showState, 0);
+  EXPECT_EQ(nav().y, 1136);
+  EXPECT_FALSE(Activity::showNavigator);
+  auto strip = h->pixel(320, 1133);
+  auto above = h->pixel(320, 1120);
+  EXPECT_NE(strip, above);
+}
+
+TEST_F(MainPanelSwitch, ForwardPutsTheNewViewOnTopAndBackwardTheOldOne) {
+  signedIn();
+  EXPECT_GT(depth(0), depth(-1));
+  framesUntilFree();
+  EXPECT_EQ(Activity::lastViewOrder, 0);
+  // The login view was wiped away from the top down.
+  EXPECT_EQ(login().clipY(), login().showHeight);
+
+  // Forward to the courseware manager: the new view on top, dropping in.
+  h->tap(*nav().tabs[2]);
+  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_GT(depth(2), depth(0));
+  // A tab tapped during the switch is ignored.
+  h->step(3);
+  h->tap(*nav().tabs[3]);
+  EXPECT_EQ(Activity::viewOrder, 2);
+  framesUntilFree();
+  EXPECT_EQ(Activity::lastViewOrder, 2);
+  EXPECT_EQ(views().morePanel, nullptr);
+  EXPECT_EQ(Activity::viewName, "resourceManage");
+
+  // Back to the upcoming lessons: the old view stays on top while it rises away.
+  h->tap(*nav().tabs[0]);
+  EXPECT_GT(depth(2), depth(0));
+  framesUntilFree();
+  EXPECT_EQ(Activity::lastViewOrder, 0);
+  EXPECT_EQ(Activity::viewName, "lessonArrangement");
+  EXPECT_EQ(views().viewOf(0)->clipY(), 0);
+
+  // The current tab does nothing and leaves the lock clear.
+  h->tap(*nav().tabs[0]);
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_EQ(Activity::viewOrder, 0);
+  h->step(30);
+  EXPECT_FALSE(Activity::nowBusy);
+}
+
+TEST_F(MainPanelSwitch, SignOutRevealsTheLoginViewHidesTheTabBarAndAnnouncesLoginOut) {
+  signedIn();
+  framesUntilFree();
+  EXPECT_EQ(nav().y, mainPanel().viewPanelHeight());
+  seen.clear();
+  h->tap(*h->find("logoutButton"));
+  EXPECT_FALSE(Activity::isLogined);
+  framesUntilFree();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), EventManager::LoginOut), 1);
+  EXPECT_EQ(Activity::lastViewOrder, -1);
+  EXPECT_EQ(Activity::viewName, "login");
+  EXPECT_EQ(login().clipY(), 0);
+  EXPECT_EQ(nav().y, 1136);
+  EXPECT_FALSE(Activity::showNavigator);
+  // Backward: the old view stays on top, risen out of sight above its clip.
+  EXPECT_GT(depth(0), depth(-1));
+  auto* old = views().viewOf(0);
+  EXPECT_EQ(old->contentPanel->y, -old->showHeight);
+  EXPECT_EQ(old->titlePanel->y, -old->titlePanel->height());
+}
+
+TEST_F(MainPanelSwitch, TheIndicatorSwingsFromWhereItStandsOverFourSeconds) {
+  EXPECT_EQ(indicatorX(), -nav().tabbedBackground->width());
+  signedIn();
+  framesUntilFree();
+  // Elastic: past the tab early on, settled on it after fastTween seconds.
+  double far = indicatorX();
+  for (int i = 0; i < 24; ++i) {
+    h->step();
+    far = std::max(far, indicatorX());
+  }
+  EXPECT_GT(far, target(0) + 5);
+  h->step(24 * Activity::fastTween);
+  EXPECT_DOUBLE_EQ(indicatorX(), target(0));
+
+  // A new tab in the middle of a swing: the next one starts where it stands.
+  h->tap(*nav().tabs[3]);
+  framesUntilFree();
+  h->step(6);
+  double mid = indicatorX();
+  EXPECT_NE(mid, target(3));
+  h->tap(*nav().tabs[1]);
+  framesUntilFree();
+  h->step(24 * Activity::fastTween + 2);
+  EXPECT_DOUBLE_EQ(indicatorX(), target(1));
+
+  // After sign-out it stays; the next sign-in swings from there to tab 0.
+  h->tap(*nav().tabs[0]);
+  framesUntilFree();
+  h->step(24 * Activity::fastTween + 2);
+  h->tap(*h->find("logoutButton"));
+  framesUntilFree();
+  EXPECT_DOUBLE_EQ(indicatorX(), target(0));
+  h->tap(*nav().tabs[2]);  // hidden, and no switch runs from the login view
+  EXPECT_EQ(Activity::viewOrder, -1);
+  signedIn();
+  framesUntilFree();
+  EXPECT_DOUBLE_EQ(nav().tabbedBackgroundTween->begin, target(0));
+}
+
+TEST(LoginLogo, FitsIsScaledToTheSpaceOrIsLeftOut) {
+  struct Case {
+    int width, height;
+    bool shown;
+    bool natural;
+  } cases[] = {{640, 1136, true, true}, {480, 800, true, false}, {480, 560, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Activity::reset();
+    rt::testing::HarnessOptions o;
+    o.width = c.width;
+    o.height = c.height;
+    rt::testing::Harness h(o);
+    auto view = rt::make<LoginPanel>(c.width, c.height);
+    auto& form = *view->content;
+    auto& logo = *form.logo;
+    EXPECT_EQ(logo.visible, c.shown);
+    const double linkBottom = form.probationTextField->y + form.probationTextField->height();
+    if (c.shown) {
+      EXPECT_EQ(logo.scaleX == 1.0, c.natural);
+      EXPECT_GE(logo.y, linkBottom + 40);
+      EXPECT_LE(logo.y + logo.height(), form.showHeight + 0.5);
+      EXPECT_NEAR(logo.x + logo.width() / 2, c.width / 2.0, 1);
+    }
+    // Nothing overlaps: the buttons side by side inside the screen, the link below them.
+    EXPECT_LE(form.registerButton->x + form.registerButton->width(), form.loginButton->x);
+    EXPECT_LE(form.loginButton->x + form.loginButton->width(), c.width);
+    EXPECT_GE(form.probationTextField->y, form.loginButton->y + form.loginButton->height());
+    DataBaseControl::resetInstance();
+  }
+}
+
+}  // namespace
+}  // namespace quorvia::testing

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "signin_fixture.h"
+#include "support/ServerThread.h"
+
+namespace quorvia::testing {
+namespace {
+
+const char* feed =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Activity><Lessons>"
+    "<Lesson type=\"1\"><Id>7001</Id><DateDate>2025-12-30 19:00:00</DateDate>"
+    "<Duration>45</Duration><State>1</State><Remark></Remark><Resources></Resources>"
+    "<LastUpdateTime>2025-12-20 08:00:00</LastUpdateTime></Lesson>"
+    "</Lessons></Activity>";
+
+// A service whose sign-in answer the test chooses; it keeps what it was sent.
+class AnswerServer {
+ public:
+  AnswerServer() {
+    server.Post("/consul/local/login", [this](const httplib::Request& req, httplib::Response& res) {
+      if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+      std::lock_guard<std::mutex> lock(m);
+      objs.push_back(req.get_param_value("obj"));
+      res.set_content(answer, "text/plain");
+    });
+    server.Post("/phoneApp/recordLog", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(m);
+      records.push_back(req.get_param_value("sendObject"));
+      res.set_content("0", "text/plain");
+    });
+    server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("0", "text/plain");
+    });
+    port = thread.start(server);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+  std::vector<std::string> loginRecords() {
+    std::lock_guard<std::mutex> lock(m);
+    std::vector<std::string> out;
+    for (auto& r : records)
+      if (r.find("\"login\"") != std::string::npos) out.push_back(r);
+    return out;
+  }
+  std::string lastObj() {
+    std::lock_guard<std::mutex> lock(m);
+    return objs.empty() ? std::string() : objs.back();
+  }
+
+  std::mutex m;
+  std::atomic<int> delayMs{0};
+  std::string answer = "-1";
+  std::vector<std::string> objs, records;
+  httplib::Server server;
+  testsupport::ServerThread thread;
+  int port = 0;
+};
+
+class SignInAnswers : public SignInApp {
+ protected:
+  AnswerServer service;
+};
+
+TEST_F(SignInAnswers, RefusalsAndAnswersThatAreNoFeedEndTheSignInWithNothingWritten) {
+  struct Case {
+    std::string answer;
+    const char* message;
+  } cases[] = {
+      {" -1\r\n", "用户名或密码错误"}, {"-1", "用户名或密码错误"},
+      {"-1.0", "用户名或密码错误"},    {"", "网络连接失败"},
+      {"-1abc", "网络连接失败"},       {"<a", "网络连接失败"},
+  };
+  start(service.url());
+  for (const auto& c : cases) {
+    SCOPED_TRACE("answer \"" + c.answer + "\"");
+    service.answer = c.answer;
+    signIn("alice", "secret1");
+    EXPECT_EQ(error(), c.message);
+    EXPECT_FALSE(spinning());
+    EXPECT_FALSE(Activity::nowBusy);
+    EXPECT_FALSE(Activity::isLogined);
+    EXPECT_TRUE(onLoginView());
+    EXPECT_EQ(rows("SELECT * FROM userTable"), 0);
+    EXPECT_EQ(rows("SELECT * FROM lessonTable"), 0);
+    // Let a stray record arrive if one was sent.
+    pump([] { return false; }, 30);
+    EXPECT_TRUE(service.loginRecords().empty());
+  }
+
+  // An accepted feed: the record, the row, the lessons, the main panel.
+  service.answer = feed;
+  signIn("alice", "secret1");
+  EXPECT_TRUE(Activity::isLogined);
+  EXPECT_EQ(Activity::viewOrder, 0);
+  EXPECT_EQ(Activity::lastViewOrder, 0);
+  EXPECT_EQ(rows("SELECT * FROM userTable WHERE userName = ?", {"alice"}), 1);
+  EXPECT_EQ(rows("SELECT * FROM lessonTable WHERE lessonId = 7001"), 1);
+  ASSERT_TRUE(pump([&] { return !service.loginRecords().empty(); }));
+  auto record = nlohmann::json::parse(service.loginRecords().front());
+  EXPECT_EQ(record, (nlohmann::json{{"user", "alice"},
+                                    {"operation", "login"},
+                                    {"platform", "android"},
+                                    {"version", "1.04"}}));
+  // The request carried the form's name and password and the defaults' counts.
+  auto obj = nlohmann::json::parse(service.lastObj());
+  EXPECT_EQ(obj["user"]["name"], "alice");
+  EXPECT_EQ(obj["user"]["password"], "secret1");
+  EXPECT_EQ(obj["user"]["lessonArrangementCount"], 10);
+  EXPECT_EQ(obj["user"]["lessonReviewCount"], 20);
+  EXPECT_EQ(obj["lessons"], nlohmann::json::array());
+}
+
+TEST_F(SignInAnswers, KnownLessonsGoUpcomingFirstWithTheirTimesAndWithoutOneNoEntry) {
+  start(service.url());
+  auto lesson = [](int id, const char* start, const char* updated) {
+    DataBaseControl::getInstance().addSql(
+        "INSERT INTO lessonTable (lessonId, duration, dateDate, state, remark, userName, "
+        "dateClock, hourClock, courseId, teacherId, lastUpdateTime) VALUES (?, 45, "
+        "strftime('%J', ?), 1, '', 'alice', 0, 0, 0, 0, strftime('%J', ?))",
+        {id, start, updated ? SqlValue(updated) : SqlValue()});
+  };
+  lesson(1, "2025-12-20 10:00:00", "2025-12-19 07:04:09");  // past
+  lesson(2, "2026-01-05 10:00:00", "2025-12-21 00:30:00");  // upcoming
+  lesson(3, "2026-01-06 10:00:00", nullptr);                // upcoming, no time
+  lesson(4, "2026-01-02 10:00:00", "2025-12-22 12:00:00");  // upcoming, earliest
+  signIn("alice", "secret1");
+  auto obj = nlohmann::json::parse(service.lastObj());
+  EXPECT_EQ(obj["lessons"],
+            (nlohmann::json{{{"id", 4}, {"lastUpdateTime", "Mon Dec 22 2025 12:00:00 PM"}},
+                            {{"id", 2}, {"lastUpdateTime", "Sun Dec 21 2025 12:30:00 AM"}},
+                            {{"id", 1}, {"lastUpdateTime", "Fri Dec 19 2025 7:04:09 AM"}}}));
+}
+
+TEST_F(SignInAnswers, EmptyFieldsAreRefusedByTheFormAndFocusHidesTheMessage) {
+  start(service.url());
+  EXPECT_EQ(nameField().text, "请输入您的用户名");
+  EXPECT_EQ(passwordField().text, "请输入密码");
+  EXPECT_FALSE(passwordField().displayAsPassword);
+  h->tap(*form().loginButton);
+  EXPECT_EQ(error(), "用户名密码不能为空");
+  EXPECT_FALSE(Activity::nowBusy);
+  h->tap(passwordField());
+  EXPECT_FALSE(errorShown());
+  EXPECT_EQ(passwordField().text, "");
+  EXPECT_TRUE(passwordField().displayAsPassword);
+  h->type("pw");
+  h->tap(*form().loginButton);  // the name still shows its placeholder
+  EXPECT_EQ(error(), "用户名密码不能为空");
+  h->tap(nameField());
+  EXPECT_FALSE(errorShown());
+  EXPECT_EQ(nameField().text, "");
+  // Leaving a field empty puts its placeholder back, unmasked for the password.
+  fill(passwordField(), "");
+  h->tap(nameField());
+  EXPECT_EQ(passwordField().text, "请输入密码");
+  EXPECT_FALSE(passwordField().displayAsPassword);
+  pump([] { return false; }, 50);
+  EXPECT_EQ(service.lastObj(), "");
+}
+
+TEST_F(SignInAnswers, ControlsDoNothingWhileASignInRuns) {
+  service.delayMs = 300;
+  start(service.url());
+  fill(nameField(), "alice");
+  fill(passwordField(), "secret1");
+  h->tap(*form().loginButton);
+  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_TRUE(spinning());
+  h->tap(*form().probationTextField);
+  h->tap(*form().registerButton);
+  EXPECT_FALSE(Activity::probation);
+  EXPECT_EQ(Activity::panelOrder, 0);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(error(), "用户名或密码错误");
+  EXPECT_EQ(root->registerViewPanel, nullptr);
+}
+
+TEST_F(SignInAnswers, AStatementOfTheChainThatFailsStillEndsTheSignIn) {
+  start(service.url());
+  // The account's row cannot be read or written.
+  DataBaseControl::getInstance().addSql("DROP TABLE userTable");
+  service.answer = feed;
+  signIn("alice", "secret1");
+  EXPECT_EQ(error(), "数据保存失败");
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(spinning());
+  EXPECT_FALSE(Activity::isLogined);
+  EXPECT_TRUE(onLoginView());
+}
+
+TEST_F(SignInAnswers, TheServiceUnreachableShowsTheNetworkFailure) {
+  service.thread.stop();
+  start(service.url());
+  signIn("alice", "secret1");
+  EXPECT_EQ(error(), "网络连接失败");
+  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(spinning());
+  // The lock is free: the form works again at once.
+  h->tap(*form().loginButton);
+  EXPECT_TRUE(Activity::nowBusy);
+  ASSERT_TRUE(settle());
+}
+
+}  // namespace
+}  // namespace quorvia::testing
