@@ -203,3 +203,20 @@ TEST(Frames, ACachedGroupLooksLikeItsChildrenDrawnDirectly) {
     }
   }
 }
+
+TEST(Frames, TextFromOutsideThatIsNotUtf8IsShownWithReplacementCharacters) {
+  rt::testing::Harness h;
+  auto broken = h.stage().add(rt::make<rt::TextField>());
+  auto replaced = h.stage().add(rt::make<rt::TextField>());
+  broken->text = std::string(
+      "ab\xff\xfe"
+      "cd\0e",
+      8);
+  replaced->text =
+      "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+      "cde";
+  EXPECT_GT(broken->textWidth(), 0);
+  EXPECT_DOUBLE_EQ(broken->textWidth(), replaced->textWidth());
+  EXPECT_EQ(broken->numLines(), 1);
+  h.render();
+}

@@ -150,6 +150,14 @@ TextField::Layout& TextField::layout() const {
   if (!layout_) layout_ = std::make_unique<Layout>();
   Layout& L = *layout_;
   std::string shown = displayText();
+  // Text from outside (a feed, an answer) may be any bytes; pango takes only
+  // UTF-8: NULs are dropped and broken sequences shown as U+FFFD.
+  if (shown.find('\0') != std::string::npos) std::erase(shown, '\0');
+  if (!g_utf8_validate(shown.data(), static_cast<gssize>(shown.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(shown.data(), static_cast<gssize>(shown.size()));
+    shown = valid;
+    g_free(valid);
+  }
   if (!multiline && !wordWrap) {
     // A single-line field shows line breaks as nothing.
     for (auto& c : shown) {
