@@ -6,7 +6,9 @@
 # the app's day labels agree. Screenshots ("shot NAME.png") land in WORK.
 # "{password:NAME}" in a tour is replaced by that demo account's password.
 # "# fixture: FILE" (beside the tour) gives the service that fixture instead of
-# the demo data, "# service: ARGS" more arguments for it. A line "restart"
+# the demo data, "# service: ARGS" more arguments for it, and each
+# "# control: PATH NAME=VALUE..." is posted to the service's control endpoint
+# before the app starts. A line "restart"
 # ends the app and starts it again on the same folders, at the same time.
 #
 # usage: run_tour.sh QUORVIA QUORVIA_SERVICE TOUR WORK
@@ -46,6 +48,17 @@ if [ -z "$port" ]; then
   echo "quorvia-service did not start listening" >&2
   exit 1
 fi
+
+# Control switches of the tour (e.g. the answer every registration gets).
+while read -r path fields; do
+  [ -n "$path" ] || continue
+  args=()
+  for f in $fields; do args+=(--data-urlencode "$f"); done
+  curl -sf -o /dev/null -X POST "${args[@]}" "http://127.0.0.1:$port$path" || {
+    echo "control $path failed" >&2
+    exit 1
+  }
+done < <(sed -n 's/^# *control: *//p' "$tour")
 
 # "{password:NAME}" in the tour stands for that demo account's password
 # (made at random with the data folder).
