@@ -28,6 +28,10 @@ rm -rf "$work"
 mkdir -p "$work/service-data" "$work/documents" "$work/config" "$work/xdg"
 export XDG_CONFIG_HOME=$work/xdg
 
+# The files exist before the service's shell opens them, so the wait below
+# never reads a file that is not there yet.
+: >"$work/service.out"
+: >"$work/service.err"
 "$service" --port 0 --data "$work/service-data" --now "$now" --quiet --no-prewarm "${service_args[@]}" \
   >"$work/service.out" 2>"$work/service.err" &
 service_pid=$!
