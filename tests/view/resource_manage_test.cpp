@@ -359,6 +359,13 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   ASSERT_EQ(local.type, "downed");
   EXPECT_EQ(local.resourcePanels.size(), 9u);
 
+  // A viewer in front stops the watcher; back in the manager it follows again.
+  Activity::viewName = ViewTypeManager::SoundView;
+  harness->step();
+  EXPECT_FALSE(local.watching());
+  Activity::viewName = ViewTypeManager::ResourceManage;
+  h.view->checkListener();
+  EXPECT_TRUE(local.watching());
   // The slow item lands at the top while the list is shown.
   ASSERT_TRUE(pump([&] { return items["slow"]->loadState == 9; }));
   harness->step(2);

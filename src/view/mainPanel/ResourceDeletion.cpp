@@ -36,11 +36,9 @@ bool removeStored(const std::string& url) {
 void releasePlayer(const std::shared_ptr<Resource>& resource) {
   auto* root = Activity::quorviaForAndroid;
   SoundViewPanel* player = root ? root->soundViewPanel.get() : nullptr;
-  bool held = Activity::soundResource == resource || (player && player->resource == resource);
-  if (!held) return;
-  if (player) {
-    player->stopAudio();
-  } else {
+  if (player && player->holds(*resource)) {
+    player->stopSound();
+  } else if (Activity::soundResource == resource) {
     Activity::soundResource.reset();
   }
 }

@@ -79,6 +79,9 @@ void ContentPanel::resourceRefresh() { listInFront().resourceRefresh(); }
 void ContentPanel::resourceEditChange() { listInFront().changeEditState(true); }
 
 void ContentPanel::checkListener() {
+  // A viewer in front stopped the watchers: the list in front follows the
+  // downloads again, and the local list the player.
+  listInFront().resumeWatching();
   if (downedPanel) downedPanel->checkListener();
 }
 

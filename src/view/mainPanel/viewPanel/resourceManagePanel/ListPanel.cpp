@@ -152,6 +152,12 @@ void ListPanel::startWatcher() {
   }
 }
 
+void ListPanel::resumeWatching() {
+  if (watcher_.connected()) return;
+  continuation = true;
+  startWatcher();
+}
+
 void ListPanel::sendRefresh() { dispatchEvent(SendEvent(EventManager::ResourceRefresh, true)); }
 
 void ListPanel::watchDowning() {

@@ -45,6 +45,8 @@ class ListPanel : public rt::Sprite {
   void resourceRefresh();
   // Restarts the playing-marker refresher.
   void checkListener();
+  // Starts the per-frame watcher again if it has stopped (back from a viewer).
+  void resumeWatching();
   // Enters or leaves edit mode (prepareEdit of Activity), with the shift over
   // fastTween frames when isTween is true, at once otherwise.
   void changeEditState(bool isTween = false);

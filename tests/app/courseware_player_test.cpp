@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "QuorviaForAndroid.h"
+#include "object/Activity.h"
+#include "object/EventManager.h"
+#include "object/SendEvent.h"
+#include "object/activity/Lesson.h"
+#include "runtime/io/Files.h"
+#include "runtime/media/Sound.h"
+#include "runtime/testing/Harness.h"
+#include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
+#include "view/MainPanel.h"
+#include "view/SoundViewPanel.h"
+#include "view/mainPanel/ResourceDeletion.h"
+
+using quorvia::Activity;
+
+namespace {
+
+// Deleting the recording that the audio player holds stops the player, playing
+// or paused, and only then removes its file.
+TEST(CoursewarePlayer, DeletingTheHeldRecordingStopsThePlayer) {
+  rt::testing::Harness h;
+  Activity::reset();
+  quorvia::DataBaseControl::resetInstance();
+  quorvia::DownLoadControl::resetInstance();
+  quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
+  auto root = rt::make<quorvia::QuorviaForAndroid>();
+  h.stage().addChild(root);
+  h.runUntil([] { return !Activity::nowBusy; }, 100);
+
+  auto bytes = rt::Files::readAbsolute(std::string(QUORVIA_TEST_DATA_DIR) + "/tone440.mp3");
+  ASSERT_TRUE(bytes);
+  auto lesson = quorvia::Lesson::create();
+  auto recording = std::make_shared<quorvia::Resource>("audio", lesson);
+  lesson->resources.push_back(recording);
+  recording->name = "r";
+  recording->url = "http://127.0.0.1/files/audio/r.mp3";
+  recording->loadState = quorvia::Resource::Loaded;
+  auto path = *quorvia::DownLoadControl::storagePath(*recording->url);
+  ASSERT_TRUE(h.app().files().write(path, *bytes));
+  Activity::localResources = {recording};
+
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused);
+    ASSERT_TRUE(h.app().files().write(path, *bytes));
+    recording->loadState = quorvia::Resource::Loaded;
+    Activity::localResources = {recording};
+    Activity::selectedResource = recording;
+    Activity::panelOrder = 3;
+    Activity::nowBusy = true;
+    root->mainPanel->dispatchEvent(quorvia::SendEvent(quorvia::EventManager::PanelChange, true));
+    h.runUntil([] { return !Activity::nowBusy; }, 100);
+    auto& player = *root->soundViewPanel;
+    h.tap(*player.playButton);
+    ASSERT_TRUE(player.playState);
+    if (paused) h.tap(*player.pauseButton);
+    h.step(3);
+
+    Activity::listOrder = 1;
+    recording->selected = true;
+    quorvia::ResourceDeletion::deleteSelected();
+    EXPECT_FALSE(player.playState);
+    EXPECT_EQ(h.app().sound().playingCount(), 0u);
+    EXPECT_FALSE(Activity::soundResource);
+    EXPECT_TRUE(player.playButton->visible);
+    EXPECT_FALSE(h.app().files().exists(path));
+    EXPECT_TRUE(Activity::localResources.empty());
+    EXPECT_EQ(recording->loadState, quorvia::Resource::NotLoaded);
+    h.step(3);
+    EXPECT_EQ(h.app().sound().playingCount(), 0u);
+
+    Activity::panelOrder = 0;
+    Activity::nowBusy = true;
+    player.dispatchEvent(quorvia::SendEvent(quorvia::EventManager::PanelChange, true));
+    h.runUntil([] { return !Activity::nowBusy; }, 100);
+  }
+  h.stage().removeChildren();
+  root.reset();
+  quorvia::DownLoadControl::resetInstance();
+  quorvia::DataBaseControl::resetInstance();
+}
+
+}  // namespace
