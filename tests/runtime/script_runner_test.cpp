@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -105,8 +106,18 @@ TEST_F(ScriptRunnerTest, WaitForIsBoundedAndTheClockAndNetworkFollowTheScript) {
   EXPECT_EQ(active(), "mobile");
 
   auto dir = rt::testing::makeTempDir("quorvia-shot-");
-  EXPECT_TRUE(run("shot " + dir + "/a.png")) << err.str();
+  EXPECT_TRUE(run("shot " + dir + "/a.png\nshot " + dir + "/b.png 0.5")) << err.str();
   EXPECT_TRUE(std::filesystem::exists(dir + "/a.png"));
+  // The PNG header's width and height: half the 640 x 1136 screen.
+  std::ifstream png(dir + "/b.png", std::ios::binary);
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), sizeof header);
+  auto be32 = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  EXPECT_EQ(be32(16), 320);
+  EXPECT_EQ(be32(20), 568);
+  EXPECT_FALSE(run("shot " + dir + "/c.png 2"));
   rt::testing::removeTree(dir);
   for (const char* bad : {"wait", "wait x", "tap 1", "clock 5", "network cable", "key home",
                           "frobnicate", "wait-for 10", "drag 1 2 3 4 0"}) {

@@ -10,6 +10,7 @@
 # "# control: PATH NAME=VALUE..." is posted to the service's control endpoint
 # before the app starts. A line "restart"
 # ends the app and starts it again on the same folders, at the same time.
+# "# screen: WxH" runs the app on a screen of that size (640x1136).
 #
 # usage: run_tour.sh QUORVIA QUORVIA_SERVICE TOUR WORK
 set -euo pipefail
@@ -17,10 +18,14 @@ quorvia=$(realpath "$1") service=$(realpath "$2") tour=$(realpath "$3") work=$(r
 
 now=$(sed -n 's/^# *now: *//p' "$tour" | head -n 1)
 now=${now:-2026-03-04 09:30:00}
+screen=$(sed -n 's/^# *screen: *//p' "$tour" | head -n 1)
+screen=${screen:-640x1136}
 
 fixture=$(sed -n 's/^# *fixture: *//p' "$tour" | head -n 1)
 service_args=()
-[ -n "$fixture" ] && service_args+=(--fixture "$(dirname "$tour")/$fixture")
+fixture_args=()
+[ -n "$fixture" ] && fixture_args+=(--fixture "$(dirname "$tour")/$fixture")
+service_args+=("${fixture_args[@]}")
 read -r -a extra <<<"$(sed -n 's/^# *service: *//p' "$tour" | head -n 1)"
 service_args+=("${extra[@]}")
 
@@ -71,7 +76,7 @@ cp "$tour" "$script"
 while IFS=$'\t' read -r account password; do
   [ -n "$account" ] || continue
   sed -i "s|{password:$account}|$password|g" "$script"
-done < <("$service" --accounts --data "$work/service-data")
+done < <("$service" --accounts --data "$work/service-data" "${fixture_args[@]}")
 
 base=http://127.0.0.1:$port
 cd "$work"
@@ -82,7 +87,7 @@ parts=$(($(grep -cE '^[[:space:]]*restart[[:space:]]*$' "$script" || true) + 1))
 for i in $(seq 1 "$parts"); do
   part=$script.$i
   [ -f "$part" ] || : >"$part"
-  "$quorvia" --headless --now "$now" --network wifi \
+  "$quorvia" --headless --now "$now" --network wifi --screen "$screen" \
     --documents "$work/documents" --set configDirectory="$work/config" \
     --set serviceBaseUrl="$base" --set startLogUrl="$base/phoneApp/startLog" \
     --set registrationUrl="$base/register" \

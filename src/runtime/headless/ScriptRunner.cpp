@@ -1,5 +1,6 @@
 #include "runtime/headless/ScriptRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -278,12 +279,33 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
     return true;
   }
   if (cmd == "shot") {
-    if (rest.empty()) {
-      *reason = "usage: shot PATH";
+    // "shot PATH" or "shot PATH SCALE" (0 < SCALE <= 1, for small copies).
+    std::string path = rest;
+    double scale = 1;
+    size_t last = rest.find_last_of(' ');
+    if (last != std::string::npos && parseNumber(rest.substr(last + 1), &scale)) {
+      path = trim(rest.substr(0, last));
+    } else {
+      scale = 1;
+    }
+    if (path.empty() || !(scale > 0 && scale <= 1)) {
+      *reason = "usage: shot PATH [SCALE]";
       return false;
     }
     app_.renderFrame();
-    if (!app_.frame().writePng(rest.c_str())) {
+    const BitmapData& frame = app_.frame();
+    bool written = false;
+    if (scale == 1) {
+      written = frame.writePng(path.c_str());
+    } else {
+      int w = std::max(1, static_cast<int>(std::lround(frame.width() * scale)));
+      int h = std::max(1, static_cast<int>(std::lround(frame.height() * scale)));
+      BitmapData small(w, h);
+      small.drawBitmap(frame, {0, 0, double(frame.width()), double(frame.height())},
+                       {0, 0, double(w), double(h)}, true);
+      written = small.writePng(path.c_str());
+    }
+    if (!written) {
       *reason = "cannot write the picture";
       return false;
     }

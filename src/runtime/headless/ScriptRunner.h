@@ -26,7 +26,7 @@ class TextField;
 //   key backspace [N]      deletes N characters (1) in the focused field
 //   clock +MS              advance the clock (timers fire)
 //   network TYPE           wifi, mobile or none
-//   shot PATH              PNG of the screen
+//   shot PATH [SCALE]      PNG of the screen (SCALE 0..1: a smaller copy)
 //   expect TEXT            fails unless a visible text contains TEXT
 //   expect-not TEXT        fails if a visible text contains TEXT
 //   wait-for TEXT N        frames until TEXT is visible, fails after N frames
