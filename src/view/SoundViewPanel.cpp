@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "QuorviaForAndroid.h"
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "object/EventManager.h"
@@ -334,6 +335,12 @@ void SoundViewPanel::stop() {
 void SoundViewPanel::stopSound() {
   if (Activity::soundResource == resource) Activity::soundResource.reset();
   stop();
+}
+
+void SoundViewPanel::stopIfHolding(const Resource& r) {
+  QuorviaForAndroid* root = Activity::quorviaForAndroid;
+  if (root && root->soundViewPanel && root->soundViewPanel->holds(r))
+    root->soundViewPanel->stopSound();
 }
 
 void SoundViewPanel::seek(double localX) {

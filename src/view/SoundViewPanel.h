@@ -32,6 +32,9 @@ class SoundViewPanel : public SlidingPanel {
   void stopSound();
   // Whether the player holds this recording.
   bool holds(const Resource& r) const { return resource.get() == &r; }
+  // Stops the application's player if it holds this recording (its file is
+  // being deleted); nothing happens when no player exists or it holds another.
+  static void stopIfHolding(const Resource& r);
 
   // The name of a recording as its rows show it: the lesson's date as
   // YYYYMMDD followed by "上课录音".

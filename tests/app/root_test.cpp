@@ -262,6 +262,30 @@ TEST_F(Root, LoginOutStopsTheAudioPlayer) {
   EXPECT_EQ(Activity::soundResource, recording);
 }
 
+// The deletion of the recording the player holds stops it; another one does not.
+TEST_F(Root, DeletingTheHeldRecordingStopsThePlayer) {
+  start(true);
+  auto recording = std::make_shared<quorvia::Resource>("audio");
+  recording->url = "http://127.0.0.1/files/audio/r.mp3";
+  auto bytes = rt::Files::readAbsolute(std::string(QUORVIA_TEST_DATA_DIR) + "/tone440.mp3");
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(
+      h.app().files().write(*quorvia::DownLoadControl::storagePath(*recording->url), *bytes));
+  quorvia::Resource other("audio");
+  quorvia::SoundViewPanel::stopIfHolding(other);  // no player yet
+  Activity::selectedResource = recording;
+  open(3, *root->mainPanel);
+  framesUntilFree();
+  h.tap(*root->soundViewPanel->playButton);
+  quorvia::SoundViewPanel::stopIfHolding(other);
+  EXPECT_TRUE(root->soundViewPanel->playState);
+  quorvia::SoundViewPanel::stopIfHolding(*recording);
+  EXPECT_FALSE(root->soundViewPanel->playState);
+  EXPECT_EQ(Activity::soundResource, nullptr);
+  EXPECT_EQ(root->soundViewPanel->stopButton->showState, 2);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+}
+
 TEST_F(Root, NewerVersionShowsTheNoticeBelowTheExitConfirmation) {
   start(true);
   struct Case {

@@ -32,7 +32,14 @@ struct PageFile {
 };
 
 class PdfView : public ::testing::Test {
- protected:
+ public:
+  explicit PdfView(int width = 640, int height = 1136) : h(options(width, height)) {}
+  static rt::testing::HarnessOptions options(int width, int height) {
+    rt::testing::HarnessOptions o;
+    o.width = width;
+    o.height = height;
+    return o;
+  }
   void SetUp() override {
     Activity::reset();
     Activity::nowBusy = false;
@@ -83,7 +90,7 @@ class PdfView : public ::testing::Test {
 
   void open(const std::shared_ptr<Resource>& r) {
     if (!panel) {
-      panel = rt::make<PdfViewPanel>(r, 640, 1136);
+      panel = rt::make<PdfViewPanel>(r, h.stage().stageWidth(), h.stage().stageHeight());
       h.stage().addChild(panel);
       panel->x = 0;
     } else {
@@ -435,22 +442,31 @@ std::vector<uint8_t> slidePng(int number, const std::string& dir) {
   return bytes ? *bytes : std::vector<uint8_t>{};
 }
 
-TEST_F(PdfView, ScreenshotsAtTheFitAndZoomed) {
-  auto r = deck(6);
+class NarrowPdfView : public PdfView {
+ protected:
+  NarrowPdfView() : PdfView(480, 800) {}
+};
+
+void screenshots(PdfView& t, const std::string& suffix) {
+  auto& h = t.h;
+  auto r = t.deck(6);
   for (size_t i = 0; i < r->images->size(); ++i) {
     auto path = quorvia::DownLoadControl::storagePath((*r->images)[i]->url);
     ASSERT_TRUE(h.app().files().write(*path, slidePng(static_cast<int>(i + 1), h.documents())));
   }
-  open(r);
-  touch();
+  t.open(r);
+  t.touch();
   h.step();
   const std::string shots = std::string(QUORVIA_TEST_DATA_DIR) + "/shots/";
-  EXPECT_TRUE(h.screenshot(shots + "viewer_fit.png"));
-  for (int i = 0; i < 3; ++i) tapZoomIn();
-  dragStrip(260, -120);
-  settle();
-  touch();
-  EXPECT_TRUE(h.screenshot(shots + "viewer_zoomed.png"));
+  EXPECT_TRUE(h.screenshot(shots + "viewer_fit" + suffix + ".png"));
+  for (int i = 0; i < 3; ++i) t.tapZoomIn();
+  t.dragStrip(260, -120);
+  t.settle();
+  t.touch();
+  EXPECT_TRUE(h.screenshot(shots + "viewer_zoomed" + suffix + ".png"));
 }
+
+TEST_F(PdfView, ScreenshotsAtTheFitAndZoomed) { screenshots(*this, ""); }
+TEST_F(NarrowPdfView, ScreenshotsAtTheFitAndZoomed) { screenshots(*this, "_480x800"); }
 
 }  // namespace
