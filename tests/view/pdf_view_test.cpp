@@ -25,6 +25,16 @@ using quorvia::Resource;
 
 namespace {
 
+// The screen as PNG, and a half-size copy beside it (-half.png) for the README.
+bool screenshotWithHalf(rt::testing::Harness& h, const std::string& base) {
+  if (!h.screenshot(base + ".png")) return false;
+  const rt::BitmapData& frame = h.render();
+  rt::BitmapData half(frame.width() / 2, frame.height() / 2);
+  half.drawBitmap(frame, {0, 0, double(frame.width()), double(frame.height())},
+                  {0, 0, double(half.width()), double(half.height())}, true);
+  return half.writePng((base + "-half.png").c_str());
+}
+
 // How a page file of a test deck is made.
 struct PageFile {
   int width = 1024, height = 768;
@@ -458,12 +468,12 @@ void screenshots(PdfView& t, const std::string& suffix) {
   t.touch();
   h.step();
   const std::string shots = std::string(QUORVIA_TEST_DATA_DIR) + "/shots/";
-  EXPECT_TRUE(h.screenshot(shots + "viewer_fit" + suffix + ".png"));
+  EXPECT_TRUE(screenshotWithHalf(h, shots + "viewer_fit" + suffix));
   for (int i = 0; i < 3; ++i) t.tapZoomIn();
   t.dragStrip(260, -120);
   t.settle();
   t.touch();
-  EXPECT_TRUE(h.screenshot(shots + "viewer_zoomed" + suffix + ".png"));
+  EXPECT_TRUE(screenshotWithHalf(h, shots + "viewer_zoomed" + suffix));
 }
 
 TEST_F(PdfView, ScreenshotsAtTheFitAndZoomed) { screenshots(*this, ""); }

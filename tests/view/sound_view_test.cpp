@@ -9,6 +9,7 @@
 #include "object/activity/Lesson.h"
 #include "object/activity/User.h"
 #include "object/activity/lesson/course/Resource.h"
+#include "runtime/display/BitmapData.h"
 #include "runtime/io/Files.h"
 #include "runtime/media/Sound.h"
 #include "runtime/testing/Harness.h"
@@ -20,6 +21,16 @@ using quorvia::Resource;
 using quorvia::SoundViewPanel;
 
 namespace {
+
+// The screen as PNG, and a half-size copy beside it (-half.png) for the README.
+bool screenshotWithHalf(rt::testing::Harness& h, const std::string& base) {
+  if (!h.screenshot(base + ".png")) return false;
+  const rt::BitmapData& frame = h.render();
+  rt::BitmapData half(frame.width() / 2, frame.height() / 2);
+  half.drawBitmap(frame, {0, 0, double(frame.width()), double(frame.height())},
+                  {0, 0, double(half.width()), double(half.height())}, true);
+  return half.writePng((base + "-half.png").c_str());
+}
 
 class SoundView : public ::testing::Test {
  protected:
@@ -265,7 +276,7 @@ TEST_F(SoundView, Screenshot) {
   open(r);
   tapBar(0.3);
   h.step(6);
-  EXPECT_TRUE(h.screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player.png"));
+  EXPECT_TRUE(screenshotWithHalf(h, std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player"));
 }
 
 // Short screens: the spacing is what is left, never below 0, and without
@@ -298,8 +309,8 @@ TEST_P(ShortSoundView, LayoutRule) {
   h.tap(*panel->playButton);
   ASSERT_TRUE(h.runUntil([&] { return !panel->playState; }, 100));
   EXPECT_EQ(Activity::soundResource, nullptr);
-  EXPECT_TRUE(h.screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player_" +
-                           std::to_string(H) + ".png"));
+  EXPECT_TRUE(screenshotWithHalf(
+      h, std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player_" + std::to_string(H)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ShortSoundView, ::testing::Values(800, 640, 500));
