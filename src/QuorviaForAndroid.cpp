@@ -202,50 +202,47 @@ void QuorviaForAndroid::addSlidingPanel(const std::shared_ptr<rt::Node>& panel) 
   contentLayer->addChild(panel);
 }
 
+template <class Panel, class Make, class Refresh>
+void QuorviaForAndroid::reuseOrMake(std::shared_ptr<Panel>& kept, Make make, Refresh refresh) {
+  if (kept) {
+    kept->visible = true;
+    refresh(*kept);
+    return;
+  }
+  kept = make();
+  addSlidingPanel(kept);
+}
+
 void QuorviaForAndroid::panelChange() {
   if (Activity::panelOrder > Activity::lastPanelOrder) {
     effectMode = true;
     overOrder = Activity::panelOrder;
     underOrder = Activity::lastPanelOrder;
     targetX = 0;
+    const auto lesson = Activity::selectedLesson;
+    const auto resource = Activity::selectedResource;
     switch (Activity::panelOrder) {
       case 1:
-        if (detailViewPanel) {
-          detailViewPanel->visible = true;
-          detailViewPanel->changeLesson(Activity::selectedLesson);
-        } else {
-          detailViewPanel =
-              rt::make<DetailViewPanel>(Activity::selectedLesson, showWidth, showHeight);
-          addSlidingPanel(detailViewPanel);
-        }
+        reuseOrMake(
+            detailViewPanel,
+            [&] { return rt::make<DetailViewPanel>(lesson, showWidth, showHeight); },
+            [&](DetailViewPanel& p) { p.changeLesson(lesson); });
         break;
       case 2:
-        if (pdfViewPanel) {
-          pdfViewPanel->visible = true;
-          pdfViewPanel->changeResource(Activity::selectedResource);
-        } else {
-          pdfViewPanel = rt::make<PdfViewPanel>(Activity::selectedResource, showWidth, showHeight);
-          addSlidingPanel(pdfViewPanel);
-        }
+        reuseOrMake(
+            pdfViewPanel, [&] { return rt::make<PdfViewPanel>(resource, showWidth, showHeight); },
+            [&](PdfViewPanel& p) { p.changeResource(resource); });
         break;
       case 3:
-        if (soundViewPanel) {
-          soundViewPanel->visible = true;
-          soundViewPanel->changeResource(Activity::selectedResource);
-        } else {
-          soundViewPanel =
-              rt::make<SoundViewPanel>(Activity::selectedResource, showWidth, showHeight);
-          addSlidingPanel(soundViewPanel);
-        }
+        reuseOrMake(
+            soundViewPanel,
+            [&] { return rt::make<SoundViewPanel>(resource, showWidth, showHeight); },
+            [&](SoundViewPanel& p) { p.changeResource(resource); });
         break;
       case 4:
-        if (registerViewPanel) {
-          registerViewPanel->visible = true;
-          registerViewPanel->changeRegister();
-        } else {
-          registerViewPanel = rt::make<RegisterViewPanel>(showWidth, showHeight);
-          addSlidingPanel(registerViewPanel);
-        }
+        reuseOrMake(
+            registerViewPanel, [&] { return rt::make<RegisterViewPanel>(showWidth, showHeight); },
+            [](RegisterViewPanel& p) { p.changeRegister(); });
         break;
       default:
         break;

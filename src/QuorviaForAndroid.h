@@ -78,6 +78,10 @@ class QuorviaForAndroid : public rt::Sprite {
   rt::Node* panelOf(int order) const;
   void startMaskEffectOf(int order, bool isShow);
   void listenSlidingPanel(rt::Node& panel);
+  // The panel kept from an earlier visit is shown again and refreshed;
+  // otherwise it is made, kept and slid in.
+  template <class Panel, class Make, class Refresh>
+  void reuseOrMake(std::shared_ptr<Panel>& kept, Make make, Refresh refresh);
   void addSlidingPanel(const std::shared_ptr<rt::Node>& panel);
   std::vector<rt::Connection> connections_;
   std::vector<rt::Connection> tweenConnections_;

@@ -1,4 +1,5 @@
 #include "Canvas.h"
+#include "runtime/display/RoundedRect.h"
 
 #include <pango/pangocairo.h>
 
@@ -65,22 +66,8 @@ void Canvas::roundRect(double x, double y, double w, double h, double r) {
 
 void Canvas::roundRect(double x, double y, double w, double h, double tl, double tr, double br,
                        double bl) {
-  const double limit = std::min(w, h) / 2;
-  tl = std::min(tl, limit);
-  tr = std::min(tr, limit);
-  br = std::min(br, limit);
-  bl = std::min(bl, limit);
   cairo_new_path(cr_);
-  cairo_move_to(cr_, x + tl, y);
-  cairo_line_to(cr_, x + w - tr, y);
-  if (tr > 0) cairo_arc(cr_, x + w - tr, y + tr, tr, -M_PI / 2, 0);
-  cairo_line_to(cr_, x + w, y + h - br);
-  if (br > 0) cairo_arc(cr_, x + w - br, y + h - br, br, 0, M_PI / 2);
-  cairo_line_to(cr_, x + bl, y + h);
-  if (bl > 0) cairo_arc(cr_, x + bl, y + h - bl, bl, M_PI / 2, M_PI);
-  cairo_line_to(cr_, x, y + tl);
-  if (tl > 0) cairo_arc(cr_, x + tl, y + tl, tl, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr_);
+  rt::RoundedRect::addPath(cr_, x, y, w, h, tl, tr, br, bl);
 }
 
 void Canvas::circle(double cx, double cy, double r) {

@@ -1,4 +1,5 @@
 #include "Icons.h"
+#include "runtime/display/RoundedRect.h"
 
 #include <cmath>
 
@@ -26,12 +27,7 @@ class Pen {
     cairo_arc_negative(cr_, x, y, r, a0, a1);
   }
   void rect(double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr_, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr_, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr_, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr_);
+    rt::RoundedRect::addPath(cr_, x, y, w, h, r);
   }
   void circle(double x, double y, double r) {
     cairo_new_sub_path(cr_);

@@ -1,7 +1,5 @@
 #include "service/DateText.h"
 
-#include <string_view>
-
 #include "runtime/app/LocalDateTime.h"
 
 namespace quorvia::service {
@@ -17,13 +15,6 @@ LocalTime instantOf(const LocalDateTime& fields) {
   return static_cast<LocalTime>(fields.toEpochMs() / 1000);
 }
 
-std::string_view trim(std::string_view s) {
-  const char* space = " \t\r\n\f\v";
-  const size_t b = s.find_first_not_of(space);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(space) - b + 1);
-}
-
 }  // namespace
 
 std::string formatDateText(LocalTime t) { return fieldsOf(t).toDatabaseText(); }
@@ -31,9 +22,7 @@ std::string formatDateText(LocalTime t) { return fieldsOf(t).toDatabaseText(); }
 std::string formatLocaleText(LocalTime t) { return fieldsOf(t).toSignInText(); }
 
 std::optional<LocalTime> parseDateText(const std::string& text) {
-  const std::string_view s = trim(text);
-  auto fields = LocalDateTime::fromDatabaseText(s);
-  if (!fields) fields = LocalDateTime::fromSignInText(s);
+  auto fields = LocalDateTime::fromAnyText(text);
   if (!fields) return std::nullopt;
   return instantOf(*fields);
 }

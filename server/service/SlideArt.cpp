@@ -1,4 +1,5 @@
 #include "service/SlideArt.h"
+#include "runtime/display/RoundedRect.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -173,15 +174,6 @@ int drawText(cairo_t* cr, const std::string& text, const char* font, double x, d
   return h;
 }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
-
 uint32_t crc32(const unsigned char* data, size_t n, uint32_t crc = 0) {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
@@ -293,7 +285,7 @@ std::string SlideArt::renderSlide(const SlideSpec& spec) {
     const Word& w = words[static_cast<size_t>(spec.index - 1) % words.size()];
     // A card with the word in both languages, the example sentence below it.
     cairo_set_source_rgb(cr, 1, 1, 1);
-    roundedRect(cr, 80, 160, kWidth - 160, 300, 28);
+    rt::RoundedRect::addPath(cr, 80, 160, kWidth - 160, 300, 28);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, accent.r, accent.g, accent.b);
     cairo_set_line_width(cr, 4);
@@ -358,7 +350,7 @@ std::string SlideArt::renderPortrait(int teacherId, const std::string& name) {
   // Name tag.
   if (!name.empty()) {
     cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
-    roundedRect(cr, 30, 196, size - 60, 34, 12);
+    rt::RoundedRect::addPath(cr, 30, 196, size - 60, 34, 12);
     cairo_fill(cr);
     drawText(cr, name, "Noto Sans CJK SC Bold 15", 30, 200, size - 60, Align::Centre,
              {0.2, 0.2, 0.25});

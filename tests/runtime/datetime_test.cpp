@@ -29,7 +29,7 @@ void checkTheTable() {
   const std::optional<LocalDateTime> none;
   const LocalDateTime morning = at(2013, 3, 5, 7, 4, 9);
 
-  enum Reader { Database, Feed, SignIn };
+  enum Reader { Database, Feed, SignIn, Any };
   struct Read {
     Reader reader;
     std::string text;
@@ -61,6 +61,9 @@ void checkTheTable() {
       {SignIn, "Tue Foo 5 2013 7:04:09 AM", none},
       {SignIn, "Tue Mar 5 2013 7:04:09", none},
       {SignIn, "2013-03-05 07:04:09", none},
+      {Any, " 2013-03-05T07:04:09\t", morning},
+      {Any, " Tue Mar 5 2013 7:04:09 AM ", morning},
+      {Any, "2013-3-5 7:04:09", none},
   };
   // Dates and times that do not exist, refused by every reader alike.
   const std::vector<std::string> impossible = {"2013-02-31 10:00:00",
@@ -77,16 +80,28 @@ void checkTheTable() {
                                                "yesterday"};
   for (const auto& r : reads) {
     SCOPED_TRACE(r.text);
-    std::optional<LocalDateTime> got = r.reader == Database
-                                           ? LocalDateTime::fromDatabaseText(r.text)
-                                       : r.reader == Feed ? LocalDateTime::fromFeedText(r.text)
-                                                          : LocalDateTime::fromSignInText(r.text);
+    std::optional<LocalDateTime> got;
+    switch (r.reader) {
+      case Database:
+        got = LocalDateTime::fromDatabaseText(r.text);
+        break;
+      case Feed:
+        got = LocalDateTime::fromFeedText(r.text);
+        break;
+      case SignIn:
+        got = LocalDateTime::fromSignInText(r.text);
+        break;
+      case Any:
+        got = LocalDateTime::fromAnyText(r.text);
+        break;
+    }
     EXPECT_EQ(show(got), show(r.want));
   }
   for (const auto& text : impossible) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(LocalDateTime::fromDatabaseText(text));
     EXPECT_FALSE(LocalDateTime::fromFeedText(text));
+    EXPECT_FALSE(LocalDateTime::fromAnyText(text));
   }
   EXPECT_FALSE(LocalDateTime::fromSignInText("Thu Feb 31 2013 10:00:00 AM"));
   EXPECT_FALSE(LocalDateTime::make(2013, 2, 31));

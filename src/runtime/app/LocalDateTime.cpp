@@ -267,6 +267,12 @@ std::optional<LocalDateTime> LocalDateTime::fromSignInText(std::string_view text
   return make(year, month, day, hour, minute, second);
 }
 
+std::optional<LocalDateTime> LocalDateTime::fromAnyText(std::string_view text) {
+  text = trim(text);
+  if (auto t = fromDatabaseText(text)) return t;
+  return fromSignInText(text);
+}
+
 double LocalDateTime::toJulianDay() const {
   const int64_t ms =
       dayNumber() * kMsPerDay + hour * 3600000LL + minute * 60000LL + second * 1000LL + millisecond;

@@ -92,6 +92,10 @@ struct LocalDateTime {
   // a leading zero, words may be separated by any white space.
   static std::optional<LocalDateTime> fromSignInText(std::string_view text);
 
+  // Either of the forms above that the system writes, the database's or the
+  // sign-in's, with white space around it ignored (what the service accepts).
+  static std::optional<LocalDateTime> fromAnyText(std::string_view text);
+
   // The Julian day number that encodes these wall-clock fields (as SQLite's
   // strftime('%J', text) makes it), and back; numbers outside the years
   // 0000-9999 give none.

@@ -6,6 +6,7 @@
 
 #include "runtime/display/Fingerprint.h"
 #include "runtime/display/Renderer.h"
+#include "runtime/display/RoundedRect.h"
 
 namespace rt {
 
@@ -143,17 +144,9 @@ void Graphics::draw(RenderContext& ctx) const {
       case Kind::Rect:
         cairo_rectangle(cr, op.rect.x, op.rect.y, op.rect.width, op.rect.height);
         break;
-      case Kind::RoundRect: {
-        double r = std::min({op.radius, op.rect.width / 2, op.rect.height / 2});
-        double x = op.rect.x, y = op.rect.y, w = op.rect.width, h = op.rect.height;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-        cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-        cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-        cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-        cairo_close_path(cr);
+      case Kind::RoundRect:
+        RoundedRect::addPath(cr, op.rect.x, op.rect.y, op.rect.width, op.rect.height, op.radius);
         break;
-      }
       case Kind::Circle:
         cairo_arc(cr, op.rect.x + op.rect.width / 2, op.rect.y + op.rect.height / 2,
                   op.rect.width / 2, 0, 2 * M_PI);

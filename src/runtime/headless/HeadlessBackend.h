@@ -7,6 +7,7 @@
 #include "runtime/app/Backend.h"
 #include "runtime/app/Clock.h"
 #include "runtime/media/AudioOutput.h"
+#include "runtime/media/SilentPump.h"
 
 namespace rt {
 
@@ -16,19 +17,17 @@ namespace rt {
 class SilentAudioOutput : public AudioOutput {
  public:
   SilentAudioOutput(const Clock& clock, int rate = 44100)
-      : clock_(clock), rate_(rate), startMs_(clock.nowMs()) {}
+      : clock_(clock), rate_(rate), pump_(rate, clock.nowMs()) {}
   int sampleRate() const override { return rate_; }
   void setSource(Source source) override { source_ = std::move(source); }
-  void pump() override;
+  void pump() override { pump_.pull(clock_.nowMs(), source_); }
   bool waitsForStreams() const override { return true; }
 
  private:
   const Clock& clock_;
   int rate_;
   Source source_;
-  int64_t consumed_ = 0;  // frames pulled so far
-  int64_t startMs_;
-  std::vector<float> buffer_;
+  SilentPump pump_;
 };
 
 // Offscreen frames, scripted input, and a clock that tests set and advance.

@@ -51,22 +51,10 @@ void SdlAudioOutput::setSource(Source source) {
 
 void SdlAudioOutput::pump() {
   if (device_) return;
-  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::steady_clock::now().time_since_epoch())
-                 .count();
-  if (silentStart_ < 0) silentStart_ = now;
-  int64_t due = (now - silentStart_) * rate_ / 1000;
-  if (!source_) {
-    silentConsumed_ = std::max(silentConsumed_, due);
-    return;
-  }
-  constexpr int64_t Slice = 4096;
-  silentBuffer_.resize(static_cast<size_t>(Slice) * 2);
-  while (silentConsumed_ < due) {
-    auto n = static_cast<int>(std::min(Slice, due - silentConsumed_));
-    source_(silentBuffer_.data(), n);
-    silentConsumed_ += n;
-  }
+  silent_.pull(std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count(),
+               source_);
 }
 
 void SdlAudioOutput::callback(void* user, unsigned char* stream, int len) {

@@ -6,6 +6,7 @@
 
 #include "runtime/app/Backend.h"
 #include "runtime/media/AudioOutput.h"
+#include "runtime/media/SilentPump.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -31,10 +32,8 @@ class SdlAudioOutput : public AudioOutput {
   unsigned device_ = 0;
   int rate_ = 44100;
   Source source_;
-  // Silent fallback: frames consumed since `silentStart_` (steady clock, ms).
-  int64_t silentStart_ = -1;
-  int64_t silentConsumed_ = 0;
-  std::vector<float> silentBuffer_;
+  // Without a device the sound is consumed silently in real time (steady clock).
+  SilentPump silent_{44100};
 };
 
 // A desktop window of the screen size times the window scale; the mouse acts
