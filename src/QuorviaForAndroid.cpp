@@ -66,7 +66,6 @@ QuorviaForAndroid::QuorviaForAndroid() {
 }
 
 QuorviaForAndroid::~QuorviaForAndroid() {
-  if (updateRequest_) updateRequest_->cancel();
   if (Activity::quorviaForAndroid == this) Activity::quorviaForAndroid = nullptr;
 }
 
@@ -142,7 +141,7 @@ void QuorviaForAndroid::sendLog() {
                            {"platform", "android"},
                            {"version", Activity::version}};
   // Forgotten once sent: nobody waits for the answer.
-  app().http().post(app().settings().startLogUrl, {{"sendObject", record.dump()}}, {});
+  app().http().send(app().settings().startLogUrl, {{"sendObject", record.dump()}});
 }
 
 void QuorviaForAndroid::getVersionURLLoaderComplete(const std::string& answer) {

@@ -85,6 +85,7 @@ class QuorviaForAndroid : public rt::Sprite {
   void addSlidingPanel(const std::shared_ptr<rt::Node>& panel);
   std::vector<rt::Connection> connections_;
   std::vector<rt::Connection> tweenConnections_;
+  // The update check while it runs; dropped with the panel, which cancels it.
   std::shared_ptr<rt::HttpTransfer> updateRequest_;
   bool panelsBuilt_ = false;
 };

@@ -78,10 +78,9 @@ void DownLoadControl::resetInstance() {
 
 DownLoadControl::DownLoadControl() { detectNetwork(); }
 
-DownLoadControl::~DownLoadControl() {
-  *alive_ = false;
-  abandonTransfer();
-}
+// The transfers and the network watch are owned: dropping them with the
+// manager cancels them, and none of their callbacks runs afterwards.
+DownLoadControl::~DownLoadControl() = default;
 
 void DownLoadControl::detectNetwork() {
   if (!rt::Application::exists()) return;
@@ -94,10 +93,7 @@ void DownLoadControl::detectNetwork() {
   std::string found = activeNetwork(network);
   if (!found.empty()) Activity::networkType = found;
   wifiActive_ = found == NetworkTypeManager::Wifi;
-  std::weak_ptr<bool> alive = alive_;
-  networkWatch_ = network.onChange([this, alive] {
-    if (auto a = alive.lock(); a && *a) networkInfoNetworkChange();
-  });
+  networkWatch_ = network.onChange([this] { networkInfoNetworkChange(); });
 }
 
 void DownLoadControl::networkInfoNetworkChange() {
@@ -185,7 +181,11 @@ void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
   resource->loadState = Resource::Waiting;
   updateDataBaseState(resource);
   if (!contains(proLoads, resource)) proLoads.push_back(resource);
-  if (!isLoading) startLoad();
+  if (!isLoading) {
+    startLoad();
+  } else {
+    fillAhead();
+  }
 }
 
 void DownLoadControl::deleteResource(const std::shared_ptr<Resource>& resource) {
@@ -193,19 +193,24 @@ void DownLoadControl::deleteResource(const std::shared_ptr<Resource>& resource) 
   resource->loadState = Resource::Stopped;  // a stop by the user is not stored
   if (!isLoading) return;
   if (resource == nowResource) {
-    abandonTransfer();
-    nowResource.reset();
-    nowImage.reset();
-    nowImagePoint = 0;
-    loadNextResource();
-  } else {
-    erase(proLoads, resource);
+    abandonCurrent();
+    return;
   }
+  auto at = std::find(proLoads.begin(), proLoads.end(), resource);
+  if (at == proLoads.end()) return;
+  auto index = static_cast<size_t>(at - proLoads.begin());
+  proLoads.erase(at);
+  if (index < ahead_.size()) ahead_.erase(ahead_.begin() + static_cast<std::ptrdiff_t>(index));
+  fillAhead();
 }
 
 void DownLoadControl::stopDownLoad() {
   if (!isLoading || !nowResource) return;
-  abandonTransfer();
+  abandonCurrent();
+}
+
+void DownLoadControl::abandonCurrent() {
+  current_.reset();
   nowResource.reset();
   nowImage.reset();
   nowImagePoint = 0;
@@ -237,99 +242,134 @@ void DownLoadControl::wifiOpen() {
 void DownLoadControl::startLoad() { loadNextResource(); }
 
 void DownLoadControl::loadNextResource() {
-  // Items that end at once (dropped, failed before any request, a deck without
-  // pages) come back here; they are handled in this loop, not by recursion.
-  if (advancing_) {
-    advanceAgain_ = true;
-    return;
-  }
-  advancing_ = true;
-  do {
-    advanceAgain_ = false;
+  for (;;) {
+    current_.reset();
     if (proLoads.empty()) {
       isLoading = false;
-      break;
+      ahead_.clear();
+      return;
     }
     isLoading = true;
     auto item = proLoads.front();
     proLoads.erase(proLoads.begin());
+    std::unique_ptr<Fetch> fetch;
+    if (!ahead_.empty()) {
+      fetch = std::move(ahead_.front());
+      ahead_.pop_front();
+    }
     nowResource = item;
-    if (item->loadState == Resource::Waiting && Activity::isLogined) {
-      item->loadState = Resource::Loading;  // not stored: the database keeps 1
-      item->progress = 0;
-      if (item->type == ResourceTypeManager::Audio) {
-        loadAudio();
-      } else {
-        loadPdf();
-      }
-    } else {
-      // Stopped meanwhile, queued twice, or nobody signed in: dropped as it is.
+    if (item->loadState != Resource::Waiting || !Activity::isLogined) {
+      // Stopped meanwhile, queued twice, or nobody signed in: dropped as it is,
+      // and whatever was fetched ahead for it is cancelled.
       nowResource.reset();
-      advanceAgain_ = true;
+      continue;
     }
-  } while (advanceAgain_);
-  advancing_ = false;
-}
-
-void DownLoadControl::request(const std::string& url, bool page) {
-  abandonTransfer();
-  uint64_t serial = ++transferSerial_;
-  std::weak_ptr<bool> alive = alive_;
-  auto current = [this, alive, serial] {
-    auto a = alive.lock();
-    return a && *a && serial == transferSerial_;
-  };
-  rt::HttpCallbacks callbacks;
-  callbacks.onProgress = [this, current, page](uint64_t loaded, uint64_t total) {
-    if (!current()) return;
-    if (page) {
-      pdfProgress(loaded, total);
-    } else {
-      soundProgress(loaded, total);
-    }
-  };
-  callbacks.onComplete = [this, current, page](std::vector<uint8_t> body) {
-    if (!current()) return;
-    transfer.reset();
-    if (page) {
-      imageLoaderComplete(body);
-    } else {
-      audioLoaderComplete(body);
-    }
-  };
-  callbacks.onError = [this, current, page](std::string reason) {
-    if (!current()) return;
-    transfer.reset();
-    if (page) {
-      imageLoaderIoError(reason);
-    } else {
-      audioLoaderIoError(reason);
-    }
-  };
-  transfer = rt::Application::current().http().download(url, std::move(callbacks));
-  if (!transfer) {
-    ++transferSerial_;
-    if (page) {
-      imageLoaderIoError("the request could not be started");
-    } else {
-      audioLoaderIoError("the request could not be started");
-    }
+    item->loadState = Resource::Loading;  // not stored: the database keeps 1
+    item->progress = 0;
+    nowImagePoint = 0;
+    nowImage.reset();
+    current_ = fetch ? std::move(fetch) : request(item);
+    fillAhead();
+    bool ended = item->type == ResourceTypeManager::Audio ? loadAudio() : loadPdf();
+    if (!ended) return;
   }
 }
 
-void DownLoadControl::abandonTransfer() {
-  ++transferSerial_;
-  if (transfer) transfer->cancel();
-  transfer.reset();
+std::unique_ptr<DownLoadControl::Fetch> DownLoadControl::request(
+    const std::shared_ptr<Resource>& item) {
+  auto fetch = std::make_unique<Fetch>();
+  fetch->item = item;
+  std::vector<std::string> urls;
+  if (item->type == ResourceTypeManager::Audio) {
+    urls.push_back(item->url.value_or(""));
+  } else if (item->images) {
+    for (const auto& page : *item->images) urls.push_back(page ? page->url : std::string());
+  }
+  fetch->arrived.assign(urls.size(), false);
+  if (!rt::Application::exists()) {
+    if (!urls.empty()) {
+      fetch->failedAt = 0;
+      fetch->failure = "no application is running";
+    }
+    return fetch;
+  }
+  auto& http = rt::Application::current().http();
+  if (lane_ == 0) lane_ = http.newLane();
+  Fetch* f = fetch.get();  // owns the transfers, so it outlives their callbacks
+  for (size_t i = 0; i < urls.size(); ++i) {
+    auto file = storageFile(urls[i]);
+    if (!file) {
+      // Never requested, and nothing after it: the item fails when it gets there.
+      f->failedAt = i;
+      f->failure = "the address has no storage path inside the storage folder";
+      break;
+    }
+    rt::HttpCallbacks callbacks;
+    callbacks.onProgress = [this, f, i](uint64_t loaded, uint64_t total) {
+      fileProgress(f, i, loaded, total);
+    };
+    callbacks.onComplete = [this, f, i](std::vector<uint8_t>) { fileArrived(f, i); };
+    callbacks.onError = [this, f, i](std::string reason) { fileFailed(f, i, reason); };
+    f->transfers.push_back(
+        http.download(urls[i], {.file = *file, .lane = lane_}, std::move(callbacks)));
+  }
+  return fetch;
 }
 
-void DownLoadControl::loadAudio() {
-  const std::string url = nowResource->url.value_or("");
-  if (!storagePath(url)) {
-    audioLoaderIoError("the address has no storage path inside the storage folder");
-    return;
+void DownLoadControl::fillAhead() {
+  // Enough files ahead that the lane never waits for a frame; more would only
+  // hold transfers that a stop or a log-out cancels again.
+  constexpr size_t kFilesAhead = 64;
+  size_t files = 0;
+  for (const auto& f : ahead_) files += f->arrived.size();
+  while (ahead_.size() < proLoads.size() && files < kFilesAhead) {
+    const auto& item = proLoads[ahead_.size()];
+    if (item->loadState != Resource::Waiting || !Activity::isLogined) break;
+    ahead_.push_back(request(item));
+    files += ahead_.back()->arrived.size();
   }
-  request(url, false);
+}
+
+void DownLoadControl::fileArrived(Fetch* fetch, size_t index) {
+  fetch->arrived[index] = true;
+  if (fetch != current_.get()) return;  // an item further on: taken when it comes up
+  bool ended = nowResource->type == ResourceTypeManager::Audio ? loadAudio() : loadPdf();
+  if (ended) loadNextResource();
+}
+
+void DownLoadControl::fileFailed(Fetch* fetch, size_t index, const std::string& reason) {
+  if (index < fetch->failedAt) {
+    fetch->failedAt = index;
+    fetch->failure = reason;
+  }
+  if (fetch != current_.get()) return;
+  bool ended = nowResource->type == ResourceTypeManager::Audio ? loadAudio() : loadPdf();
+  if (ended) loadNextResource();
+}
+
+void DownLoadControl::fileProgress(Fetch* fetch, size_t index, uint64_t loaded, uint64_t total) {
+  if (fetch != current_.get()) return;
+  if (nowResource->type == ResourceTypeManager::Audio) {
+    soundProgress(loaded, total);
+  } else if (index == static_cast<size_t>(nowImagePoint)) {
+    pdfProgress(loaded, total);
+  }
+}
+
+bool DownLoadControl::loadAudio() {
+  if (!current_ || current_->arrived.empty()) {
+    audioLoaderIoError("the recording has no address");
+    return true;
+  }
+  if (current_->arrived[0]) {
+    audioLoaderComplete();
+    return true;
+  }
+  if (current_->failedAt == 0) {
+    audioLoaderIoError(current_->failure);
+    return true;
+  }
+  return false;
 }
 
 void DownLoadControl::soundProgress(uint64_t loaded, uint64_t total) {
@@ -341,32 +381,36 @@ void DownLoadControl::soundProgress(uint64_t loaded, uint64_t total) {
   nowResource->progress = static_cast<int>(std::min<uint64_t>(loaded, total) * 100 / total);
 }
 
-void DownLoadControl::audioLoaderComplete(const std::vector<uint8_t>& bytes) {
-  if (!nowResource) return;
-  if (!storeFile(nowResource->url.value_or(""), bytes)) {
-    failCurrent("the file could not be stored");
-    return;
-  }
-  finishCurrent();
-}
+void DownLoadControl::audioLoaderComplete() { finishCurrent(); }
 
 void DownLoadControl::audioLoaderIoError(const std::string& reason) { failCurrent(reason); }
 
-void DownLoadControl::loadPdf() {
-  if (!loadNextImage()) finishCurrent();
+bool DownLoadControl::loadPdf() {
+  if (loadNextImage()) {
+    if (static_cast<size_t>(nowImagePoint) < current_->failedAt) return false;
+    imageLoaderIoError(current_->failure);
+    return true;
+  }
+  imageLoaderComplete();
+  return true;
 }
 
 bool DownLoadControl::loadNextImage() {
-  if (!nowResource) return true;
+  if (!nowResource || !current_) return false;
   const auto& pages = nowResource->images;
-  size_t count = pages ? pages->size() : 0;
-  if (nowImagePoint < 0 || static_cast<size_t>(nowImagePoint) >= count) return false;
-  nowImage = (*pages)[static_cast<size_t>(nowImagePoint)];
-  if (!nowImage || !storagePath(nowImage->url)) {
-    imageLoaderIoError("a page address has no storage path inside the storage folder");
-    return true;
+  size_t count = std::min(pages ? pages->size() : 0, current_->arrived.size());
+  // Pages are taken in page order: one that arrived early waits for those before it.
+  while (static_cast<size_t>(nowImagePoint) < count &&
+         current_->arrived[static_cast<size_t>(nowImagePoint)]) {
+    if (auto page = (*pages)[static_cast<size_t>(nowImagePoint)]) page->isLoadComplete = true;
+    ++nowImagePoint;
+    pdfProgress(0, 0);
   }
-  request(nowImage->url, true);
+  if (static_cast<size_t>(nowImagePoint) >= count) {
+    nowImage.reset();
+    return false;
+  }
+  nowImage = (*pages)[static_cast<size_t>(nowImagePoint)];
   return true;
 }
 
@@ -383,18 +427,7 @@ void DownLoadControl::pdfProgress(uint64_t loaded, uint64_t total) {
   nowResource->progress = static_cast<int>(std::min<uint64_t>(percent, 100));
 }
 
-void DownLoadControl::imageLoaderComplete(const std::vector<uint8_t>& bytes) {
-  if (!nowResource || !nowImage) return;
-  if (!storeFile(nowImage->url, bytes)) {
-    imageLoaderIoError("a page could not be stored");
-    return;
-  }
-  nowImage->isLoadComplete = true;
-  nowImage.reset();
-  ++nowImagePoint;
-  pdfProgress(0, 0);
-  if (!loadNextImage()) finishCurrent();
-}
+void DownLoadControl::imageLoaderComplete() { finishCurrent(); }
 
 void DownLoadControl::imageLoaderIoError(const std::string& reason) {
   nowImagePoint = 0;
@@ -413,7 +446,6 @@ void DownLoadControl::finishCurrent() {
   nowResource.reset();
   nowImage.reset();
   nowImagePoint = 0;
-  loadNextResource();
 }
 
 void DownLoadControl::failCurrent(const std::string& reason) {
@@ -425,7 +457,6 @@ void DownLoadControl::failCurrent(const std::string& reason) {
   nowResource.reset();
   nowImage.reset();
   nowImagePoint = 0;
-  loadNextResource();
 }
 
 }  // namespace quorvia

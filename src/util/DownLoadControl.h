@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,46 +79,64 @@ class DownLoadControl {
   int nowImagePoint = 0;
   // The queue is being worked through.
   bool isLoading = false;
-  // The running transfer of the current item.
-  std::shared_ptr<rt::HttpTransfer> transfer;
 
  private:
+  // An item handed to the HTTP layer: one transfer per file (a recording's
+  // one, a deck's pages in page order) on the manager's lane, which runs them
+  // one after another, and what has arrived of them. Dropping it cancels them.
+  struct Fetch {
+    std::shared_ptr<Resource> item;
+    std::vector<std::unique_ptr<rt::HttpTransfer>> transfers;
+    std::vector<bool> arrived;   // per file
+    size_t failedAt = SIZE_MAX;  // the first file that failed or has no safe path
+    std::string failure;
+  };
+
   DownLoadControl();
   void detectNetwork();
   void startLoad();
+  // Takes the next item off the queue and works on it; items that end at once
+  // (dropped, a deck without pages, a failure known beforehand) are handled in
+  // its loop.
   void loadNextResource();
-  void loadAudio();
-  void audioLoaderComplete(const std::vector<uint8_t>& bytes);
-  void soundProgress(uint64_t loaded, uint64_t total);
-  void audioLoaderIoError(const std::string& reason);
-  void loadPdf();
-  // Requests the page at nowImagePoint; false when the deck has no page left.
+  // The current item, a recording or a deck, under way: what has arrived is
+  // taken in order; true when the item has thereby ended.
+  bool loadAudio();
+  bool loadPdf();
+  // Advances over the pages of the current deck that are stored, in page
+  // order; false when the deck has no page left.
   bool loadNextImage();
-  void imageLoaderComplete(const std::vector<uint8_t>& bytes);
+  void soundProgress(uint64_t loaded, uint64_t total);
   void pdfProgress(uint64_t loaded, uint64_t total);
+  void audioLoaderComplete();
+  void audioLoaderIoError(const std::string& reason);
+  void imageLoaderComplete();
   void imageLoaderIoError(const std::string& reason);
   void updateDataBaseState(const std::shared_ptr<Resource>& resource);
   // The current item is stored whole: state 9, to the front of the local list.
   void finishCurrent();
   // The current item failed: state 3 (stored).
   void failCurrent(const std::string& reason);
-  // Detaches the handlers of the running transfer and cancels it.
-  void abandonTransfer();
-  // Starts a download whose callbacks reach this manager only while it is the
-  // running transfer.
-  void request(const std::string& url, bool page);
+  // Leaves the current item where it is (its transfers cancelled) and goes on.
+  void abandonCurrent();
+
+  // Hands the item's files to the HTTP layer.
+  std::unique_ptr<Fetch> request(const std::shared_ptr<Resource>& item);
+  // Hands the items that come next in the queue to the HTTP layer ahead of
+  // time, so that they flow without a frame between them.
+  void fillAhead();
+  void fileArrived(Fetch* fetch, size_t index);
+  void fileFailed(Fetch* fetch, size_t index, const std::string& reason);
+  void fileProgress(Fetch* fetch, size_t index, uint64_t loaded, uint64_t total);
 
   rt::Connection networkWatch_;
   // Wi-Fi was active at the last look at the interfaces.
   bool wifiActive_ = false;
-  // Counts transfers, so that the handlers of a detached one do nothing.
-  uint64_t transferSerial_ = 0;
-  // loadNextResource is running; a nested start only asks it to go on.
-  bool advancing_ = false;
-  bool advanceAgain_ = false;
-  // The application the instance was made for.
-  const void* application_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The transfers of the current item, and of the items after it in the queue
+  // (ahead_[i] belongs to proLoads[i]).
+  std::unique_ptr<Fetch> current_;
+  std::deque<std::unique_ptr<Fetch>> ahead_;
+  uint64_t lane_ = 0;
 };
 
 }  // namespace quorvia

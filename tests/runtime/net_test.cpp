@@ -12,6 +12,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,8 +20,11 @@
 #include <mutex>
 #include <thread>
 
+#include <fstream>
+
 #include "runtime/net/HttpClient.h"
 #include "runtime/net/NetworkInfo.h"
+#include "runtime/testing/Harness.h"
 
 namespace {
 
@@ -247,6 +251,17 @@ class HttpClientTest : public ::testing::Test {
     server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/passwd");
     });
+    // Takes a moment, counting how many run at once.
+    server.http.Get(R"(/lane/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex);
+        laneLog.push_back(req.path);
+      }
+      laneMost = std::max(laneMost.load(), ++laneInFlight);
+      std::this_thread::sleep_for(5ms);
+      res.set_content("file " + req.matches[1].str(), "text/plain");
+      --laneInFlight;
+    });
     server.http.Get(R"(/files/(.*))", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.path, "text/plain");
     });
@@ -258,6 +273,8 @@ class HttpClientTest : public ::testing::Test {
   std::mutex mutex;
   std::multimap<std::string, std::string> received;
   std::string contentType;
+  std::vector<std::string> laneLog;
+  std::atomic<int> laneInFlight{0}, laneMost{0};
   rt::HttpClient client;
 };
 
@@ -265,7 +282,7 @@ TEST_F(HttpClientTest, FormPostArrivesIntact) {
   rt::FormFields fields = {
       {"obj", R"({"userName":"张三","pw":"a&b=c d"})"}, {"名 字", "a=b&c d+e%20"}, {"empty", ""}};
   Record r;
-  client.post(server.url("/form"), fields, r.callbacks());
+  auto t = client.post(server.url("/form"), fields, r.callbacks());
   EXPECT_EQ(client.active(), 1u);
   ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
   EXPECT_EQ(r.errors, 0) << r.error;
@@ -278,7 +295,7 @@ TEST_F(HttpClientTest, FormPostArrivesIntact) {
 
 TEST_F(HttpClientTest, EmptyFormPostIsAnswered) {
   Record r;
-  client.post(server.url("/form"), {}, r.callbacks());
+  auto t = client.post(server.url("/form"), {}, r.callbacks());
   ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
   EXPECT_EQ(r.completes, 1) << r.error;
   std::lock_guard lock(mutex);
@@ -310,10 +327,11 @@ TEST_F(HttpClientTest, FailuresReachOnErrorOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Record r;
+    std::unique_ptr<rt::HttpTransfer> t;
     if (c.post) {
-      client.post(c.url, {{"a", "b"}}, r.callbacks());
+      t = client.post(c.url, {{"a", "b"}}, r.callbacks());
     } else {
-      client.download(c.url, r.callbacks());
+      t = client.download(c.url, r.callbacks());
     }
     EXPECT_FALSE(r.ended());  // failures too arrive from poll(), never from the call
     ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
@@ -345,7 +363,7 @@ TEST_F(HttpClientTest, DownloadReportsRisingProgressAndExactBytes) {
 
 TEST_F(HttpClientTest, DownloadWithoutLengthShowsTotalZero) {
   Record r;
-  client.download(server.url("/chunked"), r.callbacks());
+  auto t = client.download(server.url("/chunked"), r.callbacks());
   ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
   ASSERT_EQ(r.completes, 1) << r.error;
   EXPECT_EQ(r.text(), payload);
@@ -356,7 +374,7 @@ TEST_F(HttpClientTest, DownloadWithoutLengthShowsTotalZero) {
 
 TEST_F(HttpClientTest, RedirectIsFollowed) {
   Record r;
-  client.download(server.url("/moved"), r.callbacks());
+  auto t = client.download(server.url("/moved"), r.callbacks());
   ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
   ASSERT_EQ(r.completes, 1) << r.error;
   EXPECT_EQ(r.text(), payload);
@@ -364,7 +382,7 @@ TEST_F(HttpClientTest, RedirectIsFollowed) {
 
 TEST_F(HttpClientTest, AddressWithSpacesAndChineseIsFetched) {
   Record r;
-  client.download(server.url("/files/课件 1.mp3"), r.callbacks());
+  auto t = client.download(server.url("/files/课件 1.mp3"), r.callbacks());
   ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
   ASSERT_EQ(r.completes, 1) << r.error;
   EXPECT_EQ(r.text(), "/files/课件 1.mp3");
@@ -392,7 +410,7 @@ TEST_F(HttpClientTest, CancelledTransfersNeverCallBack) {
 
 TEST_F(HttpClientTest, CallbacksMayStartAndCancelTransfers) {
   Record self, victim, follow;
-  std::shared_ptr<rt::HttpTransfer> selfTransfer, victimTransfer;
+  std::shared_ptr<rt::HttpTransfer> selfTransfer, victimTransfer, followTransfer;
 
   // Cancels itself at its first progress report.
   rt::HttpCallbacks cb = self.callbacks();
@@ -410,10 +428,10 @@ TEST_F(HttpClientTest, CallbacksMayStartAndCancelTransfers) {
   bool started = false;
   starter.onComplete = [&](std::vector<uint8_t>) {
     victimTransfer->cancel();
-    client.download(server.url("/data"), follow.callbacks());
+    followTransfer = client.download(server.url("/data"), follow.callbacks());
     started = true;
   };
-  client.post(server.url("/form"), {{"k", "v"}}, starter);
+  auto starterTransfer = client.post(server.url("/form"), {{"k", "v"}}, starter);
 
   ASSERT_TRUE(pumpUntil(client, [&] { return follow.ended(); }));
   pumpFor(client, 20ms);
@@ -439,6 +457,129 @@ TEST_F(HttpClientTest, DestroyingTheClientAbandonsTransfersSilently) {
   EXPECT_FALSE(r.ended());
 }
 
+// Downloads into files below a storage folder.
+class HttpFileTest : public HttpClientTest {
+ protected:
+  void SetUp() override {
+    HttpClientTest::SetUp();
+    folder = rt::testing::makeTempDir("quorvia-http-files-");
+  }
+  void TearDown() override { rt::testing::removeTree(folder); }
+
+  rt::DownloadOptions into(const std::string& relative, uint64_t lane = 0) {
+    return {.file = rt::FileBelow{folder, relative}, .lane = lane};
+  }
+  std::string read(const std::string& relative) {
+    std::ifstream in(folder + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every file below the folder, relative to it.
+  std::vector<std::string> listing() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (e.is_symlink() || !e.is_directory()) out.push_back(e.path().lexically_relative(folder));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::string folder;
+};
+
+TEST_F(HttpFileTest, TheFileHoldsTheServedBytesAndAppearsOnlyWhole) {
+  Record r;
+  bool wholeAtCompletion = false;
+  rt::HttpCallbacks cb = r.callbacks();
+  auto record = cb.onComplete;
+  cb.onComplete = [&, record](std::vector<uint8_t> body) {
+    wholeAtCompletion = read("h/a/data.bin") == payload;
+    record(std::move(body));
+  };
+  auto t = client.download(server.url("/data"), into("h/a/data.bin"), cb);
+  bool partial = false;
+  ASSERT_TRUE(pumpUntil(client, [&] {
+    if (std::filesystem::exists(folder + "/h/a/data.bin") && read("h/a/data.bin") != payload)
+      partial = true;
+    return r.ended();
+  }));
+  ASSERT_EQ(r.completes, 1) << r.error;
+  EXPECT_TRUE(r.body.empty()) << "the bytes are in the file, not in memory";
+  EXPECT_TRUE(wholeAtCompletion);
+  EXPECT_FALSE(partial) << "nothing under the final name before it is whole";
+  EXPECT_EQ(read("h/a/data.bin"), payload);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"h/a/data.bin"}));
+  ASSERT_FALSE(r.progress.empty());
+  EXPECT_EQ(r.progress.back(), std::make_pair(uint64_t{payload.size()}, uint64_t{payload.size()}));
+}
+
+TEST_F(HttpFileTest, FailedTransfersLeaveNoFile) {
+  std::ofstream(folder + "/kept.bin") << "earlier whole copy";
+  std::filesystem::create_directories(folder + "/h");
+  std::filesystem::create_symlink("/tmp", folder + "/h/link");
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string relative;
+  };
+  const Case cases[] = {
+      {"cut", "/cut", "cut.bin"},
+      {"cut while chunked", "/cut-chunked", "chunked.bin"},
+      {"404", "/nowhere", "missing.bin"},
+      {"500 over an earlier copy", "/status/500", "kept.bin"},
+      {"a link on the way", "/data", "h/link/data.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r;
+    auto t = client.download(server.url(c.path), into(c.relative), r.callbacks());
+    ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+    EXPECT_EQ(r.errors, 1);
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"h/link", "kept.bin"}));
+  EXPECT_EQ(read("kept.bin"), "earlier whole copy");
+  EXPECT_FALSE(std::filesystem::exists("/tmp/data.bin.part"));
+}
+
+TEST_F(HttpFileTest, ATransferDroppedMidwayCallsNothingAndLeavesNoFile) {
+  Record r;
+  auto t = client.download(server.url("/slow"), into("h/slow.bin"), r.callbacks());
+  ASSERT_TRUE(pumpUntil(client, [&] { return !r.progress.empty(); }));
+  size_t seen = r.progress.size();
+  ASSERT_EQ(listing(), (std::vector<std::string>{"h/slow.bin.part"})) << "under way";
+  t.reset();
+  EXPECT_EQ(client.active(), 0u);
+  // The worker removes the temporary file once it hears of the drop.
+  ASSERT_TRUE(pumpUntil(client, [&] { return listing().empty(); }));
+  pumpFor(client, 100ms);
+  EXPECT_EQ(r.progress.size(), seen);
+  EXPECT_FALSE(r.ended());
+  EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(HttpFileTest, ALaneRunsItsTransfersOneAfterAnotherInOrder) {
+  const uint64_t lane = client.newLane();
+  std::vector<int> order;
+  std::vector<std::unique_ptr<rt::HttpTransfer>> transfers;
+  for (int i = 0; i < 6; ++i) {
+    rt::HttpCallbacks cb;
+    cb.onComplete = [&order, i](std::vector<uint8_t>) { order.push_back(i); };
+    cb.onError = [&order](std::string) { order.push_back(-1); };
+    transfers.push_back(client.download(server.url("/lane/" + std::to_string(i)),
+                                        into("lane/" + std::to_string(i), lane), cb));
+  }
+  // Dropped while waiting in the lane: never requested.
+  transfers[2].reset();
+  EXPECT_EQ(client.active(), 1u) << "a lane counts as one transfer";
+  ASSERT_TRUE(pumpUntil(client, [&] { return order.size() == 5; }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4, 5}));
+  EXPECT_EQ(laneMost.load(), 1);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(laneLog,
+            (std::vector<std::string>{"/lane/0", "/lane/1", "/lane/3", "/lane/4", "/lane/5"}));
+  EXPECT_EQ(read("lane/4"), "file 4");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/lane/2"));
+}
+
 TEST(HttpClientTls, HttpsWorksLikeHttp) {
   TestCertificate certificate;
   TestServer server(std::make_unique<httplib::SSLServer>(certificate.cert, certificate.key),
@@ -453,14 +594,14 @@ TEST(HttpClientTls, HttpsWorksLikeHttp) {
 
   rt::HttpClient client;
   Record untrusted;
-  client.download(server.url("/data"), untrusted.callbacks());
+  auto u = client.download(server.url("/data"), untrusted.callbacks());
   ASSERT_TRUE(pumpUntil(client, [&] { return untrusted.ended(); }));
   EXPECT_EQ(untrusted.errors, 1);  // a certificate nobody vouches for is refused
 
   client.setCaFile(certificate.path.string());
   Record posted, fetched;
-  client.post(server.url("/form"), {{"名", "值 & 值"}}, posted.callbacks());
-  client.download(server.url("/data"), fetched.callbacks());
+  auto p = client.post(server.url("/form"), {{"名", "值 & 值"}}, posted.callbacks());
+  auto f = client.download(server.url("/data"), fetched.callbacks());
   ASSERT_TRUE(pumpUntil(client, [&] { return posted.ended() && fetched.ended(); }));
   EXPECT_EQ(posted.text(), "got 值 & 值") << posted.error;
   EXPECT_EQ(fetched.text(), patterned(50 * 1024)) << fetched.error;

@@ -17,19 +17,25 @@ void Teacher::loadImage() {
   if (isLoadComplete || iconUrl.empty()) return;
   if (transfer && !transfer->finished()) return;  // one fetch per record at a time
   if (!rt::Application::exists()) return;
-  std::weak_ptr<Teacher> self = weak_from_this();
   const std::string url = iconUrl;
+  auto file = DownLoadControl::storageFile(url);
+  if (!file) {
+    // Never requested: its file would land outside the storage folder or in the database's.
+    rt::trace("portrait: " + rt::HttpClient::traceableUrl(url) +
+              " has no storage path inside the storage folder");
+    return;
+  }
   const int teacherId = id;
   rt::HttpCallbacks callbacks;
-  callbacks.onComplete = [self, url, teacherId](std::vector<uint8_t> body) {
-    if (!DownLoadControl::storeFile(url, body)) return;  // traced; tried again at the next load
-    if (auto teacher = self.lock()) teacher->isLoadComplete = true;
+  // The record owns the transfer, so the callbacks never outlive it.
+  callbacks.onComplete = [this, teacherId](std::vector<uint8_t>) {
+    isLoadComplete = true;
     DataBaseControl::getInstance().updateTeacherLoadComplete(teacherId);
   };
   callbacks.onError = [url](std::string reason) {
     rt::trace("portrait: " + rt::HttpClient::traceableUrl(url) + ": " + reason);
   };
-  transfer = rt::Application::current().http().download(url, std::move(callbacks));
+  transfer = rt::Application::current().http().download(url, {.file = *file}, std::move(callbacks));
 }
 
 }  // namespace quorvia

@@ -2,8 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "runtime/app/Application.h"
 
@@ -17,8 +21,13 @@ constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 30;
 constexpr long kMaxRedirects = 10;
-// Answers are held in memory whole; anything larger than this is refused.
+// Answers kept in memory larger than this are refused; files have no cap.
 constexpr uint64_t kMaxBodyBytes = uint64_t{1} << 30;
+// libcurl's receive buffer for downloads into files: the whole of their
+// memory, and the size of each write.
+constexpr long kFileBufferBytes = 256 * 1024;
+// The worker's longest wait when nothing happens.
+constexpr int kIdleWaitMs = 1000;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -44,259 +53,517 @@ std::string wireUrl(const std::string& url) {
   return out;
 }
 
-}  // namespace
-
-struct Transfer;
-
-struct HttpClient::Impl {
-  CURLM* multi = nullptr;
-  std::unordered_map<CURL*, std::shared_ptr<Transfer>> live;
-  // Transfers that could not even be started; they fail at the next poll so
-  // that no callback runs inside post() or download().
-  std::vector<std::pair<std::shared_ptr<Transfer>, std::string>> stillborn;
-  std::string caFile;
-  bool polling = false;
-
-  std::shared_ptr<HttpTransfer> start(const char* method, const std::string& url,
-                                      std::string postBody, bool isPost, HttpCallbacks callbacks);
-  void detach(Transfer& t);
-};
-
-struct Transfer final : HttpTransfer {
-  HttpClient::Impl* owner = nullptr;  // null once off the multi handle
-  CURL* easy = nullptr;
-  curl_slist* headers = nullptr;
-  std::string method;
+// What a transfer is, fixed when it is started.
+struct Job {
+  uint64_t id = 0;
+  uint64_t lane = 0;
+  bool isPost = false;
+  std::string url;
   std::string traceUrl;
   std::string postBody;  // libcurl reads it in place while the post runs
-  std::shared_ptr<HttpCallbacks> callbacks;
-  std::vector<uint8_t> body;
+  std::optional<FileBelow> file;
+  std::string caFile;
+};
+
+struct Command {
+  std::shared_ptr<Job> start;  // set: start it; else cancel `id`
+  uint64_t id = 0;
+};
+
+struct Report {
+  enum class Kind { Progress, Complete, Error } kind = Kind::Progress;
+  uint64_t id = 0;
+  uint64_t loaded = 0;
   uint64_t total = 0;
-  bool progressDue = false;
+  std::vector<uint8_t> body;
+  std::string reason;
+};
+
+// What the user-interface thread and the worker share, under one lock.
+struct Mailbox {
+  std::mutex mutex;
+  std::vector<Command> commands;
+  bool quit = false;
+  std::vector<Report> reports;
+  // Index in `reports` of a progress report not yet delivered, by transfer:
+  // later progress updates it in place, so a frame sees one per transfer.
+  std::unordered_map<uint64_t, size_t> progressAt;
+
+  void progress(uint64_t id, uint64_t loaded, uint64_t total) {
+    std::lock_guard lock(mutex);
+    auto it = progressAt.find(id);
+    if (it != progressAt.end()) {
+      reports[it->second].loaded = loaded;
+      reports[it->second].total = total;
+      return;
+    }
+    progressAt.emplace(id, reports.size());
+    reports.push_back({Report::Kind::Progress, id, loaded, total, {}, {}});
+  }
+  void end(Report report) {
+    std::lock_guard lock(mutex);
+    progressAt.erase(report.id);
+    reports.push_back(std::move(report));
+  }
+};
+
+// A transfer on the worker.
+struct Running {
+  std::shared_ptr<Job> job;
+  Mailbox* mailbox = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::unique_ptr<AtomicFile> file;
+  std::vector<uint8_t> body;
+  uint64_t loaded = 0;
+  uint64_t total = 0;
   bool tooLarge = false;
-  bool done = false;
+  std::string writeError;
   char error[CURL_ERROR_SIZE] = {};
 
-  ~Transfer() override { release(); }
-
-  void release() {
+  ~Running() {
     if (easy) curl_easy_cleanup(easy);
-    easy = nullptr;
     if (headers) curl_slist_free_all(headers);
-    headers = nullptr;
   }
-
-  void cancel() override {
-    if (done) return;
-    done = true;
-    callbacks.reset();
-    // Last: detaching may drop the client's reference to this transfer.
-    if (owner) owner->detach(*this);
-  }
-
-  bool finished() const override { return done; }
 
   static size_t onData(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
+    auto* t = static_cast<Running*>(user);
     size_t n = size * count;
     long code = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
     // The body of an error answer is not wanted; reading it on keeps the
     // connection usable.
     if (code < 200 || code > 299) return n;
-    if (t->body.size() + n > kMaxBodyBytes) {
-      t->tooLarge = true;
-      return 0;
-    }
-    if (t->body.empty()) {
+    if (t->loaded == 0) {
       curl_off_t length = -1;
       curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       t->total = length > 0 ? static_cast<uint64_t>(length) : 0;
-      if (t->total > 0 && t->total <= kMaxBodyBytes) t->body.reserve(t->total);
+      if (!t->file && t->total > 0 && t->total <= kMaxBodyBytes) t->body.reserve(t->total);
     }
-    t->body.insert(t->body.end(), data, data + n);
-    t->progressDue = true;
+    if (t->file) {
+      if (!t->file->write(data, n, &t->writeError)) return 0;
+    } else {
+      if (t->body.size() + n > kMaxBodyBytes) {
+        t->tooLarge = true;
+        return 0;
+      }
+      t->body.insert(t->body.end(), data, data + n);
+    }
+    t->loaded += n;
+    t->mailbox->progress(t->job->id, t->loaded, t->total);
     return n;
   }
 };
 
-void HttpClient::Impl::detach(Transfer& t) {
-  CURL* easy = t.easy;
-  t.owner = nullptr;
-  curl_multi_remove_handle(multi, easy);
-  t.release();
-  live.erase(easy);  // may destroy t
-}
-
-std::shared_ptr<HttpTransfer> HttpClient::Impl::start(const char* method, const std::string& url,
-                                                      std::string postBody, bool isPost,
-                                                      HttpCallbacks callbacks) {
-  auto t = std::make_shared<Transfer>();
-  t->method = method;
-  t->traceUrl = traceableUrl(url);
-  t->postBody = std::move(postBody);
-  t->callbacks = std::make_shared<HttpCallbacks>(std::move(callbacks));
-  t->easy = curl_easy_init();
-  if (!t->easy) {
-    stillborn.emplace_back(t, "could not start the transfer");
-    return t;
+// The worker thread: owns the multi handle and every running transfer.
+class Worker {
+ public:
+  explicit Worker(Mailbox& mailbox) : mailbox_(mailbox) {
+    multi_ = curl_multi_init();
+    if (multi_) thread_ = std::thread([this] { run(); });
   }
-  CURL* e = t->easy;
-  std::string address = wireUrl(url);
-  curl_easy_setopt(e, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Quorvia");
-  if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onData);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  if (isPost) {
-    // No "Expect: 100-continue" round trip before the form.
-    t->headers = curl_slist_append(nullptr, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postBody.size()));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->postBody.c_str());
-  } else {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  ~Worker() {
+    {
+      std::lock_guard lock(mailbox_.mutex);
+      mailbox_.quit = true;
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+    for (auto& [id, t] : running_) curl_multi_remove_handle(multi_, t->easy);
+    running_.clear();  // temporary files are removed
+    if (multi_) curl_multi_cleanup(multi_);
   }
-  CURLMcode rc = curl_multi_add_handle(multi, e);
-  if (rc != CURLM_OK) {
-    t->release();
-    stillborn.emplace_back(t, curl_multi_strerror(rc));
-    return t;
+  bool ok() const { return multi_ != nullptr; }
+  void wake() {
+    if (multi_) curl_multi_wakeup(multi_);
   }
-  t->owner = this;
-  live.emplace(e, t);
-  return t;
-}
 
-HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
-  initCurlOnce();
-  impl_->multi = curl_multi_init();
-  if (!impl_->multi) trace("http: could not set up libcurl");
-}
-
-HttpClient::~HttpClient() {
-  for (auto& [easy, t] : impl_->live) {
-    t->done = true;
-    t->callbacks.reset();
-    t->owner = nullptr;
-    curl_multi_remove_handle(impl_->multi, easy);
-    t->release();
+ private:
+  void run() {
+    for (;;) {
+      std::vector<Command> commands;
+      {
+        std::lock_guard lock(mailbox_.mutex);
+        if (mailbox_.quit) return;
+        commands.swap(mailbox_.commands);
+      }
+      started_ = false;
+      for (auto& c : commands) {
+        if (c.start) {
+          queue(std::move(c.start));
+        } else {
+          cancel(c.id);
+        }
+      }
+      int still = 0;
+      curl_multi_perform(multi_, &still);
+      int left = 0;
+      std::vector<std::pair<CURL*, CURLcode>> done;
+      while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+        if (m->msg == CURLMSG_DONE) done.emplace_back(m->easy_handle, m->data.result);
+      }
+      for (auto [easy, result] : done) finish(easy, result);
+      // Transfers that just began (the next one of a lane) send their requests
+      // at once instead of after the wait.
+      if (started_) continue;
+      curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+    }
   }
-  impl_->live.clear();
-  for (auto& entry : impl_->stillborn) {
-    entry.first->done = true;
-    entry.first->callbacks.reset();
+
+  void queue(std::shared_ptr<Job> job) {
+    if (job->lane != 0) {
+      auto& waiting = lanes_[job->lane];
+      if (!waiting.empty() || laneBusy_.count(job->lane)) {
+        waiting.push_back(std::move(job));
+        return;
+      }
+    }
+    begin(std::move(job));
   }
-  impl_->stillborn.clear();
-  if (impl_->multi) curl_multi_cleanup(impl_->multi);
-}
 
-std::shared_ptr<HttpTransfer> HttpClient::post(const std::string& url, const FormFields& fields,
-                                               HttpCallbacks callbacks) {
-  return impl_->start("POST", url, encodeForm(fields), true, std::move(callbacks));
-}
+  void nextInLane(uint64_t lane) {
+    if (lane == 0) return;
+    laneBusy_.erase(lane);
+    auto it = lanes_.find(lane);
+    while (it != lanes_.end() && !it->second.empty() && !laneBusy_.count(lane)) {
+      auto job = std::move(it->second.front());
+      it->second.pop_front();
+      begin(std::move(job));
+    }
+    if (it != lanes_.end() && it->second.empty()) lanes_.erase(it);
+  }
 
-std::shared_ptr<HttpTransfer> HttpClient::download(const std::string& url,
-                                                   HttpCallbacks callbacks) {
-  return impl_->start("GET", url, {}, false, std::move(callbacks));
-}
+  void fail(const Job& job, std::string reason) {
+    mailbox_.end({Report::Kind::Error, job.id, 0, 0, {}, std::move(reason)});
+  }
 
-void HttpClient::setCaFile(std::string path) { impl_->caFile = std::move(path); }
+  // Starts the transfer; one that cannot start fails at once (its lane goes on).
+  void begin(std::shared_ptr<Job> job) {
+    started_ = true;
+    auto t = std::make_unique<Running>();
+    t->job = job;
+    t->mailbox = &mailbox_;
+    if (job->file) {
+      std::string error;
+      t->file = AtomicFile::create(*job->file, &error);
+      if (!t->file) {
+        fail(*job, "cannot store " + job->file->relative + ": " + error);
+        nextInLane(job->lane);
+        return;
+      }
+    }
+    t->easy = curl_easy_init();
+    if (!t->easy) {
+      fail(*job, "could not start the transfer");
+      nextInLane(job->lane);
+      return;
+    }
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_URL, job->url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Quorvia");
+    if (!job->caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, job->caFile.c_str());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Running::onData);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    if (t->file) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kFileBufferBytes);
+    if (job->isPost) {
+      // No "Expect: 100-continue" round trip before the form.
+      t->headers = curl_slist_append(nullptr, "Expect:");
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(job->postBody.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, job->postBody.c_str());
+    } else {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    CURLMcode rc = curl_multi_add_handle(multi_, e);
+    if (rc != CURLM_OK) {
+      fail(*job, curl_multi_strerror(rc));
+      nextInLane(job->lane);
+      return;
+    }
+    if (job->lane != 0) laneBusy_.insert(job->lane);
+    byEasy_.emplace(e, job->id);
+    running_.emplace(job->id, std::move(t));
+  }
 
-size_t HttpClient::active() const { return impl_->live.size() + impl_->stillborn.size(); }
+  void cancel(uint64_t id) {
+    auto it = running_.find(id);
+    if (it == running_.end()) {
+      // Waiting in a lane: it never starts.
+      for (auto& [lane, waiting] : lanes_) {
+        std::erase_if(waiting, [id](const std::shared_ptr<Job>& j) { return j->id == id; });
+      }
+      return;
+    }
+    uint64_t lane = it->second->job->lane;
+    curl_multi_remove_handle(multi_, it->second->easy);
+    byEasy_.erase(it->second->easy);
+    running_.erase(it);  // its temporary file goes with it
+    nextInLane(lane);
+  }
 
-void HttpClient::poll() {
-  Impl& im = *impl_;
-  if (im.polling || !im.multi || (im.live.empty() && im.stillborn.empty())) return;
-  im.polling = true;
+  void finish(CURL* easy, CURLcode result) {
+    auto byEasy = byEasy_.find(easy);
+    if (byEasy == byEasy_.end()) return;
+    auto it = running_.find(byEasy->second);
+    byEasy_.erase(byEasy);
+    if (it == running_.end()) return;
+    std::unique_ptr<Running> t = std::move(it->second);
+    running_.erase(it);
+    curl_multi_remove_handle(multi_, easy);
 
-  struct Outcome {
-    std::shared_ptr<Transfer> transfer;
-    bool ok = false;
     std::string reason;
-  };
-  std::vector<Outcome> ended;
-  for (auto& [t, reason] : im.stillborn) ended.push_back({t, false, reason});
-  im.stillborn.clear();
-
-  int running = 0;
-  CURLMcode rc = curl_multi_perform(im.multi, &running);
-  if (rc != CURLM_OK) trace(std::string("http: ") + curl_multi_strerror(rc));
-
-  // Collect every finished transfer first and take it off the multi handle,
-  // so that the callbacks below may freely start or cancel transfers.
-  std::vector<std::pair<CURL*, CURLcode>> messages;
-  int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(im.multi, &left)) {
-    if (m->msg == CURLMSG_DONE) messages.emplace_back(m->easy_handle, m->data.result);
-  }
-  for (auto [easy, result] : messages) {
-    auto it = im.live.find(easy);
-    if (it == im.live.end()) continue;
-    Outcome o{it->second};
+    bool ok = false;
     if (result == CURLE_OK) {
       long code = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-      o.ok = code >= 200 && code <= 299;
-      if (!o.ok) o.reason = "HTTP status " + std::to_string(code);
+      ok = code >= 200 && code <= 299;
+      if (!ok) reason = "HTTP status " + std::to_string(code);
     } else if (result == CURLE_PARTIAL_FILE) {
-      o.reason = "connection cut before the whole answer arrived";
-    } else if (result == CURLE_WRITE_ERROR && o.transfer->tooLarge) {
-      o.reason = "answer too large";
+      reason = "connection cut before the whole answer arrived";
+    } else if (result == CURLE_WRITE_ERROR && t->tooLarge) {
+      reason = "answer too large";
+    } else if (result == CURLE_WRITE_ERROR && !t->writeError.empty()) {
+      reason = "cannot store " + t->job->file->relative + ": " + t->writeError;
     } else {
-      o.reason = o.transfer->error[0] ? o.transfer->error : curl_easy_strerror(result);
+      reason = t->error[0] ? t->error : curl_easy_strerror(result);
     }
-    im.detach(*o.transfer);
-    ended.push_back(std::move(o));
-  }
-
-  // Progress of everything that received data, finished transfers included,
-  // before their completion.
-  std::vector<std::shared_ptr<Transfer>> progressing;
-  for (auto& [easy, t] : im.live) {
-    if (t->progressDue) progressing.push_back(t);
-  }
-  for (auto& o : ended) {
-    if (o.transfer->progressDue) progressing.push_back(o.transfer);
-  }
-  for (auto& t : progressing) {
-    if (t->done || !t->progressDue) continue;
-    t->progressDue = false;
-    auto cb = t->callbacks;  // kept alive even if the callback cancels
-    if (cb && cb->onProgress) cb->onProgress(t->body.size(), t->total);
-  }
-
-  for (auto& o : ended) {
-    Transfer& t = *o.transfer;
-    if (t.done) continue;  // cancelled by an earlier callback
-    t.done = true;
-    auto cb = std::move(t.callbacks);
-    if (o.ok) {
-      if (cb && cb->onComplete) cb->onComplete(std::move(t.body));
+    // A file appears under its name only whole, synced, before anyone hears of it.
+    std::string error;
+    if (ok && t->file && !t->file->commit(&error)) {
+      ok = false;
+      reason = "cannot store " + t->job->file->relative + ": " + error;
+    }
+    uint64_t id = t->job->id;
+    uint64_t lane = t->job->lane;
+    if (ok) {
+      mailbox_.end({Report::Kind::Complete, id, t->loaded, t->total, std::move(t->body), {}});
     } else {
-      trace("http: " + t.method + " " + t.traceUrl + " failed: " + o.reason);
-      if (cb && cb->onError) cb->onError(o.reason);
+      mailbox_.end({Report::Kind::Error, id, 0, 0, {}, std::move(reason)});
     }
-    t.body = {};
+    t.reset();  // an uncommitted temporary file is removed here
+    nextInLane(lane);
   }
 
-  // Transfers that the callbacks just started (the next page of a deck) send
-  // their requests now instead of a frame later.
-  if (!ended.empty() && !im.live.empty()) {
-    rc = curl_multi_perform(im.multi, &running);
-    if (rc != CURLM_OK) trace(std::string("http: ") + curl_multi_strerror(rc));
+  Mailbox& mailbox_;
+  CURLM* multi_ = nullptr;
+  std::thread thread_;
+  std::unordered_map<uint64_t, std::unique_ptr<Running>> running_;
+  std::unordered_map<CURL*, uint64_t> byEasy_;
+  std::unordered_map<uint64_t, std::deque<std::shared_ptr<Job>>> lanes_;
+  std::unordered_set<uint64_t> laneBusy_;
+  bool started_ = false;
+};
+
+// A transfer as the user-interface thread sees it.
+struct Live {
+  uint64_t id = 0;
+  uint64_t lane = 0;
+  std::string what;  // method and traceable address
+  std::shared_ptr<HttpCallbacks> callbacks;
+  bool done = false;
+};
+
+}  // namespace
+
+struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
+  Mailbox mailbox;
+  std::unique_ptr<Worker> worker;
+  std::unordered_map<uint64_t, std::shared_ptr<Live>> live;
+  // Posts nobody waits for, until they end: their failures are traced.
+  std::unordered_map<uint64_t, std::string> forgotten;
+  // Commands not yet handed to the worker. Cancels wait for the next start or
+  // the end of the frame's poll, so that a stretch of cancels reaches the
+  // worker at once: a lane never starts a transfer that is cancelled a moment
+  // later in the same stretch.
+  std::vector<Command> outbox;
+  std::string caFile;
+  uint64_t nextId = 1;
+  uint64_t nextLane = 1;
+  bool polling = false;
+
+  void flush() {
+    if (outbox.empty() || !worker) return;
+    {
+      std::lock_guard lock(mailbox.mutex);
+      for (auto& c : outbox) mailbox.commands.push_back(std::move(c));
+    }
+    outbox.clear();
+    worker->wake();
   }
 
+  std::shared_ptr<Job> makeJob(const std::string& url, bool isPost, std::string postBody,
+                               DownloadOptions options) {
+    auto job = std::make_shared<Job>();
+    job->id = nextId++;
+    job->lane = options.lane;
+    job->isPost = isPost;
+    job->url = wireUrl(url);
+    job->traceUrl = traceableUrl(url);
+    job->postBody = std::move(postBody);
+    job->file = std::move(options.file);
+    job->caFile = caFile;
+    return job;
+  }
+
+  std::unique_ptr<HttpTransfer> start(std::shared_ptr<Job> job, HttpCallbacks callbacks);
+  void cancel(uint64_t id) {
+    live.erase(id);
+    outbox.push_back({nullptr, id});
+  }
+};
+
+namespace {
+
+class Handle final : public HttpTransfer {
+ public:
+  Handle(std::weak_ptr<HttpClient::Impl> owner, std::shared_ptr<Live> live)
+      : owner_(std::move(owner)), live_(std::move(live)) {}
+  ~Handle() override { cancel(); }
+
+  void cancel() override {
+    if (live_->done) return;
+    live_->done = true;
+    live_->callbacks.reset();
+    if (auto owner = owner_.lock()) owner->cancel(live_->id);
+  }
+  bool finished() const override { return live_->done; }
+
+ private:
+  std::weak_ptr<HttpClient::Impl> owner_;
+  std::shared_ptr<Live> live_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpTransfer> HttpClient::Impl::start(std::shared_ptr<Job> job,
+                                                      HttpCallbacks callbacks) {
+  auto record = std::make_shared<Live>();
+  record->id = job->id;
+  record->lane = job->lane;
+  record->what = std::string(job->isPost ? "POST " : "GET ") + job->traceUrl;
+  record->callbacks = std::make_shared<HttpCallbacks>(std::move(callbacks));
+  live.emplace(job->id, record);
+  if (worker && worker->ok()) {
+    outbox.push_back({std::move(job), 0});
+    flush();
+  } else {
+    // Fails at the next poll, never inside the call that started it.
+    mailbox.end({Report::Kind::Error, job->id, 0, 0, {}, "could not set up libcurl"});
+  }
+  return std::make_unique<Handle>(weak_from_this(), record);
+}
+
+HttpClient::HttpClient() : impl_(std::make_shared<Impl>()) {
+  initCurlOnce();
+  impl_->worker = std::make_unique<Worker>(impl_->mailbox);
+  if (!impl_->worker->ok()) trace("http: could not set up libcurl");
+}
+
+HttpClient::~HttpClient() {
+  for (auto& [id, record] : impl_->live) {
+    record->done = true;
+    record->callbacks.reset();
+  }
+  impl_->live.clear();
+  impl_->worker.reset();  // joins the worker; temporary files are removed
+}
+
+std::unique_ptr<HttpTransfer> HttpClient::post(const std::string& url, const FormFields& fields,
+                                               HttpCallbacks callbacks) {
+  return impl_->start(impl_->makeJob(url, true, encodeForm(fields), {}), std::move(callbacks));
+}
+
+std::unique_ptr<HttpTransfer> HttpClient::download(const std::string& url,
+                                                   HttpCallbacks callbacks) {
+  return download(url, {}, std::move(callbacks));
+}
+
+std::unique_ptr<HttpTransfer> HttpClient::download(const std::string& url, DownloadOptions options,
+                                                   HttpCallbacks callbacks) {
+  return impl_->start(impl_->makeJob(url, false, {}, std::move(options)), std::move(callbacks));
+}
+
+void HttpClient::send(const std::string& url, const FormFields& fields) {
+  auto job = impl_->makeJob(url, true, encodeForm(fields), {});
+  impl_->forgotten.emplace(job->id, "POST " + job->traceUrl);
+  if (impl_->worker && impl_->worker->ok()) {
+    impl_->outbox.push_back({std::move(job), 0});
+    impl_->flush();
+  } else {
+    impl_->mailbox.end({Report::Kind::Error, job->id, 0, 0, {}, "could not set up libcurl"});
+  }
+}
+
+uint64_t HttpClient::newLane() { return impl_->nextLane++; }
+
+void HttpClient::setCaFile(std::string path) { impl_->caFile = std::move(path); }
+
+size_t HttpClient::active() const {
+  size_t n = impl_->forgotten.size();
+  std::unordered_set<uint64_t> lanes;
+  for (const auto& [id, record] : impl_->live) {
+    if (record->lane == 0) {
+      ++n;
+    } else {
+      lanes.insert(record->lane);
+    }
+  }
+  return n + lanes.size();
+}
+
+void HttpClient::poll() {
+  Impl& im = *impl_;
+  if (im.polling) return;
+  im.polling = true;
+  im.flush();
+  std::vector<Report> reports;
+  {
+    std::lock_guard lock(im.mailbox.mutex);
+    reports.swap(im.mailbox.reports);
+    im.mailbox.progressAt.clear();
+  }
+  for (auto& r : reports) {
+    std::string what;
+    if (r.kind != Report::Kind::Progress) {
+      if (auto f = im.forgotten.find(r.id); f != im.forgotten.end()) {
+        what = f->second;
+        im.forgotten.erase(f);
+      }
+    }
+    auto it = im.live.find(r.id);
+    std::shared_ptr<Live> record = it == im.live.end() ? nullptr : it->second;
+    if (record && record->done) record = nullptr;
+    if (record) what = record->what;
+    if (r.kind == Report::Kind::Error && !what.empty())
+      trace("http: " + what + " failed: " + r.reason);
+    if (!record) continue;  // cancelled, or nobody waits
+    if (r.kind == Report::Kind::Progress) {
+      auto cb = record->callbacks;  // kept alive even if the callback drops the handle
+      if (cb && cb->onProgress) cb->onProgress(r.loaded, r.total);
+      continue;
+    }
+    record->done = true;
+    im.live.erase(r.id);
+    auto cb = std::move(record->callbacks);
+    if (!cb) continue;
+    if (r.kind == Report::Kind::Complete) {
+      if (cb->onComplete) cb->onComplete(std::move(r.body));
+    } else if (cb->onError) {
+      cb->onError(r.reason);
+    }
+  }
+  im.flush();
   im.polling = false;
 }
 

@@ -3,17 +3,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "runtime/io/AtomicFile.h"
+
 namespace rt {
 
-class Clock;
-
-// One form post or download under way. Cancelling it means no callback is
-// called any more; dropping the handle does not cancel it. A handle may outlive
-// its client: cancel() is then a no-op.
+// One form post or download under way, owned by whoever started it: dropping
+// the handle cancels the transfer, and after cancel() or the drop no callback
+// of it runs. A file download cancelled before it was whole leaves nothing
+// under the file's name. A handle may outlive its client: cancel() is then a
+// no-op.
 class HttpTransfer {
  public:
   virtual ~HttpTransfer() = default;
@@ -27,34 +30,60 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 struct HttpCallbacks {
   // Bytes received so far, and the announced total (0 when the answer has no length).
   std::function<void(uint64_t loaded, uint64_t total)> onProgress;
-  // The whole answer, for a 2xx status.
+  // The whole answer, for a 2xx status; empty for a download into a file,
+  // which is then in place under its name, whole and synced.
   std::function<void(std::vector<uint8_t> body)> onComplete;
-  // A transport failure, a cut transfer or a non-2xx status, with a short reason.
+  // A transport failure, a cut transfer, a non-2xx status or a file that could
+  // not be written, with a short reason.
   std::function<void(std::string reason)> onError;
 };
 
-// HTTP on libcurl's multi interface, driven from the frame loop: poll() does
-// the non-blocking work and calls the callbacks on the user-interface thread.
-// Callbacks may start new transfers or cancel any transfer, their own included.
-// Only http:// and https:// addresses are fetched (also when redirected).
+struct DownloadOptions {
+  // Set: the body is written on the HTTP worker, chunk by chunk, to a temporary
+  // file beside this one (AtomicFile), renamed only when whole, so memory stays
+  // bounded by a buffer whatever the size of the file.
+  std::optional<FileBelow> file;
+  // Transfers started on one lane (newLane()) run one after another in the
+  // order they were started; the next one begins on the worker the moment the
+  // one before it ends, without waiting for a frame. 0: no lane.
+  uint64_t lane = 0;
+};
+
+// HTTP on libcurl's multi interface, run by a worker thread of its own
+// (curl_multi_poll). Progress, completion and failure are delivered on the
+// user-interface thread by poll(), once a frame, in the order they happened.
+// No call blocks on the network or the disk. Callbacks may start new transfers
+// or drop any transfer, their own included. Only http:// and https://
+// addresses are fetched (also when redirected).
 class HttpClient {
  public:
   HttpClient();
-  // Abandons every transfer still under way without calling back.
+  // Abandons every transfer still under way without calling back; temporary
+  // files are removed.
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Form-encoded POST (an empty field list posts an empty body).
-  std::shared_ptr<HttpTransfer> post(const std::string& url, const FormFields& fields,
-                                     HttpCallbacks callbacks);
-  // GET of a whole resource as bytes.
-  std::shared_ptr<HttpTransfer> download(const std::string& url, HttpCallbacks callbacks);
+  [[nodiscard]] std::unique_ptr<HttpTransfer> post(const std::string& url, const FormFields& fields,
+                                                   HttpCallbacks callbacks);
+  // GET of a whole resource, as bytes in memory or into a file.
+  [[nodiscard]] std::unique_ptr<HttpTransfer> download(const std::string& url,
+                                                       HttpCallbacks callbacks);
+  [[nodiscard]] std::unique_ptr<HttpTransfer> download(const std::string& url,
+                                                       DownloadOptions options,
+                                                       HttpCallbacks callbacks);
+  // A form post that nobody waits for: it runs to its end (a failure is
+  // traced) unless the client goes first.
+  void send(const std::string& url, const FormFields& fields);
+  // A fresh lane for DownloadOptions::lane.
+  uint64_t newLane();
 
-  // Non-blocking: advances every transfer and delivers finished ones. A call
-  // made from inside one of its own callbacks returns at once.
+  // Delivers what the worker reported since the last call. A call made from
+  // inside one of its own callbacks returns at once.
   void poll();
-  // Number of transfers still under way.
+  // Number of transfers under way; the transfers waiting in a lane behind
+  // another one count as one with it.
   size_t active() const;
 
   // Trusts the certificate authorities in this PEM file for https:// instead
@@ -71,7 +100,7 @@ class HttpClient {
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace rt
