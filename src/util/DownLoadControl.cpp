@@ -174,8 +174,19 @@ void DownLoadControl::updateDataBaseState(const std::shared_ptr<Resource>& resou
   DataBaseControl::getInstance().updateResourceLoadState(resource->name, resource->loadState);
 }
 
+namespace {
+
+// The starts and cancels of one operation reach the HTTP worker together.
+std::optional<rt::HttpClient::Batch> httpBatch() {
+  if (!rt::Application::exists()) return std::nullopt;
+  return rt::Application::current().http().batch();
+}
+
+}  // namespace
+
 void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
   if (!resource) return;
+  auto batch = httpBatch();
   // Queueing the item that is downloading again would only mark it as waiting.
   if (resource == nowResource) return;
   resource->loadState = Resource::Waiting;
@@ -190,6 +201,7 @@ void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
 
 void DownLoadControl::deleteResource(const std::shared_ptr<Resource>& resource) {
   if (!resource) return;
+  auto batch = httpBatch();
   resource->loadState = Resource::Stopped;  // a stop by the user is not stored
   if (!isLoading) return;
   if (resource == nowResource) {
@@ -206,6 +218,7 @@ void DownLoadControl::deleteResource(const std::shared_ptr<Resource>& resource) 
 
 void DownLoadControl::stopDownLoad() {
   if (!isLoading || !nowResource) return;
+  auto batch = httpBatch();
   abandonCurrent();
 }
 
@@ -218,6 +231,7 @@ void DownLoadControl::abandonCurrent() {
 }
 
 void DownLoadControl::wifiOpen() {
+  auto batch = httpBatch();
   // Work on copies: an item may finish (and move between lists) while queueing.
   auto prepare = Activity::prepareResources;
   for (const auto& item : prepare) addResource(item);

@@ -433,7 +433,7 @@ TEST_F(HttpClientTest, CallbacksMayStartAndCancelTransfers) {
   };
   auto starterTransfer = client.post(server.url("/form"), {{"k", "v"}}, starter);
 
-  ASSERT_TRUE(pumpUntil(client, [&] { return follow.ended(); }));
+  ASSERT_TRUE(pumpUntil(client, [&] { return follow.ended() && !self.progress.empty(); }));
   pumpFor(client, 20ms);
   EXPECT_TRUE(started);
   EXPECT_EQ(self.progress.size(), 1u);

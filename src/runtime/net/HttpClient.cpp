@@ -382,18 +382,16 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
   std::unordered_map<uint64_t, std::shared_ptr<Live>> live;
   // Posts nobody waits for, until they end: their failures are traced.
   std::unordered_map<uint64_t, std::string> forgotten;
-  // Commands not yet handed to the worker. Cancels wait for the next start or
-  // the end of the frame's poll, so that a stretch of cancels reaches the
-  // worker at once: a lane never starts a transfer that is cancelled a moment
-  // later in the same stretch.
+  // Commands not yet handed to the worker (while a batch is open).
   std::vector<Command> outbox;
+  int batches = 0;
   std::string caFile;
   uint64_t nextId = 1;
   uint64_t nextLane = 1;
   bool polling = false;
 
   void flush() {
-    if (outbox.empty() || !worker) return;
+    if (batches > 0 || outbox.empty() || !worker) return;
     {
       std::lock_guard lock(mailbox.mutex);
       for (auto& c : outbox) mailbox.commands.push_back(std::move(c));
@@ -420,6 +418,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
   void cancel(uint64_t id) {
     live.erase(id);
     outbox.push_back({nullptr, id});
+    flush();
   }
 };
 
@@ -507,6 +506,19 @@ void HttpClient::send(const std::string& url, const FormFields& fields) {
 
 uint64_t HttpClient::newLane() { return impl_->nextLane++; }
 
+HttpClient::Batch::Batch(std::weak_ptr<Impl> impl) : impl_(std::move(impl)) {
+  if (auto im = impl_.lock()) ++im->batches;
+}
+
+HttpClient::Batch::~Batch() {
+  if (auto im = impl_.lock()) {
+    --im->batches;
+    im->flush();
+  }
+}
+
+HttpClient::Batch HttpClient::batch() { return Batch(impl_); }
+
 void HttpClient::setCaFile(std::string path) { impl_->caFile = std::move(path); }
 
 size_t HttpClient::active() const {
@@ -527,6 +539,7 @@ void HttpClient::poll() {
   if (im.polling) return;
   im.polling = true;
   im.flush();
+  Batch delivering(impl_);  // what the callbacks start and cancel goes at once, afterwards
   std::vector<Report> reports;
   {
     std::lock_guard lock(im.mailbox.mutex);
@@ -563,7 +576,6 @@ void HttpClient::poll() {
       cb->onError(r.reason);
     }
   }
-  im.flush();
   im.polling = false;
 }
 

@@ -57,6 +57,8 @@ struct DownloadOptions {
 // addresses are fetched (also when redirected).
 class HttpClient {
  public:
+  struct Impl;
+
   HttpClient();
   // Abandons every transfer still under way without calling back; temporary
   // files are removed.
@@ -79,6 +81,25 @@ class HttpClient {
   // A fresh lane for DownloadOptions::lane.
   uint64_t newLane();
 
+  // While a batch is open, the starts and cancels given reach the worker
+  // together when the last open batch ends: a stretch of them takes effect at
+  // once, so a lane never begins a transfer that is cancelled a moment later
+  // in the same stretch. Outside a batch each one goes at once. poll() holds
+  // one while it delivers.
+  class Batch {
+   public:
+    explicit Batch(std::weak_ptr<Impl> impl);
+    ~Batch();
+    Batch(Batch&& other) noexcept : impl_(std::move(other.impl_)) {}
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    Batch& operator=(Batch&&) = delete;
+
+   private:
+    std::weak_ptr<Impl> impl_;
+  };
+  [[nodiscard]] Batch batch();
+
   // Delivers what the worker reported since the last call. A call made from
   // inside one of its own callbacks returns at once.
   void poll();
@@ -96,8 +117,6 @@ class HttpClient {
   static std::string encodeForm(const FormFields& fields);
   // The address without its user part, query and fragment, fit for a trace.
   static std::string traceableUrl(const std::string& url);
-
-  struct Impl;
 
  private:
   std::shared_ptr<Impl> impl_;

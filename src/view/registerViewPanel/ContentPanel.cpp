@@ -164,7 +164,7 @@ void ContentPanel::registerComplete(const std::string& body) {
     successView->visible = true;
     // The follow-up; its answer and its failure are of no interest.
     if (auto* app = application())
-      app->http().post(app->settings().registrationUrl + "/save", {{"action", "sendCRM"}}, {});
+      app->http().send(app->settings().registrationUrl + "/save", {{"action", "sendCRM"}});
     return;
   }
   if (code == "-1") phoneText->setClear();
