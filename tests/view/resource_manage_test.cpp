@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -152,6 +154,8 @@ class ManagerTest : public SyncTest {
     fs::path root = fs::path(documents) / folder;
     if (!fs::exists(root)) return out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
+      // Temporary files of transfers under way come and go on the HTTP worker.
+      if (e.path().extension() == ".part") continue;
       if (e.is_regular_file()) out.insert(fs::relative(e.path(), documents).string());
     }
     return out;
@@ -275,7 +279,7 @@ LoadingResourcePanel& loadingRow(ListPanel& list, size_t i) {
 // finished item leaves the prepare list within a frame.
 TEST_F(ManagerTest, PrepareListFollowsTheDownloads) {
   auto items =
-      signIn({lesson(1, {recording("a", {patterned(200 * 1024, 1), Mode::Whole, 8 * 1024, 3}),
+      signIn({lesson(1, {recording("a", {patterned(200 * 1024, 1), Mode::Whole, 4 * 1024, 20}),
                          recording("b", {patterned(120 * 1024, 2), Mode::Whole, 8 * 1024, 3})})});
   queue(items["a"]);
   queue(items["b"]);
@@ -546,7 +550,14 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   EXPECT_FALSE(fs::exists(pagePath(items["part"], 1)));
   // Only the two stored pages went; everything outside the storage folder stays.
   auto storageAfter = filesBelow("Quorvia");
-  EXPECT_EQ(storageBefore.size() - storageAfter.size(), 2u);
+  // (The next item may already have arrived: only what went is compared.)
+  std::set<std::string> gone;
+  std::set_difference(storageBefore.begin(), storageBefore.end(), storageAfter.begin(),
+                      storageAfter.end(), std::inserter(gone, gone.begin()));
+  EXPECT_EQ(gone.size(), 2u);
+  for (size_t i : {0u, 1u}) {
+    EXPECT_EQ(gone.count(fs::relative(pagePath(items["part"], i), documents).string()), 1u);
+  }
   EXPECT_TRUE(fs::exists(fs::path(documents) / "escape.mp3"));
   // The list was rebuilt at once, and slides back before the lock is released.
   EXPECT_EQ(h.list().resourcePanels.size(), 1u);
