@@ -477,8 +477,8 @@ void ContentPanel::sendLog() {
                            {"platform", "android"},
                            {"version", Activity::version}};
   // Nobody waits for the answer.
-  app().http().post(app().settings().serviceBaseUrl + "/phoneApp/recordLog",
-                    {{"sendObject", record.dump()}}, {});
+  app().http().send(app().settings().serviceBaseUrl + "/phoneApp/recordLog",
+                    {{"sendObject", record.dump()}});
 }
 
 void ContentPanel::loginSuccess() {
