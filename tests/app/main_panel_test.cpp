@@ -9,6 +9,7 @@
 #include "signin_fixture.h"
 #include "util/Tween.h"
 #include "view/ExitPanel.h"
+#include "view/RegisterViewPanel.h"
 #include "view/mainPanel/viewPanel/MainView.h"
 
 namespace quorvia::testing {
@@ -178,6 +179,27 @@ TEST_F(MainPanelSwitch, TheIndicatorSwingsFromWhereItStandsOverFourSeconds) {
   signedIn();
   framesUntilFree();
   EXPECT_DOUBLE_EQ(nav().tabbedBackgroundTween->begin, target(0));
+}
+
+TEST_F(MainPanelSwitch, TheRegisterButtonSlidesInTheRegistrationButNotAtTheEndOfAGesture) {
+  Activity::gestureName = "scroll";
+  h->tap(*form().registerButton);
+  EXPECT_EQ(root->registerViewPanel, nullptr);
+  EXPECT_FALSE(Activity::nowBusy);
+  Activity::gestureName = "none";
+  // Pressed look while the finger is down, the normal one when it leaves.
+  h->press(*form().registerButton);
+  EXPECT_EQ(form().registerButton->grids[1]->alpha, 1);
+  h->moveTo(1, 1);
+  h->releaseAt(1, 1);
+  EXPECT_EQ(form().registerButton->grids[1]->alpha, 0);
+  EXPECT_EQ(root->registerViewPanel, nullptr);
+  h->tap(*form().registerButton);
+  ASSERT_NE(root->registerViewPanel, nullptr);
+  EXPECT_EQ(Activity::panelOrder, 4);
+  framesUntilFree();
+  EXPECT_EQ(root->registerViewPanel->x, 0);
+  EXPECT_EQ(Activity::viewName, "registerView");
 }
 
 TEST(LoginLogo, FitsIsScaledToTheSpaceOrIsLeftOut) {
