@@ -13,10 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "object/EventManager.h"
+#include "support/ServerThread.h"
 #include "sync_fixture.h"
+#include "view/mainPanel/viewPanel/loginPanel/ContentPanel.h"
 
 namespace quorvia::testing {
 namespace {
@@ -30,19 +34,18 @@ FeedLesson lessonWith(int id, int decks = 1, int pages = 3) {
   l.remark = "Remark " + std::to_string(id);
   l.teacherId = 1 + id % 3;
   l.teacherName = "Teacher " + std::to_string(l.teacherId);
-  l.iconUrl = "http://files.example/t/" + std::to_string(l.teacherId) + ".png";
+  l.iconUrl = "http://127.0.0.1:9/t/" + std::to_string(l.teacherId) + ".png";
   l.courseId = 100 + id;
   for (int d = 0; d < decks; ++d) {
     FeedDeck deck{"deck-" + std::to_string(id) + "-" + std::to_string(d), {}};
     for (int p = 0; p < pages; ++p) {
-      deck.pages.push_back(
-          {"p" + std::to_string(p), 150000,
-           "http://files.example/" + deck.name + "/" + std::to_string(p) + ".png"});
+      deck.pages.push_back({"p" + std::to_string(p), 150000,
+                            "http://127.0.0.1:9/" + deck.name + "/" + std::to_string(p) + ".png"});
     }
     l.decks.push_back(deck);
   }
   l.sounds = {{"rec-" + std::to_string(id), 2048000,
-               "http://files.example/r/" + std::to_string(id) + ".mp3"}};
+               "http://127.0.0.1:9/r/" + std::to_string(id) + ".mp3"}};
   return l;
 }
 
@@ -274,6 +277,108 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
         XmlParse::ImportResult::Ok)
       return "the import after freeing space failed";
     if (count("lessonTable") != 303) return "not every lesson was stored after freeing space";
+    return "";
+  });
+  rt::testing::removeTree(disk);
+  if (end.reported && end.report.rfind("skip: ", 0) == 0) GTEST_SKIP() << end.report;
+  EXPECT_TRUE(end.reported) << "the child ended with signal " << end.signal << ": " << end.report;
+  EXPECT_EQ(end.report, "");
+}
+
+// Fills the file system that holds `dir` but for `room` bytes.
+static bool fillDisk(const std::string& dir, long room) {
+  const std::string filler = dir + "/filler";
+  std::remove(filler.c_str());
+  FILE* f = std::fopen(filler.c_str(), "wb");
+  if (!f) return false;
+  std::vector<char> block(4096, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+  }
+  std::fclose(f);
+  struct stat st {};
+  if (stat(filler.c_str(), &st) != 0) return false;
+  return truncate(filler.c_str(), std::max<off_t>(0, st.st_size - room)) == 0;
+}
+
+TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhole) {
+  const std::string disk = rt::testing::makeTempDir("quorvia-full-");
+  ASSERT_FALSE(disk.empty());
+  DataBaseControl::resetInstance();
+  ChildEnd end = inChild([this, &disk]() -> std::string {
+    std::string why = mountSmallFileSystem(disk, "8m");
+    if (!why.empty()) return "skip: " + why;
+    // The service answers each sign-in with the feed set here.
+    std::mutex lock;
+    std::string answer = feedXml(lessons(1, 3));
+    httplib::Server server;
+    server.Post("/consul/local/login", [&](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard<std::mutex> g(lock);
+      res.set_content(answer, "text/xml");
+    });
+    auto* thread = new testsupport::ServerThread();  // left to the process's end
+    int port = thread->start(server);
+    if (port <= 0) return "no test server";
+    rt::testing::HarnessOptions options;
+    options.documentsDirectory = disk;
+    options.networkType = "none";
+    options.settings = {{"serviceBaseUrl", "http://127.0.0.1:" + std::to_string(port)}};
+    auto* h = new rt::testing::Harness(options);
+    Activity::reset();
+    Activity::nowBusy = false;
+    bool signedIn = false;
+    auto listening = h->stage().on(EventManager::LoginStart, [&](rt::Event&) { signedIn = true; });
+    auto panel = h->stage().add(rt::make<loginPanel::ContentPanel>(640, 800));
+    h->step();
+    auto signIn = [&] {
+      signedIn = false;
+      Activity::nowBusy = false;
+      panel->userNameTextField->text = "alice";
+      panel->passwordTextField->text = "secret-1";
+      panel->loginButtonClick();
+      for (int i = 0; i < 5000 && Activity::nowBusy && !signedIn; ++i) {
+        h->step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    auto tables = [this] {
+      std::string out = snapshot();
+      return out.substr(0, out.find("[userTable]"));
+    };
+
+    signIn();
+    if (!signedIn) return "the first sign-in failed: " + panel->errorTextField->text;
+    const std::string stored = tables();
+    {
+      std::lock_guard<std::mutex> g(lock);
+      answer = feedXml(lessons(100, 300, 2, 20));
+    }
+    // No room at all: the account's row cannot be written. Some room: the row
+    // is, the feed is not.
+    for (long room : {0L, 256L * 1024}) {
+      const std::string when = room ? "with a little room: " : "with no room: ";
+      if (!fillDisk(disk, room)) return "no filler file";
+      signIn();
+      if (signedIn) return when + "the sign-in on a full disk went through";
+      if (Activity::nowBusy) return when + "the sign-in on a full disk did not end";
+      if (panel->errorTextField->text != XmlParse::storageFullMessage ||
+          !panel->errorTextField->visible)
+        return when + "the error line shows \"" + panel->errorTextField->text + "\"";
+      if (tables() != stored) return when + "the stored lessons changed";
+      // The previous account as the next start shows it: restored into the
+      // form, its lessons listed whole.
+      auto again = h->stage().add(rt::make<loginPanel::ContentPanel>(640, 800));
+      h->step();
+      if (again->userNameTextField->text != "alice" || again->passwordTextField->text != "secret-1")
+        return when + "the account is not restored: " + again->userNameTextField->text;
+      h->stage().removeChild(again.get());
+      DataBaseParse().parseDataBase();
+      size_t listed = Activity::arrangementLessons.size() + Activity::reviewLessons.size();
+      if (listed != 3) return when + "the account lists " + std::to_string(listed) + " lessons";
+      for (const auto& c : Activity::courses) {
+        for (const auto& d : c->resources)
+          if (d->images->size() != 3) return when + "a deck lost pages";
+      }
+    }
     return "";
   });
   rt::testing::removeTree(disk);

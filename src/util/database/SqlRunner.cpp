@@ -276,6 +276,7 @@ void SqlRunner::executeNextSql(SqlObject& o) {
   }
   int code = SQLITE_OK;
   bool ok = run(o, result, &error, &code);
+  lastFailure_ = ok ? WriteFailure::None : classify(code);
   if (!ok) noteFailure(code);
   if (afterStatement) afterStatement();
   if (ok && o.resultFunction) {

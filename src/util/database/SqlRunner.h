@@ -62,6 +62,8 @@ class SqlRunner {
   bool inTransaction() const { return inTransaction_; }
   // The failure to write that ended the running transaction, if any.
   WriteFailure transactionFailure() const { return failure_; }
+  // Whether the last statement that ran failed to write, and why.
+  WriteFailure lastFailure() const { return lastFailure_; }
 
   // Called after each statement has run (tests stop the process there).
   std::function<void()> afterStatement;
@@ -86,6 +88,7 @@ class SqlRunner {
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   bool inTransaction_ = false;
   WriteFailure failure_ = WriteFailure::None;
+  WriteFailure lastFailure_ = WriteFailure::None;
 };
 
 }  // namespace quorvia

@@ -436,7 +436,9 @@ void ContentPanel::getDataURLLoaderComplete(const std::string& answer) {
   });
   if (!rowRead || !rowWritten_) {
     Activity::isLogined = false;
-    loginError(storageMessage);
+    loginError(DataBaseControl::getInstance().lastFailure() == SqlRunner::WriteFailure::StorageFull
+                   ? XmlParse::storageFullMessage
+                   : storageMessage);
     return;
   }
   if (!Activity::probation) {
@@ -444,7 +446,21 @@ void ContentPanel::getDataURLLoaderComplete(const std::string& answer) {
     lastPassword = signInPassword_;
     lastRememberPassword = rememberPasswordTicked();
   }
-  XmlParse().parseActivityXml(feed);
+  // The feed is stored whole or not at all; a sign-in whose feed could not be
+  // stored ends here instead of showing a partial account.
+  switch (XmlParse().importActivityXml(feed)) {
+    case XmlParse::ImportResult::Ok:
+      break;
+    case XmlParse::ImportResult::StorageFull:
+      Activity::isLogined = false;
+      loginError(XmlParse::storageFullMessage);
+      return;
+    case XmlParse::ImportResult::NotXml:
+    case XmlParse::ImportResult::Failed:
+      Activity::isLogined = false;
+      loginError(storageMessage);
+      return;
+  }
   loginSuccess();
 }
 
