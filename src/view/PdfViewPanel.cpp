@@ -363,8 +363,9 @@ void PdfViewPanel::updateDecodes() {
       pages[i]->removeChild(p.picture.get());
       p.picture.reset();
     }
-    if (!keep && p.decoding) {
-      // Left behind by a fast drag: not worth decoding any more.
+    if (!want && p.decoding) {
+      // Left behind by a fast drag: not worth decoding any more, and the
+      // pages now in the band should not wait behind it.
       p.decode.disconnect();
       p.decoding = false;
       --decodesInFlight;

@@ -14,6 +14,7 @@
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
+#include "runtime/media/ImageDecoder.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/net/NetworkInfo.h"
 
@@ -97,9 +98,11 @@ void ScriptRunner::step() {
   frameTime_ += app_.frameIntervalMs();
   auto due = static_cast<int64_t>(std::llround(frameTime_));
   if (due > clock_.nowMs()) clock_.advance(due - clock_.nowMs());
-  // Frames run much faster than real time; while a request is under way give
-  // the peer a moment, so that a bounded wait measures the app, not the CPU.
-  if (app_.http().active() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Frames run much faster than real time; while a request is under way or a
+  // picture is being decoded, give the peer or the decoding thread a moment,
+  // so that a bounded wait measures the app, not the CPU.
+  if (app_.http().active() > 0 || app_.images().pending() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 std::vector<ScriptRunner::VisibleText> ScriptRunner::visibleTexts() const {
@@ -236,6 +239,16 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
       step();
     }
     stage.pointerRelease(v[2], v[3]);
+    return true;
+  }
+  if (cmd == "pinch") {
+    std::vector<double> v;
+    if (!numbers(4, &v) || v[0] <= 0 || v[1] <= 0) {
+      *reason = "usage: pinch SX SY CX CY (factors above 0)";
+      return false;
+    }
+    stage.zoom(v[0], v[1], v[2], v[3]);
+    step();
     return true;
   }
   if (cmd == "type") {
