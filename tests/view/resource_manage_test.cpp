@@ -378,8 +378,17 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   harness->step(2);
   EXPECT_FALSE(local.watching()) << "nothing queued or running any more";
 
-  // A drag that turns into a scroll opens nothing.
-  harness->drag(*local.resourcePanels[3]->tapArea, 0, -200);
+  // A drag that turns into a scroll opens nothing, and the row loses its pressed look.
+  auto& pressedRow = *local.resourcePanels[3];
+  auto at = harness->centre(*pressedRow.tapArea);
+  harness->pressAt(at.x, at.y);
+  EXPECT_TRUE(pressedRow.showsPressed());
+  for (int i = 1; i <= 6; ++i) {
+    harness->moveTo(at.x, at.y - 35 * i);
+    harness->step();
+  }
+  EXPECT_FALSE(pressedRow.showsPressed());
+  harness->releaseAt(at.x, at.y - 210);
   harness->step(14);
   EXPECT_EQ(h.panelChanges, 0);
   EXPECT_LT(local.content->y, 0);

@@ -28,7 +28,13 @@ ListPanel::ListPanel(int showWidth_, int showHeight_, std::string type_)
   scrollRect = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
 
   content = add(std::make_shared<rt::Sprite>());
-  scrollControl = std::make_unique<ScrollControl>(*this, *content, rt::Rect{}, false, true);
+  // A press that becomes a scroll loses its pressed look.
+  scrollControl = std::make_unique<ScrollControl>(*this, *content, rt::Rect{}, false, true,
+                                                  ScrollControl::RatioFunction{}, [this] {
+                                                    for (const auto& row : resourcePanels) {
+                                                      row->changeShowState(false);
+                                                    }
+                                                  });
   changeData();
 }
 

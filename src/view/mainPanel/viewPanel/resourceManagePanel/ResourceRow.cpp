@@ -1,13 +1,13 @@
 #include "view/mainPanel/viewPanel/resourceManagePanel/ResourceRow.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "object/AssetsManager.h"
 #include "object/ResourceTypeManager.h"
 #include "object/activity/Lesson.h"
 #include "object/activity/lesson/Course.h"
 #include "util/Convert.h"
+#include "view/SoundViewPanel.h"
 
 namespace quorvia::resourceManagePanel {
 
@@ -47,6 +47,7 @@ void ResourceRow::finishLayout() {
 }
 
 void ResourceRow::changeShowState(bool selected) {
+  pressed_ = selected;
   background->graphics.clear();
   background->graphics.beginFill(selected ? PressedColor : 0xFFFFFF);
   background->graphics.drawRect(-MarkerColumn, 0, layoutWidth_ + MarkerColumn, RowHeight);
@@ -58,17 +59,7 @@ void ResourceRow::changeState() {
 }
 
 std::string ResourceRow::resourceName(const Resource& resource) {
-  if (resource.type == ResourceTypeManager::Audio) {
-    std::string date;
-    if (auto lesson = resource.lesson.lock(); lesson && lesson->dateDate) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%04d%02d%02d", lesson->dateDate->year % 10000,
-                    std::clamp(lesson->dateDate->month, 0, 99),
-                    std::clamp(lesson->dateDate->day, 0, 99));
-      date = text;
-    }
-    return date + "上课录音";
-  }
+  if (resource.type == ResourceTypeManager::Audio) return SoundViewPanel::recordingName(resource);
   if (auto course = resource.course.lock()) return Convert::getResourceName(course->classTitle);
   return resource.name;
 }

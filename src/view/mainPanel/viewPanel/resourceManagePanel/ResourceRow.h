@@ -47,6 +47,7 @@ class ResourceRow : public rt::Sprite {
 
   // The pressed (light grey) or the normal (white) background.
   void changeShowState(bool selected);
+  bool showsPressed() const { return pressed_; }
   // The selection marker shows the item's `selected`.
   void changeState();
 
@@ -73,6 +74,7 @@ class ResourceRow : public rt::Sprite {
 
  private:
   int layoutWidth_;
+  bool pressed_ = false;
 };
 
 }  // namespace quorvia::resourceManagePanel
