@@ -34,10 +34,12 @@ class SignInApp : public ::testing::Test {
   void TearDown() override { stop(); }
 
   // Starts (or starts again, on the same documents folder) the application.
-  void start(const std::string& baseUrl, int64_t epochMs = 0) {
+  void start(const std::string& baseUrl, int64_t epochMs = 0, int width = 640, int height = 1136) {
     stop();
     Activity::reset();
     rt::testing::HarnessOptions o;
+    o.width = width;
+    o.height = height;
     o.networkType = "mobile";  // nothing downloads on its own
     if (documents.empty()) documents = rt::testing::makeTempDir("quorvia-signin-");
     o.documentsDirectory = documents;
