@@ -602,6 +602,14 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
     }
   }
   EXPECT_TRUE(h.list().noResource);
+
+  // A deleted item can be downloaded again, as the lesson detail does it.
+  ASSERT_EQ(items["next"]->loadState, 0);
+  queue(items["next"]);
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  EXPECT_EQ(items["next"]->loadState, 9);
+  EXPECT_EQ(storedState("next"), 9);
+  EXPECT_TRUE(fs::exists(fs::path(documents) / *DownLoadControl::storagePath(*items["next"]->url)));
 }
 
 // A tap on the bar with nothing selected only leaves edit mode; one while a
