@@ -199,10 +199,11 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   playerIcon = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
       AssetsManager::playerIconClass(), AssetsManager::playerIconInvalidClass()});
   playerIcon->name = "playerIcon";
+  // Inside the bar and without touches of its own: a tap on the icon seeks too.
   playerIcon->mouseEnabled = false;
   playerIcon->mouseChildren = false;
-  playerIcon->y = timeY + TimeBarHeight / 2.0 - playerIcon->height() / 2;
-  addChild(playerIcon);
+  playerIcon->y = TimeBarHeight / 2.0 - playerIcon->height() / 2;
+  progressBar->addChild(playerIcon);
 
   if (withSpectrum) {
     const double frameHeight = F - spacing - 23;
@@ -292,7 +293,7 @@ void SoundViewPanel::showIdle() {
 
 void SoundViewPanel::setProgress(int p) {
   progressBar->setProgress(p);
-  playerIcon->x = progressBar->x + progressBar->showWidth * p / 100.0 - playerIcon->width() / 2;
+  playerIcon->x = progressBar->showWidth * p / 100.0 - playerIcon->width() / 2;
 }
 
 void SoundViewPanel::play() {

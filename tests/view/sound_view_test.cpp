@@ -180,6 +180,16 @@ TEST_F(SoundView, SeekTruncatesToWholePercents) {
     EXPECT_EQ(panel->stopButton->showState, 0);
     EXPECT_TRUE(panel->pauseButton->visible);
   }
+  // A tap on the position icon itself seeks as well.
+  tapBar(0.99);
+  ASSERT_EQ(panel->progressBar->progress(), 99);
+  rt::Point icon = h.centre(*panel->playerIcon);
+  h.tapAt(icon.x + 2, icon.y);
+  EXPECT_EQ(panel->progressBar->progress(), 99);
+  tapBar(0.3);
+  icon = h.centre(*panel->playerIcon);
+  h.tapAt(icon.x - 3, icon.y + 10);
+  EXPECT_EQ(panel->progressBar->progress(), 29);
   // From a pause, a seek does not use the stored position.
   h.tap(*panel->pauseButton);
   tapBar(0.75);
