@@ -508,6 +508,9 @@ void RequestGate::stop() {
   uint64_t one = 1;
   [[maybe_unused]] auto r = ::write(s.wakeFd, &one, sizeof one);
   s.thread.join();
+  // Closed at once, so that clients of a stopped service are refused instead of left waiting.
+  ::close(s.listenFd);
+  s.listenFd = -1;
 }
 
 }  // namespace quorvia::service

@@ -215,6 +215,13 @@ TEST(HostileClients, RegistrationsInACrowdDoNotDelayASignIn) {
   EXPECT_EQ(taken, 1);
 }
 
+TEST(HostileClients, AStoppedServiceRefusesConnectionsAtOnce) {
+  ServiceHarness harness(oneAccount());
+  const int port = harness.port();
+  harness.service().stop();
+  EXPECT_EQ(connectTo(port), -1) << "a stopped service must not leave clients waiting";
+}
+
 TEST(HostileClients, AThousandSignInsAtOnceAreAllAnswered) {
   ServiceHarness harness(oneAccount());
   const std::string body =
