@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -164,10 +165,11 @@ TEST(HostileClients, SlowAndSilentClientsAreCutOffWithoutDelayingASignIn) {
 }
 
 TEST(HostileClients, RegistrationsInACrowdDoNotDelayASignIn) {
-  // The real hashing cost (libsodium's interactive limits), as the service runs it.
+  // Hashing that costs tens of milliseconds each, as real hashing does (a quarter of
+  // libsodium's interactive memory, so that a busy test machine is not swamped).
   ServiceHarness harness(oneAccount(), [](ServiceOptions& o) {
-    o.pwhashOpsLimit = 0;
-    o.pwhashMemLimit = 0;
+    o.pwhashOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    o.pwhashMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE / 4;
   });
   const double alone = signInSeconds(harness);
   std::atomic<int> answered{0}, succeeded{0};
@@ -175,6 +177,7 @@ TEST(HostileClients, RegistrationsInACrowdDoNotDelayASignIn) {
   for (int i = 0; i < 100; ++i) {
     crowd.emplace_back([&, i] {
       auto client = harness.client();
+      client->set_read_timeout(120, 0);
       auto res = client->Post("/register/save?fromid=11&projectid=18",
                               httplib::Params{{"action", "register"},
                                               {"telphone", std::to_string(13800000000LL + i)},
