@@ -125,3 +125,46 @@ TEST(Application, BackgroundNoticeOpeningAnAddressAndEnding) {
   EXPECT_EQ(h.app().run(100), 7);
   EXPECT_EQ(frames, 3);
 }
+
+// A service records what happens to it, for the test below.
+struct RecordingService {
+  RecordingService(std::string name, std::vector<std::string>& log)
+      : name(std::move(name)), log(log) {
+    log.push_back("made " + this->name);
+  }
+  ~RecordingService() {
+    // Still inside its application, which can be reached while it goes.
+    log.push_back("gone " + name + (Application::exists() ? " in its application" : ""));
+  }
+  std::string name;
+  std::vector<std::string>& log;
+};
+struct FirstService : RecordingService {
+  using RecordingService::RecordingService;
+};
+struct SecondService : RecordingService {
+  using RecordingService::RecordingService;
+};
+
+TEST(Application, ServicesAreMadeOnceKeptByTheirApplicationAndGoWithIt) {
+  std::vector<std::string> log;
+  auto first = [&] { return std::make_unique<FirstService>("first", log); };
+  auto second = [&] { return std::make_unique<SecondService>("second", log); };
+  {
+    rt::testing::Harness h;
+    FirstService& a = h.app().service<FirstService>(first);
+    EXPECT_EQ(&h.app().service<FirstService>(first), &a);
+    h.app().service<SecondService>(second);
+    h.app().dropService<SecondService>();
+    EXPECT_EQ(h.app().findService<SecondService>(), nullptr);
+    h.app().service<SecondService>(second);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "made first", "made second", "gone second in its application", "made second",
+                     "gone second in its application", "gone first in its application"}));
+  // A later application makes its own.
+  rt::testing::Harness later;
+  EXPECT_EQ(later.app().findService<FirstService>(), nullptr);
+  later.app().service<FirstService>(first);
+  EXPECT_EQ(log.back(), "made first");
+}
