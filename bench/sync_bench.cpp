@@ -11,7 +11,14 @@
 //                       one file after another, with frames at the app's rate (24 a
 //                       second) and, to show the manager's own cost, as fast as possible;
 //   Curl                the same files from the same service by the curl program, one
-//                       process, one file after another, written to disk as well.
+//                       process, one file after another, written to disk as well;
+//   ...NoSync           the download manager again with the files' fsyncs switched off,
+//                       to show what the syncs cost;
+//   LargeRecording      one recording of QUORVIA_BENCH_LARGE_MB megabytes (default 200),
+//                       streamed from disk by a local server, through the download manager
+//                       at 24 frames a second and by curl, with the peak memory above idle.
+// Peak memory is the process's high-water mark (reset before each run) above its
+// resident size at the start of the run.
 // The summary lines give the statements per second and the ratios.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -28,6 +35,7 @@
 #include <vector>
 
 #include "object/Activity.h"
+#include "runtime/io/AtomicFile.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
 #include "util/DataBaseParse.h"
@@ -69,6 +77,7 @@ struct Measure {
   double seconds = 0;
   double statements = 0;
   double bytes = 0;
+  double peakMB = -1;  // memory above idle during the run; -1: not measured
 };
 std::map<std::string, Measure>& measures() {
   static std::map<std::string, Measure> m;
@@ -174,10 +183,29 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void record(const std::string& name, double seconds, double statements, double bytes = 0) {
+void record(const std::string& name, double seconds, double statements, double bytes = 0,
+            double peakMB = -1) {
   auto& m = measures()[name];
-  if (m.seconds == 0 || seconds < m.seconds) m = {seconds, statements, bytes};
+  if (m.seconds == 0 || seconds < m.seconds) m = {seconds, statements, bytes, peakMB};
 }
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM).
+double statusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1);
+  }
+  return 0;
+}
+
+// Starts a memory measurement: the high-water mark is reset to the resident
+// size, which is returned (MB).
+double startMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return statusKb("VmRSS") / 1024;
+}
+double peakMemory() { return statusKb("VmHWM") / 1024; }
 
 void BM_ImportFeed(benchmark::State& state) {
   const Feed& feed = largeFeed();
@@ -378,13 +406,19 @@ uint64_t treeBytes(const std::string& dir) {
   return n;
 }
 
-void runDownLoadControl(benchmark::State& state, bool paced) {
+std::string runName(bool paced, bool durable) {
+  return std::string(paced ? "DownLoadControl" : "DownLoadControlUnpaced") +
+         (durable ? "" : "NoSync");
+}
+
+void runDownLoadControl(benchmark::State& state, bool paced, bool durable) {
   auto& service = benchService();
   if (service.urls.empty()) {
     state.SkipWithError("the service gave no feed");
     return;
   }
   const auto frame = std::chrono::microseconds(1000000 / 24);
+  rt::AtomicFile::setDurable(durable);
   for (auto _ : state) {
     state.PauseTiming();
     auto app = std::make_unique<App>();
@@ -398,6 +432,7 @@ void runDownLoadControl(benchmark::State& state, bool paced) {
       }
     }
     auto& manager = DownLoadControl::getInstance();
+    const double idle = startMemory();
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
     auto next = start;
@@ -413,21 +448,156 @@ void runDownLoadControl(benchmark::State& state, bool paced) {
     }
     double seconds = secondsSince(start);
     state.PauseTiming();
+    const double peak = peakMemory() - idle;
     int failed = 0;
     for (const auto& item : items) failed += item->loadState != quorvia::Resource::Loaded;
     if (failed) state.SkipWithError("some items were not downloaded");
     double bytes = static_cast<double>(treeBytes(app->harness->documents() + "/Quorvia"));
-    record(paced ? "DownLoadControl" : "DownLoadControlUnpaced", seconds, 0, bytes);
+    record(runName(paced, durable), seconds, 0, bytes, peak);
     state.counters["MB"] = bytes / 1e6;
     state.counters["files"] = static_cast<double>(service.urls.size());
     state.counters["frames"] = static_cast<double>(frames);
+    state.counters["peak_MB_above_idle"] = peak;
+    app.reset();
+    state.ResumeTiming();
+  }
+  rt::AtomicFile::setDurable(true);
+}
+
+void BM_DownLoadControl(benchmark::State& state) { runDownLoadControl(state, true, true); }
+void BM_DownLoadControlUnpaced(benchmark::State& state) { runDownLoadControl(state, false, true); }
+void BM_DownLoadControlNoSync(benchmark::State& state) { runDownLoadControl(state, true, false); }
+void BM_DownLoadControlUnpacedNoSync(benchmark::State& state) {
+  runDownLoadControl(state, false, false);
+}
+
+// Runs the curl program on a config file of url/output pairs; its exit status.
+int runCurl(const std::string& configPath) {
+  std::string path = configPath;
+  std::vector<char*> argv = {const_cast<char*>("curl"),
+                             const_cast<char*>("--silent"),
+                             const_cast<char*>("--show-error"),
+                             const_cast<char*>("--fail"),
+                             const_cast<char*>("--config"),
+                             path.data(),
+                             nullptr};
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) == 0) {
+    waitpid(pid, &status, 0);
+  }
+  return status;
+}
+
+// One large recording on disk, served in pieces read from the file, so that
+// neither side needs to hold it.
+struct LargeRecording {
+  LargeRecording() {
+    dir = rt::testing::makeTempDir("quorvia-bench-large-");
+    path = dir + "/big.mp3";
+    size = uint64_t(envInt("QUORVIA_BENCH_LARGE_MB", 200)) * 1000 * 1000;
+    {
+      std::ofstream out(path, std::ios::binary);
+      std::string block(1 << 20, '\0');
+      uint32_t x = 7;
+      for (uint64_t written = 0; written < size;) {
+        for (auto& c : block) {
+          x = x * 1103515245u + 12345u;
+          c = static_cast<char>(x >> 16);
+        }
+        size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), size - written));
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        written += n;
+      }
+    }
+    http.Get("/files/lesson/1/big.mp3", [this](const httplib::Request&, httplib::Response& res) {
+      auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+      res.set_content_provider(
+          size, "audio/mpeg", [file](size_t offset, size_t length, httplib::DataSink& sink) {
+            std::string piece(std::min<size_t>(length, 256 * 1024), '\0');
+            file->seekg(static_cast<std::streamoff>(offset));
+            file->read(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return sink.write(piece.data(), static_cast<size_t>(file->gcount()));
+          });
+    });
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !http.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    url = "http://127.0.0.1:" + std::to_string(port) + "/files/lesson/1/big.mp3";
+  }
+  ~LargeRecording() {
+    http.stop();
+    if (thread.joinable()) thread.join();
+    rt::testing::removeTree(dir);
+  }
+  std::string dir, path, url;
+  uint64_t size = 0;
+  int port = 0;
+  httplib::Server http;
+  std::thread thread;
+};
+
+LargeRecording& largeRecording() {
+  static LargeRecording r;
+  return r;
+}
+
+void BM_LargeRecording(benchmark::State& state) {
+  auto& large = largeRecording();
+  const auto frame = std::chrono::microseconds(1000000 / 24);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = std::make_unique<App>();
+    auto lesson = quorvia::Lesson::create();
+    auto item = std::make_shared<quorvia::Resource>("audio", lesson);
+    item->name = "big";
+    item->url = large.url;
+    Activity::prepareResources.push_back(item);
+    auto& manager = DownLoadControl::getInstance();
+    const double idle = startMemory();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    manager.addResource(item);
+    while (manager.isLoading || !manager.proLoads.empty()) {
+      next += frame;
+      std::this_thread::sleep_until(next);
+      app->harness->step();
+    }
+    double seconds = secondsSince(start);
+    state.PauseTiming();
+    const double peak = peakMemory() - idle;
+    if (item->loadState != quorvia::Resource::Loaded) state.SkipWithError("not downloaded");
+    double bytes = static_cast<double>(treeBytes(app->harness->documents() + "/Quorvia"));
+    record("LargeRecording", seconds, 0, bytes, peak);
+    state.counters["MB"] = bytes / 1e6;
+    state.counters["peak_MB_above_idle"] = peak;
     app.reset();
     state.ResumeTiming();
   }
 }
 
-void BM_DownLoadControl(benchmark::State& state) { runDownLoadControl(state, true); }
-void BM_DownLoadControlUnpaced(benchmark::State& state) { runDownLoadControl(state, false); }
+void BM_LargeRecordingCurl(benchmark::State& state) {
+  auto& large = largeRecording();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string dir = rt::testing::makeTempDir("quorvia-bench-curl-");
+    std::ofstream(dir + "/urls.conf")
+        << "url = \"" << large.url << "\"\noutput = \"" << dir << "/big.mp3\"\n";
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    int status = runCurl(dir + "/urls.conf");
+    double seconds = secondsSince(start);
+    state.PauseTiming();
+    if (status != 0) state.SkipWithError("curl failed (is it installed?)");
+    std::error_code ec;
+    record("LargeRecordingCurl", seconds, 0,
+           static_cast<double>(std::filesystem::file_size(dir + "/big.mp3", ec)));
+    rt::testing::removeTree(dir);
+    state.ResumeTiming();
+  }
+}
 
 // The curl program fetching the same addresses one after another into files.
 void BM_Curl(benchmark::State& state) {
@@ -447,21 +617,9 @@ void BM_Curl(benchmark::State& state) {
       }
     }
     std::filesystem::create_directories(dir + "/files");
-    std::string configPath = dir + "/urls.conf";
-    std::vector<char*> argv = {const_cast<char*>("curl"),
-                               const_cast<char*>("--silent"),
-                               const_cast<char*>("--show-error"),
-                               const_cast<char*>("--fail"),
-                               const_cast<char*>("--config"),
-                               configPath.data(),
-                               nullptr};
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) == 0) {
-      waitpid(pid, &status, 0);
-    }
+    int status = runCurl(dir + "/urls.conf");
     double seconds = secondsSince(start);
     state.PauseTiming();
     if (status != 0) state.SkipWithError("curl failed (is it installed?)");
@@ -476,6 +634,13 @@ void BM_Curl(benchmark::State& state) {
 BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_DownLoadControlUnpaced)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_DownLoadControl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DownLoadControlUnpacedNoSync)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_DownLoadControlNoSync)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LargeRecordingCurl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LargeRecording)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 #endif
 
@@ -508,15 +673,41 @@ void printSummary() {
     const auto& cu = m["Curl"];
     std::printf("download of %.1f MB: curl %.0f ms (%.1f MB/s)\n", cu.bytes / 1e6,
                 cu.seconds * 1000, cu.bytes / 1e6 / cu.seconds);
-    for (const char* way : {"DownLoadControl", "DownLoadControlUnpaced"}) {
+    const std::pair<const char*, const char*> ways[] = {
+        {"DownLoadControl", "DownLoadControl at 24 frames/s"},
+        {"DownLoadControlUnpaced", "DownLoadControl, frames unpaced"},
+        {"DownLoadControlNoSync", "DownLoadControl at 24 frames/s, no fsync"},
+        {"DownLoadControlUnpacedNoSync", "DownLoadControl, frames unpaced, no fsync"}};
+    for (const auto& [way, label] : ways) {
       if (!has(way)) continue;
       const auto& dl = m[way];
-      std::printf("  %s, %.1f MB: %.0f ms (%.1f MB/s); time against curl %.2fx\n",
-                  std::string(way) == "DownLoadControl" ? "DownLoadControl at 24 frames/s"
-                                                        : "DownLoadControl, frames unpaced",
-                  dl.bytes / 1e6, dl.seconds * 1000, dl.bytes / 1e6 / dl.seconds,
-                  dl.seconds / cu.seconds);
+      std::printf(
+          "  %s, %.1f MB: %.0f ms (%.1f MB/s); throughput against curl %.2fx; peak memory "
+          "%.1f MB above idle\n",
+          label, dl.bytes / 1e6, dl.seconds * 1000, dl.bytes / 1e6 / dl.seconds,
+          cu.seconds / dl.seconds, dl.peakMB);
     }
+    for (auto [synced, unsynced] :
+         {std::pair{"DownLoadControl", "DownLoadControlNoSync"},
+          std::pair{"DownLoadControlUnpaced", "DownLoadControlUnpacedNoSync"}}) {
+      if (!has(synced) || !has(unsynced)) continue;
+      std::printf("  cost of fsync (%s): %.0f ms against %.0f ms without, %.2fx\n", synced,
+                  m[synced].seconds * 1000, m[unsynced].seconds * 1000,
+                  m[synced].seconds / m[unsynced].seconds);
+    }
+  }
+  if (has("LargeRecording")) {
+    const auto& lr = m["LargeRecording"];
+    std::printf(
+        "one recording of %.0f MB at 24 frames/s: %.0f ms (%.1f MB/s), peak memory %.1f MB "
+        "above idle",
+        lr.bytes / 1e6, lr.seconds * 1000, lr.bytes / 1e6 / lr.seconds, lr.peakMB);
+    if (has("LargeRecordingCurl")) {
+      const auto& cu = m["LargeRecordingCurl"];
+      std::printf("; curl %.0f ms, throughput against curl %.2fx", cu.seconds * 1000,
+                  cu.seconds / lr.seconds);
+    }
+    std::printf("\n");
   }
 }
 

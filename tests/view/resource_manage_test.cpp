@@ -339,7 +339,8 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   for (int i = 0; i < 9; ++i) {
     sounds.push_back(recording("s" + std::to_string(i), {patterned(4 * 1024, i), Mode::Whole}));
   }
-  sounds.push_back(recording("slow", {patterned(64 * 1024, 99), Mode::Whole, 4 * 1024, 20}));
+  // Held after its first chunk until the list is watched again.
+  sounds.push_back(recording("slow", {patterned(64 * 1024, 99), Mode::Whole, 4 * 1024, 0, true}));
   auto items = signIn({lesson(1, sounds)});
   for (int i = 0; i < 9; ++i) queue(items["s" + std::to_string(i)]);
   ASSERT_TRUE(pump([&] { return Activity::localResources.size() == 9; }));
@@ -371,6 +372,7 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   h.view->checkListener();
   EXPECT_TRUE(local.watching());
   // The slow item lands at the top while the list is shown.
+  server.release();
   ASSERT_TRUE(pump([&] { return items["slow"]->loadState == 9; }));
   harness->step(2);
   ASSERT_EQ(local.resourcePanels.size(), 10u);

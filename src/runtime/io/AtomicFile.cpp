@@ -15,6 +15,8 @@ namespace rt {
 namespace {
 
 std::atomic<bool> g_durable{true};
+// How much is written before its writeback is started.
+constexpr uint64_t kWritebackBytes = 4 << 20;
 
 std::string reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -50,7 +52,7 @@ std::string notAFolder(int parent, const std::string& segment) {
   return reason(segment);
 }
 
-void syncFolder(int fd) {
+void syncFolderFd(int fd) {
   if (g_durable.load(std::memory_order_relaxed)) ::fsync(fd);
 }
 
@@ -89,7 +91,7 @@ int AtomicFile::openParent(const FileBelow& target, bool make, std::string* name
     int next = ::openat(fd, s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT && make) {
       if (::mkdirat(fd, s.c_str(), 0755) == 0) {
-        syncFolder(fd);  // the new folder's entry survives a power cut too
+        syncFolderFd(fd);  // the new folder's entry survives a power cut too
       } else if (errno != EEXIST) {
         setError(error, reason(s));
         ::close(fd);
@@ -159,10 +161,20 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
     done += static_cast<size_t>(n);
   }
   written_ += size;
+  if (written_ - flushed_ >= kWritebackBytes) startWriteback();
   return true;
 }
 
-bool AtomicFile::commit(std::string* error) {
+void AtomicFile::startWriteback() {
+#ifdef __linux__
+  if (!g_durable || fd_ < 0 || written_ == flushed_) return;
+  ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                    SYNC_FILE_RANGE_WRITE);
+  flushed_ = written_;
+#endif
+}
+
+bool AtomicFile::commit(std::string* error, bool syncFolder) {
   if (fd_ < 0 || committed_) {
     setError(error, "the file is closed");
     return false;
@@ -184,8 +196,18 @@ bool AtomicFile::commit(std::string* error) {
     return false;
   }
   committed_ = true;
-  syncFolder(folder_);
+  if (syncFolder) this->syncFolder();
   return true;
+}
+
+void AtomicFile::syncFolder() {
+  if (folder_ >= 0) syncFolderFd(folder_);
+}
+
+std::pair<uint64_t, uint64_t> AtomicFile::folderId() const {
+  struct stat st {};
+  if (folder_ < 0 || ::fstat(folder_, &st) != 0) return {0, 0};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 }  // namespace rt

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace rt {
 
@@ -32,9 +33,19 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
+  // Appends; while durable, the disk starts writing each few megabytes out
+  // as they come, so that the sync at the commit has little left to wait for.
   bool write(const void* data, size_t size, std::string* error);
-  // fsync, rename onto the final name, fsync of the folder. Once only.
-  bool commit(std::string* error);
+  // Starts the disk's writeback of what is not handed to it yet, without
+  // waiting for it (a no-op unless durable).
+  void startWriteback();
+  // fsync, rename onto the final name, fsync of the folder (unless
+  // `syncFolder` is false: then the caller calls syncFolder(), once for a
+  // group of files in one folder). Once only.
+  bool commit(std::string* error, bool syncFolder = true);
+  void syncFolder();
+  // Identity of the folder holding the file (device, inode), to group syncs.
+  std::pair<uint64_t, uint64_t> folderId() const;
   uint64_t written() const { return written_; }
 
   // Whether commits sync to the disk (on by default; off only to measure
@@ -54,6 +65,7 @@ class AtomicFile {
   std::string name_;
   std::string temporary_;
   uint64_t written_ = 0;
+  uint64_t flushed_ = 0;  // bytes handed to the disk's writeback so far
   bool committed_ = false;
 };
 

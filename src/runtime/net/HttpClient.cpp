@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -155,10 +156,87 @@ struct Running {
   }
 };
 
+// Finishes file downloads on a thread of its own, in the order they ended:
+// the syncs and renames there overlap the next transfers on the network, and
+// files that end close together share their folder's sync.
+class Committer {
+ public:
+  explicit Committer(Mailbox& mailbox) : mailbox_(mailbox) {
+    thread_ = std::thread([this] { run(); });
+  }
+  // Files not committed yet are dropped, their temporary files removed.
+  ~Committer() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+  // `ok`: whole, to be committed; else it fails with `reason`.
+  void push(std::unique_ptr<Running> t, bool ok, std::string reason) {
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back({std::move(t), ok, std::move(reason)});
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  struct Item {
+    std::unique_ptr<Running> t;
+    bool ok = false;
+    std::string reason;
+  };
+
+  void run() {
+    for (;;) {
+      std::deque<Item> items;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return quit_ || !items_.empty(); });
+        if (quit_) return;
+        items.swap(items_);
+      }
+      std::vector<std::pair<uint64_t, uint64_t>> synced;
+      for (auto& item : items) {
+        if (!item.ok) continue;
+        std::string error;
+        if (!item.t->file->commit(&error, false)) {
+          item.ok = false;
+          item.reason = "cannot store " + item.t->job->file->relative + ": " + error;
+          continue;
+        }
+        auto folder = item.t->file->folderId();
+        if (std::find(synced.begin(), synced.end(), folder) == synced.end()) {
+          synced.push_back(folder);
+          item.t->file->syncFolder();
+        }
+      }
+      for (auto& item : items) {
+        const Running& t = *item.t;
+        if (item.ok) {
+          mailbox_.end({Report::Kind::Complete, t.job->id, t.loaded, t.total, {}, {}});
+        } else {
+          mailbox_.end({Report::Kind::Error, t.job->id, 0, 0, {}, std::move(item.reason)});
+        }
+        item.t.reset();  // an uncommitted temporary file is removed here
+      }
+    }
+  }
+
+  Mailbox& mailbox_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Item> items_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
 // The worker thread: owns the multi handle and every running transfer.
 class Worker {
  public:
-  explicit Worker(Mailbox& mailbox) : mailbox_(mailbox) {
+  explicit Worker(Mailbox& mailbox) : mailbox_(mailbox), committer_(mailbox) {
     multi_ = curl_multi_init();
     if (multi_) thread_ = std::thread([this] { run(); });
   }
@@ -338,24 +416,26 @@ class Worker {
     } else {
       reason = t->error[0] ? t->error : curl_easy_strerror(result);
     }
-    // A file appears under its name only whole, synced, before anyone hears of it.
-    std::string error;
-    if (ok && t->file && !t->file->commit(&error)) {
-      ok = false;
-      reason = "cannot store " + t->job->file->relative + ": " + error;
-    }
     uint64_t id = t->job->id;
     uint64_t lane = t->job->lane;
-    if (ok) {
+    if (t->file) {
+      // A file appears under its name only whole and synced, before anyone
+      // hears of it; its end is reported in turn with the files before it.
+      curl_easy_cleanup(t->easy);
+      t->easy = nullptr;
+      if (ok) t->file->startWriteback();  // under way while earlier files are synced
+      committer_.push(std::move(t), ok, std::move(reason));
+    } else if (ok) {
       mailbox_.end({Report::Kind::Complete, id, t->loaded, t->total, std::move(t->body), {}});
     } else {
       mailbox_.end({Report::Kind::Error, id, 0, 0, {}, std::move(reason)});
     }
-    t.reset();  // an uncommitted temporary file is removed here
+    t.reset();
     nextInLane(lane);
   }
 
   Mailbox& mailbox_;
+  Committer committer_;
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::unordered_map<uint64_t, std::unique_ptr<Running>> running_;
