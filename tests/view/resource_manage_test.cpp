@@ -642,6 +642,28 @@ TEST_F(ManagerTest, EmptySelectionOnlyLeavesEditMode) {
   EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
 }
 
+// Only the list in front is counted and deleted.
+TEST_F(ManagerTest, SelectionsOfTheOtherListAreLeftAlone) {
+  auto waiting = plainItem("pdf", 3);
+  auto local = plainItem("audio", 9);
+  waiting->selected = true;
+  Activity::prepareResources = {waiting};
+  Activity::localResources = {local};
+  Activity::listOrder = 1;
+  DeletePanel bar(640, kTabBar);
+  EXPECT_EQ(bar.label->text, "删除(0)");
+  EXPECT_TRUE(ResourceDeletion::deleteSelected().empty());
+  EXPECT_EQ(Activity::prepareResources.size(), 1u);
+  EXPECT_EQ(waiting->loadState, 3);
+  EXPECT_TRUE(waiting->selected);
+  local->selected = true;
+  bar.setCount();
+  EXPECT_EQ(bar.label->text, "删除(1)");
+  EXPECT_EQ(ResourceDeletion::deleteSelected().size(), 1u);
+  EXPECT_TRUE(Activity::localResources.empty());
+  EXPECT_EQ(Activity::prepareResources.size(), 1u);
+}
+
 // The network notice: 10 seconds after the view shows with pending items, back
 // with the new picture for another 10 seconds when the network changes; none
 // for an empty prepare list.
