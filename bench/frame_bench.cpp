@@ -10,16 +10,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppMain.h"
+#include "object/Activity.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/TextField.h"
 #include "runtime/testing/Harness.h"
+#include "util/DataBaseControl.h"
 
 namespace {
 
@@ -111,12 +114,14 @@ void BM_FrameEmpty(benchmark::State& state) {
   timeFrames(state, h, "empty", [] {});
 }
 
-// The app on a fresh documents folder, after its start-up and the login
-// view's entrance have settled.
+// The app after its start-up and the login view's entrance have settled (the
+// introduction already seen). QUORVIA_FRAME_BENCH_SHOT=PATH writes that screen.
 void BM_FrameIdleApp(benchmark::State& state) {
   rt::testing::Harness h({.drawEveryFrame = true});
+  quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity::version);
   quorvia::startApp(h.app());
   h.step(240);
+  if (const char* shot = std::getenv("QUORVIA_FRAME_BENCH_SHOT")) h.screenshot(shot);
   timeFrames(state, h, "idle app", [] {});
   quorvia::stopApp(h.app());
 }
