@@ -1,14 +1,17 @@
-// Writes a sine tone as MP3: quorvia-make-tone OUT FREQ_HZ DURATION_MS CHANNELS
+// Writes a sine tone as MP3: quorvia-make-tone OUT FREQ_HZ DURATION_MS CHANNELS [untagged]
+// (untagged: without the Xing/LAME frame that tells players the exact length)
 #include <lame/lame.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s OUT FREQ_HZ DURATION_MS CHANNELS\n", argv[0]);
+  const bool untagged = argc == 6 && std::string(argv[5]) == "untagged";
+  if (argc != 5 && !untagged) {
+    std::fprintf(stderr, "usage: %s OUT FREQ_HZ DURATION_MS CHANNELS [untagged]\n", argv[0]);
     return 2;
   }
   const char* out = argv[1];
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
   lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
   lame_set_brate(lame, 128);
   lame_set_quality(lame, 5);
+  if (untagged) lame_set_bWriteVbrTag(lame, 0);
   if (lame_init_params(lame) < 0) return 1;
 
   std::vector<short> left(frames), right(frames);
@@ -43,7 +47,7 @@ int main(int argc, char** argv) {
   if (!f) return 1;
   std::fwrite(mp3.data(), 1, static_cast<size_t>(n + m), f);
   // A Xing/LAME tag frame with the exact length, as players expect.
-  lame_mp3_tags_fid(lame, f);
+  if (!untagged) lame_mp3_tags_fid(lame, f);
   std::fclose(f);
   lame_close(lame);
   return 0;

@@ -347,8 +347,9 @@ std::string testPath(const std::string& name) {
   return std::string(QUORVIA_TEST_DATA_DIR) + "/" + name;
 }
 
+// Also without the tag that states the length (the service's recordings have none).
 TEST(SoundStreaming, OpensWithTheLengthOfTheWholeDecode) {
-  for (const char* name : {"tone440.mp3", "tone1k_stereo.mp3"}) {
+  for (const char* name : {"tone440.mp3", "tone1k_stereo.mp3", "tone440_untagged.mp3"}) {
     SCOPED_TRACE(name);
     std::string error;
     auto stream = SoundStream::open(testPath(name), &error);

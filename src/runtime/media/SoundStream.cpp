@@ -98,11 +98,12 @@ std::shared_ptr<SoundStream> SoundStream::open(const std::string& path, std::str
   int channels = 0, encoding = 0;
   if (mpg123_getformat(mh.h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0)
     return fail("not an MP3 sound: " + path);
-  // A Xing/LAME tag gives the exact length at once; without one, walk the
-  // frame headers (no decoding) for it.
-  long accurate = 0;
+  // A LAME tag (its encoder delay is known then) gives the exact length at
+  // once; without one the length is only guessed from the file's size, so
+  // walk the frame headers (no decoding) for it.
+  long delay = -1;
   double unused = 0;
-  if (mpg123_getstate(mh.h, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK || !accurate) {
+  if (mpg123_getstate(mh.h, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK || delay < 0) {
     if (mpg123_scan(mh.h) != MPG123_OK) return fail("cannot read " + path);
   }
   off_t samples = mpg123_length(mh.h);
