@@ -121,13 +121,16 @@ TEST_P(Screens, Registration) {
   auto& c = *p->contentPanel;
   h.step();
   EXPECT_TRUE(shot("register-empty"));
-  // The lowest element, the message line, stays on screen.
+  // The lowest element, the message line, stays on screen, clear of the
+  // bottom edge, and below the register button.
   c.showMessage("授权已经过期。请退出页面后重新进入!");
   c.phoneText->inputField->text = "请输入正确的手机号";
   auto m = c.messageField->getBounds(&h.stage());
+  auto b = c.registerButton->getBounds(&h.stage());
   EXPECT_GE(m.x, 0);
   EXPECT_LE(m.x + m.width, GetParam().w);
-  EXPECT_LE(m.y + m.height, GetParam().h);
+  EXPECT_LE(m.y + m.height, GetParam().h - 20);
+  EXPECT_GE(m.y, b.y + b.height);
   EXPECT_TRUE(shot("register-message"));
   c.form->visible = false;
   c.successView->visible = true;

@@ -15,6 +15,7 @@ namespace quorvia::registerViewPanel {
 namespace {
 
 constexpr int kGap = 30;
+constexpr double kBottomMargin = 24;
 
 rt::Application* application() {
   return rt::Application::exists() ? &rt::Application::current() : nullptr;
@@ -76,6 +77,7 @@ ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight
   messageField->format.color = 0xE5484D;
   messageField->autoSize = rt::AutoSize::Left;
   messageField->mouseEnabled = false;
+  messageY_ = y;
   messageField->y = y;
   messageField->visible = false;
   form->addChild(messageField);
@@ -182,13 +184,17 @@ void ContentPanel::registerError(const std::string& reason) {
 void ContentPanel::showMessage(const std::string& text) {
   messageField->text = text;
   messageField->scaleX = messageField->scaleY = 1;
-  // A long answer is drawn smaller rather than past the screen's edges.
-  const double room = showWidth - 20;
+  // A long answer is drawn smaller rather than wider than the fields.
+  const double room = showWidth - 60;
   if (messageField->width() > room && messageField->width() > 0) {
     const double s = room / messageField->width();
     messageField->scaleX = messageField->scaleY = s;
   }
   messageField->x = (showWidth - messageField->width()) / 2;
+  // Below the spinner's place, but on a short screen lifted so that it keeps
+  // a margin above the bottom edge (the spinner is hidden while it shows).
+  messageField->y =
+      std::max(0.0, std::min(messageY_, showHeight - messageField->height() - kBottomMargin));
   messageField->visible = true;
   messageTimer_.disconnect();
   if (auto* app = application()) {

@@ -55,6 +55,7 @@ class ContentPanel : public rt::Sprite {
   std::vector<std::shared_ptr<TextPanel>> fields() const;
   std::vector<rt::Connection> connections_;
   rt::Connection messageTimer_;
+  double messageY_ = 0;  // the message line's place below the spinner
   std::shared_ptr<rt::HttpTransfer> request_;
 };
 
