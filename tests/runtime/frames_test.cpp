@@ -187,6 +187,19 @@ TEST(Frames, ACachedGroupLooksLikeItsChildrenDrawnDirectly) {
     std::vector<uint32_t> out(f.pixels(), f.pixels() + f.width() * 100);
     return out;
   };
+  // A group off the screen is not drawn, and no picture is made for it.
+  {
+    rt::testing::Harness h;
+    auto g = h.stage().add(rt::make<rt::Container>());
+    g->cacheAsBitmap = true;
+    g->y = 2000;
+    g->add(rt::make<rt::Bitmap>(std::make_shared<rt::BitmapData>(50, 50, 0xFF00FF00)));
+    h.render();
+    EXPECT_EQ(g->renderCache, nullptr);
+    g->y = 10;
+    EXPECT_EQ(h.pixel(20, 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_NE(g->renderCache, nullptr);
+  }
   for (double x : {10.0, 10.25}) {
     for (double scale : {1.0, 0.75}) {
       auto direct = draw(false, x, scale), cached = draw(true, x, scale);

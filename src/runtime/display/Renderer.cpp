@@ -39,6 +39,13 @@ bool drawCachedChildren(const Node& n, cairo_t* cr, double alpha) {
   double ix0 = std::floor(x0), iy0 = std::floor(y0);
   double w = std::ceil(x1) - ix0, h = std::ceil(y1) - iy0;
   if (w < 1 || h < 1) return true;
+  // Off the visible part (a card scrolled away): nothing to draw, no picture made.
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  double cx1, cy1, cx2, cy2;
+  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+  cairo_restore(cr);
+  if (ix0 >= cx2 || iy0 >= cy2 || ix0 + w <= cx1 || iy0 + h <= cy1) return true;
   if (w * h > 4096.0 * 4096.0) return false;
   Fingerprint f;
   for (const auto& c : n.children()) {
