@@ -71,6 +71,19 @@ TEST_F(FilesBelow, WholeFilesAppearOnlyOnCommitAndADroppedOneLeavesNothing) {
   EXPECT_EQ(readAll(storage + "/h/x/1.png"), "one");
   EXPECT_FALSE(fs::exists(storage + "/h/x/1.png.part"));
 
+  // A second writer of a file being written fails; the first one is unharmed.
+  {
+    std::string error;
+    auto first = AtomicFile::create({storage, "h/x/1.png"}, &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(AtomicFile::create({storage, "h/x/1.png"}, &error));
+    EXPECT_NE(error.find("being written"), std::string::npos) << error;
+    ASSERT_TRUE(first->write("first", 5, &error));
+    ASSERT_TRUE(first->commit(&error)) << error;
+  }
+  EXPECT_EQ(readAll(storage + "/h/x/1.png"), "first");
+  ASSERT_TRUE(write("h/x/1.png", "one")) << "free again once the first is done";
+
   // A plain temporary file left by a cut-off run is replaced.
   std::ofstream(storage + "/h/x/2.png.part") << "stale";
   ASSERT_TRUE(write("h/x/2.png", "two"));

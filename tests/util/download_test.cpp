@@ -209,6 +209,35 @@ TEST_F(Downloads, DeckPagesComeOneAfterAnotherInPageOrder) {
   }
 }
 
+TEST_F(Downloads, PagesAndItemsFlowWithoutAFrameBetweenThem) {
+  std::vector<ServedFile> pages;
+  for (uint32_t i = 1; i <= 5; ++i) pages.push_back({patterned(20 * 1024, i)});
+  auto items =
+      signIn({upcoming(1, {recording("after", {patterned(30 * 1024, 9)})}, {deck("deck", pages)})});
+  tap(items["deck"]);
+  tap(items["after"]);
+  // No frame runs: the HTTP worker fetches every page and the next item by itself.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.requests() < 6 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.requests(), 6u);
+  EXPECT_EQ(server.log().back(), "/files/lesson/after.mp3");
+  EXPECT_EQ(server.maxInFlight(), 1) << "still one transfer at a time";
+  EXPECT_EQ(items["deck"]->loadState, 2) << "nothing is taken before a frame delivers it";
+  // Once everything has arrived, one frame takes both items, in queue order.
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!files().exists(server.storedAt("/files/lesson/after.mp3")) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // (the folder's sync and the report follow the rename)
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  harness->step();
+  EXPECT_EQ(items["deck"]->loadState, 9);
+  EXPECT_EQ(items["after"]->loadState, 9);
+  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"after", "deck"}));
+  EXPECT_TRUE(idle());
+}
+
 TEST_F(Downloads, DeckWithoutPagesIsDownloadedAtOnce) {
   FeedLesson l = upcoming(1, {});
   l.courseId = 5;
@@ -624,6 +653,13 @@ TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) 
   Activity::user->autoDownUnderWifi = true;
   DownLoadControl::getInstance();
   ASSERT_EQ(Activity::networkType, "wifi");
+  // The recording without a length comes slowly enough to be seen downloading.
+  service::FaultPlan::Rule slow;
+  slow.match = "rnolen";
+  slow.faults.slow = true;
+  slow.faults.rateKBps = 400;
+  slow.remaining = 1;
+  service->addFaultRule(slow);
   ASSERT_TRUE(import(feed));
   DataBaseParse().parseDataBase();
   auto all = items();

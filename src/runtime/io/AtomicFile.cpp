@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace rt {
@@ -15,6 +17,12 @@ namespace rt {
 namespace {
 
 std::atomic<bool> g_durable{true};
+
+// The temporary files this process is writing, by folder and name. A second
+// writer of the same file fails instead of replacing the first one's
+// temporary file, whose rename would then publish a part of the second one.
+std::mutex g_writingMutex;
+std::set<std::string> g_writing;
 // How much is written before its writeback is started.
 constexpr uint64_t kWritebackBytes = 4 << 20;
 
@@ -117,13 +125,24 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const FileBelow& target, std::str
   if (file->folder_ < 0) return nullptr;
   file->temporary_ = file->name_ + ".part";
   const char* tmp = file->temporary_.c_str();
+  auto [device, inode] = file->folderId();
+  std::string key = std::to_string(device) + ":" + std::to_string(inode) + "/" + file->temporary_;
+  {
+    std::lock_guard lock(g_writingMutex);
+    if (!g_writing.insert(key).second) {
+      setError(error, "the file is being written by another transfer: " + file->name_);
+      file->temporary_.clear();  // not ours: never removed
+      return nullptr;
+    }
+  }
+  file->writingKey_ = std::move(key);
   for (int attempt = 0; attempt < 2; ++attempt) {
     file->fd_ =
         ::openat(file->folder_, tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file->fd_ >= 0) return file;
     if (errno != EEXIST) break;
-    // A plain file left by an earlier run that was cut off is replaced; a link
-    // or anything else at the temporary name fails the write.
+    // A plain file left by an earlier run that was cut off (nobody here writes
+    // it) is replaced; a link or anything else at the temporary name fails.
     struct stat st {};
     if (::fstatat(file->folder_, tmp, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       setError(error, "the temporary name is taken by a link or a folder: " + file->temporary_);
@@ -142,6 +161,10 @@ AtomicFile::~AtomicFile() {
   if (!committed_ && folder_ >= 0 && !temporary_.empty())
     ::unlinkat(folder_, temporary_.c_str(), 0);
   if (folder_ >= 0) ::close(folder_);
+  if (!writingKey_.empty()) {
+    std::lock_guard lock(g_writingMutex);
+    g_writing.erase(writingKey_);
+  }
 }
 
 bool AtomicFile::write(const void* data, size_t size, std::string* error) {

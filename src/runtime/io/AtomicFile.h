@@ -64,6 +64,7 @@ class AtomicFile {
   int fd_ = -1;
   std::string name_;
   std::string temporary_;
+  std::string writingKey_;  // in the registry of temporary files being written
   uint64_t written_ = 0;
   uint64_t flushed_ = 0;  // bytes handed to the disk's writeback so far
   bool committed_ = false;
