@@ -42,6 +42,9 @@ bool ClockVfs::registerOnce() {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {
+    // No memory statistics: they take a global lock around every allocation.
+    // (Only possible before SQLite's first use in the process; else ignored.)
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     g_baseVfs = sqlite3_vfs_find(nullptr);
     if (!g_baseVfs) return;
     g_clockVfs = *g_baseVfs;  // pAppData stays the base's: its methods read it
