@@ -89,19 +89,19 @@ LessonCardPanel::LessonCardPanel(std::shared_ptr<Lesson> lesson_, int width)
   const double bottom = (dayLabel->y + dayLabel->boxH() - weekdayLabel->y) / s;
 
   courseTitleLabel =
-      rt::make<TextLabel>(lesson->course ? lesson->course->courseTitle : "", 28, kInk, true);
+      rt::make<TextLabel>(lesson->course ? lesson->course->courseTitle : "", 26, kInk, true);
   courseTitleLabel->name = "reviewCourseTitle";
   courseTitleLabel->limitWidth(room, 10);
   rightShowSprite->addChild(courseTitleLabel);
 
   timeLabel =
-      rt::make<TextLabel>(start ? LessonText::timeSpan(*start, lesson->duration) : "", 24, kMuted);
+      rt::make<TextLabel>(start ? LessonText::timeSpan(*start, lesson->duration) : "", 22, kMuted);
   timeLabel->name = "reviewTimeSpan";
   timeLabel->y = std::round(bottom - timeLabel->boxH());
   rightShowSprite->addChild(timeLabel);
 
   classTitleLabel = rt::make<TextLabel>(
-      LessonText::shortClassTitle(lesson->course ? lesson->course->classTitle : ""), 24, kInkSoft);
+      LessonText::shortClassTitle(lesson->course ? lesson->course->classTitle : ""), 22, kInkSoft);
   classTitleLabel->name = "reviewClassTitle";
   classTitleLabel->limitWidth(room, 10);
   const double between = courseTitleLabel->boxH() + (timeLabel->y - courseTitleLabel->boxH()) / 2;
