@@ -70,13 +70,9 @@ struct Started {
     root = rt::make<quorvia::QuorviaForAndroid>();
     h.stage().addChild(root);
   }
-  // Runs frames while the requests travel (bounded).
+  // Runs frames while the requests travel (bounded in frames and real time).
   bool waitFor(Service& s, size_t count) {
-    for (int i = 0; i < 400 && s.requests().size() < count; ++i) {
-      h.step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return s.requests().size() >= count;
+    return h.waitUntil([&] { return s.requests().size() >= count; }, 400);
   }
   rt::testing::Harness h;
   std::shared_ptr<quorvia::QuorviaForAndroid> root;
@@ -101,8 +97,8 @@ TEST(StartupRequests, FirstStartSendsThemOnlyAfterTheIntroductionsStart) {
       record,
       (nlohmann::json{
           {"user", "0"}, {"operation", "start"}, {"platform", "android"}, {"version", "1.04"}}));
-  // The announced 1.05 is newer: the notice shows it.
-  ASSERT_TRUE(app.h.runUntil([&] { return app.root->updatePanel != nullptr; }, 100));
+  // The announced 1.05 is newer: the notice shows it once the answer is back.
+  ASSERT_TRUE(app.h.waitUntil([&] { return app.root->updatePanel != nullptr; }, 100));
   EXPECT_EQ(app.root->updatePanel->url, "http://x/q.apk");
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/io/Files.h"
@@ -42,6 +45,24 @@ TEST(Timers, OneShotAndPeriodicOnTheTestClock) {
   int64_t t0 = h.clock().nowMs();
   h.step(24);
   EXPECT_EQ(h.clock().nowMs() - t0, 1000);
+}
+
+// A result from another thread: a bound of 3 frames does not cut the wait
+// short while real time remains, and a condition that never holds ends after
+// both bounds, its frames all run.
+TEST(Harness, WaitUntilGivesOtherThreadsRealTime) {
+  rt::testing::Harness h;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = true;
+  });
+  EXPECT_TRUE(h.waitUntil([&] { return done.load(); }, 3, 20000));
+  worker.join();
+
+  int64_t frames = h.app().frameCount();
+  EXPECT_FALSE(h.waitUntil([] { return false; }, 50, 10));
+  EXPECT_GE(h.app().frameCount() - frames, 50);
 }
 
 TEST(Clock, LocalDateTimeRoundTrip) {

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include "support/ServerThread.h"
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "runtime/app/Clock.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/display/TextField.h"
 #include "runtime/headless/ScriptRunner.h"
+#include "runtime/net/HttpClient.h"
 #include "runtime/net/NetworkInfo.h"
 #include "runtime/testing/Harness.h"
 
@@ -123,6 +129,31 @@ TEST_F(ScriptRunnerTest, WaitForIsBoundedAndTheClockAndNetworkFollowTheScript) {
                           "frobnicate", "wait-for 10", "drag 1 2 3 4 0"}) {
     EXPECT_FALSE(run(bad)) << bad;
   }
+}
+
+// An answer from another thread lags behind frames that cost nothing: frames
+// while the transfer is under way count as real time, so 48 frames wait up to
+// two seconds for it, where 48 bare frames would be over in a moment.
+TEST_F(ScriptRunnerTest, WaitForGivesATransferTheRealTimeOfItsFrames) {
+  httplib::Server server;
+  server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    res.set_content("ok", "text/plain");
+  });
+  server.set_keep_alive_max_count(1);  // no idle connection holds the stop up
+  quorvia::testsupport::ServerThread thread;
+  int port = thread.start(server);
+  ASSERT_GT(port, 0);
+  auto answered = label("answered", 10, 10);
+  answered->visible = false;
+  h.stage().addChild(answered);
+  auto transfer =
+      h.app().http().post("http://127.0.0.1:" + std::to_string(port) + "/slow", {},
+                          {.onComplete = [&](std::vector<uint8_t>) { answered->visible = true; }});
+  EXPECT_TRUE(run("wait-for answered 48")) << err.str();
+  // Once nothing is under way, the frames count again.
+  EXPECT_FALSE(run("wait-for-not answered 3"));
+  EXPECT_NE(err.str().find("still visible after 3 frames"), std::string::npos) << err.str();
 }
 
 }  // namespace

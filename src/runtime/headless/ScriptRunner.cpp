@@ -101,8 +101,11 @@ void ScriptRunner::step() {
   // Frames run much faster than real time; while a request is under way or a
   // picture is being decoded, give the peer or the decoding thread a moment,
   // so that a bounded wait measures the app, not the CPU.
-  if (app_.http().active() > 0 || app_.images().pending() > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (workElsewhere()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+bool ScriptRunner::workElsewhere() const {
+  return app_.http().active() > 0 || app_.images().pending() > 0;
 }
 
 std::vector<ScriptRunner::VisibleText> ScriptRunner::visibleTexts() const {
@@ -343,14 +346,28 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
       *reason = "usage: " + cmd + " TEXT N";
       return false;
     }
-    for (long long i = 0; i < n; ++i) {
-      if (textVisible(text) == want) return true;
+    // N frames of the app's own work. Frames during which a transfer or a
+    // decode is under way do not count: on a busy machine those threads lag
+    // behind frames that cost nothing, so such frames count as real time
+    // instead, up to the N frame intervals the frames would last on a device.
+    // The wait ends after N frames at the earliest; without work on other
+    // threads, after exactly N.
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::duration<double, std::milli> realBudget(static_cast<double>(n) *
+                                                               app_.frameIntervalMs());
+    long long ran = 0, counted = 0;
+    while (textVisible(text) != want) {
       if (app_.quitting()) break;
+      if (ran >= n && (counted >= n || std::chrono::steady_clock::now() - start >= realBudget)) {
+        break;
+      }
+      if (!workElsewhere()) ++counted;
       step();
+      ++ran;
     }
     if (textVisible(text) == want) return true;
-    *reason = std::string(want ? "not visible" : "still visible") + " after " + std::to_string(n) +
-              " frames";
+    *reason = std::string(want ? "not visible" : "still visible") + " after " +
+              std::to_string(ran) + " frames";
     return false;
   }
   *reason = "unknown command";

@@ -30,6 +30,8 @@ class TextField;
 //   expect TEXT            fails unless a visible text contains TEXT
 //   expect-not TEXT        fails if a visible text contains TEXT
 //   wait-for TEXT N        frames until TEXT is visible, fails after N frames
+//                          (frames while a transfer or decode runs count as
+//                          real time instead, up to N frame intervals)
 //   wait-for-not TEXT N    frames until no visible text contains TEXT
 //   # ...                  comment (blank lines are skipped too)
 class ScriptRunner {
@@ -56,6 +58,8 @@ class ScriptRunner {
  private:
   bool command(const std::string& line, std::string* reason);
   bool textVisible(const std::string& text) const;
+  // A transfer or a picture decode is under way on another thread.
+  bool workElsewhere() const;
   Application& app_;
   TestClock& clock_;
   double frameTime_ = 0;

@@ -1,8 +1,10 @@
 #include "runtime/testing/Harness.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "runtime/display/BitmapData.h"
 #include "runtime/headless/HeadlessBackend.h"
@@ -65,6 +67,16 @@ bool Harness::runUntil(const std::function<bool()>& condition, int maxFrames) {
     step();
   }
   return condition();
+}
+
+bool Harness::waitUntil(const std::function<bool()>& condition, int maxFrames, int64_t maxMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  for (int i = 0; !condition(); ++i) {
+    if (i >= maxFrames && std::chrono::steady_clock::now() >= end) return false;
+    step();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
 }
 
 void Harness::advance(int64_t ms) {

@@ -47,6 +47,14 @@ class Harness {
   void step(int frames = 1);
   // Runs frames until the condition holds; false if it did not within maxFrames.
   bool runUntil(const std::function<bool()>& condition, int maxFrames = 2400);
+  // Runs frames until a condition that depends on another thread (a transfer,
+  // a picture decode, the sound stream) holds, giving the other threads a
+  // moment of real time after each frame. False once the condition has failed
+  // through both `maxFrames` frames and `maxMs` of real time: a busy machine
+  // slows the threads, real drawing slows the frames, and neither cuts the
+  // wait short.
+  bool waitUntil(const std::function<bool()>& condition, int maxFrames = 2400,
+                 int64_t maxMs = 30000);
   // Advances time without frames (timers fire).
   void advance(int64_t ms);
 
