@@ -198,6 +198,10 @@ class Committer {
         if (quit_) return;
         items.swap(items_);
       }
+      // The disk starts on every file of the group before the first sync waits.
+      for (auto& item : items) {
+        if (item.ok) item.t->file->startWriteback();
+      }
       std::vector<std::pair<uint64_t, uint64_t>> synced;
       for (auto& item : items) {
         if (!item.ok) continue;
@@ -423,7 +427,6 @@ class Worker {
       // hears of it; its end is reported in turn with the files before it.
       curl_easy_cleanup(t->easy);
       t->easy = nullptr;
-      if (ok) t->file->startWriteback();  // under way while earlier files are synced
       committer_.push(std::move(t), ok, std::move(reason));
     } else if (ok) {
       mailbox_.end({Report::Kind::Complete, id, t->loaded, t->total, std::move(t->body), {}});
