@@ -138,8 +138,8 @@ TEST_F(Downloads, OneTransferAtATimeInQueueOrder) {
 }
 
 TEST_F(Downloads, ProgressRisesToHundredBeforeTheItemIsDownloaded) {
-  auto items =
-      signIn({upcoming(1, {recording("slow", {patterned(256 * 1024), Mode::Whole, 8 * 1024, 3})})});
+  auto items = signIn(
+      {upcoming(1, {recording("slow", {patterned(256 * 1024), Mode::Whole, 8 * 1024, 10})})});
   auto item = items["slow"];
   tap(item);
   std::vector<int> seen;
@@ -167,8 +167,8 @@ TEST_F(Downloads, ProgressRisesToHundredBeforeTheItemIsDownloaded) {
 }
 
 TEST_F(Downloads, ServerWithoutLengthShowsZeroUntilComplete) {
-  auto items = signIn(
-      {upcoming(1, {recording("nolength", {patterned(200 * 1024), Mode::NoLength, 8 * 1024, 3})})});
+  auto items = signIn({upcoming(
+      1, {recording("nolength", {patterned(200 * 1024), Mode::NoLength, 8 * 1024, 10})})});
   auto item = items["nolength"];
   tap(item);
   std::set<int> whileLoading;
