@@ -27,6 +27,8 @@ constexpr uint64_t kMaxBodyBytes = uint64_t{1} << 30;
 // libcurl's receive buffer for downloads into files: the whole of their
 // memory, and the size of each write.
 constexpr long kFileBufferBytes = 256 * 1024;
+// How long the committer waits for more files to share a folder sync.
+constexpr int kGroupWaitMs = 4;
 // The worker's longest wait when nothing happens.
 constexpr int kIdleWaitMs = 1000;
 
@@ -201,6 +203,18 @@ class Committer {
       // The disk starts on every file of the group before the first sync waits.
       for (auto& item : items) {
         if (item.ok) item.t->file->startWriteback();
+      }
+      // Files ending close together share one folder sync: a moment's wait
+      // for the ones just behind (their writeback already under way).
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, std::chrono::milliseconds(kGroupWaitMs), [this] { return quit_; });
+        if (quit_) return;
+        for (auto& item : items_) {
+          if (item.ok) item.t->file->startWriteback();
+          items.push_back(std::move(item));
+        }
+        items_.clear();
       }
       std::vector<std::pair<uint64_t, uint64_t>> synced;
       for (auto& item : items) {
