@@ -329,7 +329,7 @@ int megabytes() { return envInt("QUORVIA_BENCH_MB", 50); }
 // The reference service with one account whose one lesson holds the courseware:
 // three fifths recordings of 1.5 MB, two fifths deck pages of 500 KB.
 struct BenchService {
-  BenchService() {
+  explicit BenchService(int throttleKBps = 0) {
     dir = rt::testing::makeTempDir("quorvia-bench-service-");
     const int64_t total = int64_t{megabytes()} * 1000 * 1000;
     nlohmann::json recordings = nlohmann::json::array();
@@ -360,6 +360,7 @@ struct BenchService {
     o.dataDir = dir + "/data";
     o.fixture = dir + "/fixture.json";
     o.prewarm = false;
+    o.throttleKBps = throttleKBps;
     service = std::make_unique<quorvia::service::Service>(o);
     std::string error;
     if (!service->start(error)) std::fprintf(stderr, "service: %s\n", error.c_str());
@@ -394,6 +395,14 @@ BenchService& benchService() {
   return s;
 }
 
+// The same courseware from a service that sends each file at 20 MB/s, as a fast network
+// would: the pace of the network, not of the loopback, decides both times.
+constexpr int kNetworkKBps = 20 * 1024;
+BenchService& networkPacedService() {
+  static BenchService s(kNetworkKBps);
+  return s;
+}
+
 uint64_t treeBytes(const std::string& dir) {
   uint64_t n = 0;
   std::error_code ec;
@@ -411,8 +420,8 @@ std::string runName(bool paced, bool durable) {
          (durable ? "" : "NoSync");
 }
 
-void runDownLoadControl(benchmark::State& state, bool paced, bool durable) {
-  auto& service = benchService();
+void runDownLoadControl(benchmark::State& state, bool paced, bool durable,
+                        BenchService& service = benchService(), const char* name = nullptr) {
   if (service.urls.empty()) {
     state.SkipWithError("the service gave no feed");
     return;
@@ -453,7 +462,7 @@ void runDownLoadControl(benchmark::State& state, bool paced, bool durable) {
     for (const auto& item : items) failed += item->loadState != quorvia::Resource::Loaded;
     if (failed) state.SkipWithError("some items were not downloaded");
     double bytes = static_cast<double>(treeBytes(app->harness->documents() + "/Quorvia"));
-    record(runName(paced, durable), seconds, 0, bytes, peak);
+    record(name ? name : runName(paced, durable), seconds, 0, bytes, peak);
     state.counters["MB"] = bytes / 1e6;
     state.counters["files"] = static_cast<double>(service.urls.size());
     state.counters["frames"] = static_cast<double>(frames);
@@ -600,8 +609,7 @@ void BM_LargeRecordingCurl(benchmark::State& state) {
 }
 
 // The curl program fetching the same addresses one after another into files.
-void BM_Curl(benchmark::State& state) {
-  auto& service = benchService();
+void runCurlBench(benchmark::State& state, BenchService& service, const char* name) {
   if (service.urls.empty()) {
     state.SkipWithError("the service gave no feed");
     return;
@@ -624,11 +632,19 @@ void BM_Curl(benchmark::State& state) {
     state.PauseTiming();
     if (status != 0) state.SkipWithError("curl failed (is it installed?)");
     double bytes = static_cast<double>(treeBytes(dir + "/files"));
-    record("Curl", seconds, 0, bytes);
+    record(name, seconds, 0, bytes);
     state.counters["MB"] = bytes / 1e6;
     rt::testing::removeTree(dir);
     state.ResumeTiming();
   }
+}
+
+void BM_Curl(benchmark::State& state) { runCurlBench(state, benchService(), "Curl"); }
+void BM_CurlNetworkPace(benchmark::State& state) {
+  runCurlBench(state, networkPacedService(), "CurlNetworkPace");
+}
+void BM_DownLoadControlNetworkPace(benchmark::State& state) {
+  runDownLoadControl(state, true, true, networkPacedService(), "DownLoadControlNetworkPace");
 }
 
 BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -639,6 +655,11 @@ BENCHMARK(BM_DownLoadControlUnpacedNoSync)
     ->Iterations(2)
     ->UseRealTime();
 BENCHMARK(BM_DownLoadControlNoSync)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CurlNetworkPace)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DownLoadControlNetworkPace)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_LargeRecordingCurl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LargeRecording)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -695,6 +716,15 @@ void printSummary() {
                   m[synced].seconds * 1000, m[unsynced].seconds * 1000,
                   m[synced].seconds / m[unsynced].seconds);
     }
+  }
+  if (has("CurlNetworkPace") && has("DownLoadControlNetworkPace")) {
+    const auto& cu = m["CurlNetworkPace"];
+    const auto& dl = m["DownLoadControlNetworkPace"];
+    std::printf(
+        "at the network's pace (%d KB/s a file), %.1f MB: curl %.0f ms, DownLoadControl at 24 "
+        "frames/s %.0f ms; throughput against curl %.2fx; peak memory %.1f MB above idle\n",
+        kNetworkKBps, dl.bytes / 1e6, cu.seconds * 1000, dl.seconds * 1000, cu.seconds / dl.seconds,
+        dl.peakMB);
   }
   if (has("LargeRecording")) {
     const auto& lr = m["LargeRecording"];
