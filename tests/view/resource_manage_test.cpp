@@ -279,7 +279,8 @@ LoadingResourcePanel& loadingRow(ListPanel& list, size_t i) {
 // finished item leaves the prepare list within a frame.
 TEST_F(ManagerTest, PrepareListFollowsTheDownloads) {
   auto items =
-      signIn({lesson(1, {recording("a", {patterned(200 * 1024, 1), Mode::Whole, 4 * 1024, 20}),
+      signIn({lesson(1, {recording("a", {patterned(200 * 1024, 1), Mode::Whole, 4 * 1024, 20,
+                                         /*hold=*/true}),
                          recording("b", {patterned(120 * 1024, 2), Mode::Whole, 8 * 1024, 3})})});
   queue(items["a"]);
   queue(items["b"]);
@@ -293,7 +294,12 @@ TEST_F(ManagerTest, PrepareListFollowsTheDownloads) {
   EXPECT_EQ(rowA.statePicture->showState, 1);
   EXPECT_EQ(rowB.statePicture->showState, 0);
 
-  std::set<int> seen;
+  // The server holds a after its first chunk, so the bar shows a first value
+  // however long the frames above took on a busy machine.
+  ASSERT_TRUE(harness->waitUntil([&] { return rowA.progressBar->progress() > 0; }));
+  std::set<int> seen{rowA.progressBar->progress()};
+  EXPECT_LT(items["a"]->progress, 20);
+  server.release();
   ASSERT_TRUE(pump([&] { return items["a"]->progress >= 20; },
                    [&] { seen.insert(rowA.progressBar->progress()); }));
   EXPECT_GE(seen.size(), 2u) << "the bar moves while the state stays 2";
