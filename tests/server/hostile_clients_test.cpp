@@ -173,6 +173,7 @@ TEST(HostileClients, RegistrationsInACrowdDoNotDelayASignIn) {
   });
   const double alone = signInSeconds(harness);
   std::atomic<int> answered{0}, succeeded{0};
+  const auto crowdBegan = Clock::now();
   std::vector<std::thread> crowd;
   for (int i = 0; i < 100; ++i) {
     crowd.emplace_back([&, i] {
@@ -193,7 +194,12 @@ TEST(HostileClients, RegistrationsInACrowdDoNotDelayASignIn) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const double crowded = signInSeconds(harness);
   for (auto& t : crowd) t.join();
-  EXPECT_LT(crowded, alone + 1.0) << "alone " << alone << " s, among registrations " << crowded;
+  const double crowdSeconds = std::chrono::duration<double>(Clock::now() - crowdBegan).count();
+  // A sign-in that waited behind the registrations' hashing would end with the
+  // crowd; measured against the crowd on the same machine, so that a busy
+  // machine slows both alike.
+  EXPECT_LT(crowded, crowdSeconds / 2) << "alone " << alone << " s, among registrations " << crowded
+                                       << " s, the crowd " << crowdSeconds << " s";
   EXPECT_EQ(answered, 100);
   EXPECT_EQ(succeeded, 100);
   EXPECT_EQ(readJsonLines(harness.dataDir() / "registrations.jsonl").size(), 100u);
