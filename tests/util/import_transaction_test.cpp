@@ -11,8 +11,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,7 +80,14 @@ struct ChildEnd {
   bool reported = false;
   int signal = 0;
 };
+// Forks only a process of one thread (the caller drops its application
+// first): a lock that another thread, such as the HTTP worker, held at the
+// fork would stay locked in the child for good, and the child would hang.
 ChildEnd inChild(const std::function<std::string()>& body) {
+  std::error_code ec;
+  auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task", ec),
+                               std::filesystem::directory_iterator());
+  if (threads != 1) return {"the test process runs " + std::to_string(threads) + " threads", true};
   int fds[2];
   if (pipe(fds) != 0) return {"no pipe", true, 0};
   pid_t pid = fork();
@@ -201,9 +210,11 @@ TEST_F(ImportTransaction, AReaderSeesTheWholeFeedOrNoneOfIt) {
 TEST_F(ImportTransaction, AnImportKilledMidwayLeavesTheDatabaseAsBefore) {
   ASSERT_TRUE(import(feedXml(lessons(1, 3))));
   const std::string before = snapshot();
-  // The child opens the file on its own connection.
+  // The child opens the file on its own connection, in an application of its own.
   DataBaseControl::resetInstance();
-  ChildEnd end = inChild([] {
+  harness.reset();
+  ChildEnd end = inChild([this] {
+    start();
     auto& db = DataBaseControl::getInstance();
     int statements = 0;
     db.afterStatement = [&statements] {
@@ -212,6 +223,7 @@ TEST_F(ImportTransaction, AnImportKilledMidwayLeavesTheDatabaseAsBefore) {
     XmlParse().importActivityXml(feedXml(lessons(20, 20)));
     return std::string("the import ended before it was killed");
   });
+  start();
   EXPECT_EQ(end.signal, SIGKILL) << end.report;
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(query("PRAGMA integrity_check")[0].getText("integrity_check"), "ok");
@@ -243,6 +255,7 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
   const std::string disk = rt::testing::makeTempDir("quorvia-full-");
   ASSERT_FALSE(disk.empty());
   DataBaseControl::resetInstance();
+  harness.reset();
   ChildEnd end = inChild([this, &disk]() -> std::string {
     std::string why = mountSmallFileSystem(disk, "8m");
     if (!why.empty()) return "skip: " + why;
@@ -279,6 +292,7 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
     if (count("lessonTable") != 303) return "not every lesson was stored after freeing space";
     return "";
   });
+  start();
   rt::testing::removeTree(disk);
   if (end.reported && end.report.rfind("skip: ", 0) == 0) GTEST_SKIP() << end.report;
   EXPECT_TRUE(end.reported) << "the child ended with signal " << end.signal << ": " << end.report;
@@ -304,6 +318,7 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
   const std::string disk = rt::testing::makeTempDir("quorvia-full-");
   ASSERT_FALSE(disk.empty());
   DataBaseControl::resetInstance();
+  harness.reset();
   ChildEnd end = inChild([this, &disk]() -> std::string {
     std::string why = mountSmallFileSystem(disk, "8m");
     if (!why.empty()) return "skip: " + why;
@@ -381,6 +396,7 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
     }
     return "";
   });
+  start();
   rt::testing::removeTree(disk);
   if (end.reported && end.report.rfind("skip: ", 0) == 0) GTEST_SKIP() << end.report;
   EXPECT_TRUE(end.reported) << "the child ended with signal " << end.signal << ": " << end.report;
