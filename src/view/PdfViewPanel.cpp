@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "object/Activity.h"
@@ -17,6 +18,7 @@
 #include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
 #include "util/DownLoadControl.h"
+#include "view/comp/PressLook.h"
 
 namespace quorvia {
 
@@ -36,14 +38,14 @@ int64_t nowMs() {
 // button shows picture 2 (invalid).
 void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
   auto* p = &b;
-  keep.push_back(b.on(rt::EventType::Press, [p](rt::Event&) {
-    if (p->showState != 2) p->changeShowState(1);
-  }));
-  for (const char* t : {rt::EventType::Release, rt::EventType::RollOut}) {
-    keep.push_back(b.on(t, [p](rt::Event&) {
-      if (p->showState != 2) p->changeShowState(0);
-    }));
-  }
+  auto looks = PressLook::attach(
+      b,
+      [p](int state) {
+        if (p->showState != 2) p->changeShowState(state);
+      },
+      nullptr);
+  keep.insert(keep.end(), std::make_move_iterator(looks.begin()),
+              std::make_move_iterator(looks.end()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "QuorviaForAndroid.h"
 #include "object/Activity.h"
@@ -16,6 +17,8 @@
 #include "runtime/io/Files.h"
 #include "util/Convert.h"
 #include "util/DownLoadControl.h"
+#include "view/comp/PressLook.h"
+#include "view/comp/TextLabel.h"
 
 namespace quorvia {
 
@@ -30,31 +33,17 @@ constexpr uint32_t Ink = 0x2B3A4A;
 constexpr uint32_t InkSoft = 0x5B6B7D;
 constexpr uint32_t SpectrumBlue = 0x2F7FE0;
 
-std::shared_ptr<rt::TextField> makeText(const std::string& text, int size, uint32_t color,
-                                        bool bold = false) {
-  auto f = std::make_shared<rt::TextField>();
-  f->format.size = size;
-  f->format.color = color;
-  f->format.bold = bold;
-  f->format.kerning = true;
-  f->format.leading = 2;
-  f->mouseEnabled = false;
-  f->autoSize = rt::AutoSize::Left;
-  f->text = text;
-  return f;
-}
-
 // Picture 1 while pressed, 0 otherwise; never while the button shows 2.
 void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
   auto* p = &b;
-  keep.push_back(b.on(rt::EventType::Press, [p](rt::Event&) {
-    if (p->showState != 2) p->changeShowState(1);
-  }));
-  for (const char* t : {rt::EventType::Release, rt::EventType::RollOut}) {
-    keep.push_back(b.on(t, [p](rt::Event&) {
-      if (p->showState != 2) p->changeShowState(0);
-    }));
-  }
+  auto looks = PressLook::attach(
+      b,
+      [p](int state) {
+        if (p->showState != 2) p->changeShowState(state);
+      },
+      nullptr);
+  keep.insert(keep.end(), std::make_move_iterator(looks.begin()),
+              std::make_move_iterator(looks.end()));
 }
 
 }  // namespace
@@ -99,7 +88,7 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   }));
 
   // The name, centred below the title.
-  nameField = makeText(resource ? recordingName(*resource) : "", 30, Ink, true);
+  nameField = rt::make<TextLabel>(resource ? recordingName(*resource) : "", 30, Ink, true);
   nameField->name = "soundName";
   nameField->y = TitleHeight + NameMargin;
   addChild(nameField);
@@ -173,12 +162,12 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   timeBackground->y = timeY;
   addChild(timeBackground);
 
-  elapsedField = makeText("00:00:00", 24, InkSoft);
+  elapsedField = rt::make<TextLabel>("00:00:00", 24, InkSoft);
   elapsedField->name = "elapsedTime";
   elapsedField->x = 30 * W / 640;
   elapsedField->y = timeY + 69 - elapsedField->height() / 2;
   addChild(elapsedField);
-  totalField = makeText("00:00:00", 24, InkSoft);
+  totalField = rt::make<TextLabel>("00:00:00", 24, InkSoft);
   totalField->name = "totalTime";
   totalField->x = W - 30 * W / 640 - totalField->width();
   totalField->y = elapsedField->y;
