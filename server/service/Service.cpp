@@ -13,6 +13,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
+#include <semaphore>
 #include <set>
 #include <shared_mutex>
 #include <sstream>
@@ -132,29 +133,6 @@ void addFormVariables(std::string_view body, httplib::Params& params) {
   }
 }
 
-// At most `count` holders at once; the others wait their turn.
-class Turnstile {
- public:
-  explicit Turnstile(int count) : free_(count) {}
-  void enter() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return free_ > 0; });
-    --free_;
-  }
-  void leave() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++free_;
-    }
-    cv_.notify_one();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  int free_;
-};
-
 // The handlers' server. Its listening socket takes a long queue of connections from the
 // gate, which hands on many whole requests at once.
 class HandlerServer : public httplib::Server {
@@ -184,8 +162,8 @@ struct Service::Impl {
   std::set<std::string> registering;              // phone numbers whose hash is being made
   // Password hashing takes ~100 ms and 64 MiB each: a few at once, outside every lock, and
   // registrations never take the turns of sign-ins.
-  Turnstile registrationHashes{2};
-  Turnstile signInHashes{2};
+  std::counting_semaphore<2> registrationHashes{2};
+  std::counting_semaphore<2> signInHashes{2};
 
   mutable std::mutex settingsMutex;
   std::string updateVersion;
@@ -336,9 +314,9 @@ struct Service::Impl {
         if (it != registered.end()) hash = it->second;
       }
       if (hash.empty()) return refuse();
-      signInHashes.enter();
+      signInHashes.acquire();
       const bool matches = Registration::verifyPassword(hash, request->password);
-      signInHashes.leave();
+      signInHashes.release();
       if (!matches) return refuse();
       AccountInfo empty;
       empty.name = request->name;
@@ -427,9 +405,9 @@ struct Service::Impl {
       }
       registering.insert(form.telphone);  // a second form for the same phone answers -1
     }
-    registrationHashes.enter();
+    registrationHashes.acquire();
     auto hash = Registration::hashPassword(form.password, opts.pwhashOpsLimit, opts.pwhashMemLimit);
-    registrationHashes.leave();
+    registrationHashes.release();
     json line = {{"time", formatDateText(clock.now())},
                  {"telphone", form.telphone},
                  {"passwordHash", hash ? *hash : std::string()},
