@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
                                             std::move(backend));
   }
 
+  app->keepFrameCosts = frameStats;
   quorvia::startApp(*app);
   int code = 0;
   if (!script.empty()) {

@@ -126,7 +126,7 @@ void Application::step() {
   }
   ++stats_.stepped;
   std::chrono::duration<float, std::milli> cost = std::chrono::steady_clock::now() - begin;
-  stats_.costMs.push_back(cost.count());
+  if (keepFrameCosts) stats_.costMs.push_back(cost.count());
 }
 
 int Application::run(int64_t maxFrames) {

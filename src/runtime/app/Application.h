@@ -120,6 +120,9 @@ class Application {
     double percentileMs(double p) const;
   };
   const FrameStats& frameStats() const { return stats_; }
+  // Keep each step's cost for the percentiles (--frame-stats); off, a long-running app would
+  // grow the list by a number every frame.
+  bool keepFrameCosts = false;
 
   // Opens an address in the system's browser (headless: only recorded).
   void openUrl(const std::string& url);
