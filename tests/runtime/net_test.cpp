@@ -251,6 +251,26 @@ class HttpClientTest : public ::testing::Test {
     server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/passwd");
     });
+    // A sign-in post sent on to another address.
+    server.http.Post("/form-moved", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/form", 307);
+    });
+    // /hop/N redirects N times before the data.
+    server.http.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      int n = std::stoi(req.matches[1].str());
+      res.set_redirect(n <= 1 ? "/data" : "/hop/" + std::to_string(n - 1));
+    });
+    // An answer without end (bounded here by the client's limit or 64 MB).
+    server.http.Post("/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [block = std::string(64 * 1024, 'x')](
+                                                         size_t offset, httplib::DataSink& sink) {
+        if (offset >= (size_t{64} << 20)) {
+          sink.done();
+          return true;
+        }
+        return sink.write(block.data(), block.size());
+      });
+    });
     // Takes a moment, counting how many run at once.
     server.http.Get(R"(/lane/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
       {
@@ -322,6 +342,9 @@ TEST_F(HttpClientTest, FailuresReachOnErrorOnly) {
       {"https to a plain server", tls, false},
       {"other scheme", "file:///etc/passwd", false},
       {"redirect to another scheme", server.url("/to-file"), false},
+      {"redirected post", server.url("/form-moved"), true},
+      {"four redirects", server.url("/hop/4"), false},
+      {"an answer without end kept in memory", server.url("/endless"), true},
       {"no address", "", true},
   };
   for (const auto& c : cases) {
@@ -372,12 +395,15 @@ TEST_F(HttpClientTest, DownloadWithoutLengthShowsTotalZero) {
   EXPECT_EQ(r.progress.back().first, payload.size());
 }
 
-TEST_F(HttpClientTest, RedirectIsFollowed) {
-  Record r;
-  auto t = client.download(server.url("/moved"), r.callbacks());
-  ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
-  ASSERT_EQ(r.completes, 1) << r.error;
-  EXPECT_EQ(r.text(), payload);
+TEST_F(HttpClientTest, DownloadsFollowUpToThreeRedirects) {
+  for (const char* path : {"/moved", "/hop/3"}) {
+    SCOPED_TRACE(path);
+    Record r;
+    auto t = client.download(server.url(path), r.callbacks());
+    ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+    ASSERT_EQ(r.completes, 1) << r.error;
+    EXPECT_EQ(r.text(), payload);
+  }
 }
 
 TEST_F(HttpClientTest, AddressWithSpacesAndChineseIsFetched) {
@@ -607,6 +633,13 @@ TEST(HttpClientTls, HttpsWorksLikeHttp) {
   EXPECT_EQ(fetched.text(), patterned(50 * 1024)) << fetched.error;
   ASSERT_FALSE(fetched.progress.empty());
   EXPECT_EQ(fetched.progress.back(), std::make_pair(uint64_t{50 * 1024}, uint64_t{50 * 1024}));
+
+  // The app's setting hands the file to its client.
+  rt::testing::Harness harness({.settings = {{"caFile", certificate.path.string()}}});
+  Record viaSetting;
+  auto v = harness.app().http().download(server.url("/data"), viaSetting.callbacks());
+  ASSERT_TRUE(pumpUntil(harness.app().http(), [&] { return viaSetting.ended(); }));
+  EXPECT_EQ(viaSetting.completes, 1) << viaSetting.error;
 }
 
 TEST(HttpClientTrace, AddressesLoseSecretsForTraces) {

@@ -39,6 +39,7 @@ Application::Application(Settings settings, std::unique_ptr<Clock> clock,
   stage_ = std::make_shared<Stage>(settings_.screenWidth, settings_.screenHeight);
   files_ = std::make_unique<Files>(settings_.resolvedDocumentsDirectory());
   http_ = std::make_unique<HttpClient>();
+  http_->setCaFile(settings_.caFile);
   images_ = std::make_unique<ImageDecoder>();
   network_ = std::make_unique<NetworkInfo>(settings_.networkType);
   frameBuffer_ = std::make_unique<BitmapData>(settings_.screenWidth, settings_.screenHeight);

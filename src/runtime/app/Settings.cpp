@@ -32,6 +32,7 @@ const Field kFields[] = {
     {"frameRate", nullptr, &Settings::frameRate},
     {"fontFile", &Settings::fontFile},
     {"networkType", &Settings::networkType},
+    {"caFile", &Settings::caFile},
 };
 
 std::string env(const char* name) {

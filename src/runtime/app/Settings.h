@@ -35,6 +35,9 @@ struct Settings {
   std::string fontFile;
   // "wifi", "mobile", "none" or "unsupported" to force the network answer; empty: real.
   std::string networkType;
+  // A PEM file of certificate authorities trusted for https:// besides the
+  // system's (a service with an authority of its own); empty: the system's only.
+  std::string caFile;
 
   // Path of the JSON file that was read, if any.
   std::string configPath;

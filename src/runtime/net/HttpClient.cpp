@@ -21,9 +21,13 @@ constexpr long kConnectTimeoutSeconds = 15;
 // time is stalled and fails.
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 30;
-constexpr long kMaxRedirects = 10;
-// Answers kept in memory larger than this are refused; files have no cap.
-constexpr uint64_t kMaxBodyBytes = uint64_t{1} << 30;
+// Downloads follow this many redirects; posts follow none (a redirect of a
+// form post is a failed request, so a name and password never go to another
+// address than the one configured).
+constexpr long kMaxRedirects = 3;
+// Answers kept in memory (sign-in, update, registration, portraits) larger
+// than this are refused.
+constexpr uint64_t kMaxBodyBytes = uint64_t{16} << 20;
 // libcurl's receive buffer for downloads into files: the whole of their
 // memory, and the size of each write.
 constexpr long kFileBufferBytes = 256 * 1024;
@@ -358,13 +362,15 @@ class Worker {
     curl_easy_setopt(e, CURLOPT_URL, job->url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, job->isPost ? 0L : 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Quorvia");
+    // The file's authorities join the system's: libcurl keeps its folder of
+    // hashed certificates (CAPATH) beside the bundle named here.
     if (!job->caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, job->caFile.c_str());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Running::onData);

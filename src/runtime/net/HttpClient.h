@@ -54,7 +54,9 @@ struct DownloadOptions {
 // user-interface thread by poll(), once a frame, in the order they happened.
 // No call blocks on the network or the disk. Callbacks may start new transfers
 // or drop any transfer, their own included. Only http:// and https://
-// addresses are fetched (also when redirected).
+// addresses are fetched. Posts follow no redirect (a 3xx answer is a failure);
+// downloads follow at most 3, and only to http:// or https://. An answer held
+// in memory may be at most 16 MB.
 class HttpClient {
  public:
   struct Impl;
@@ -107,9 +109,9 @@ class HttpClient {
   // another one count as one with it.
   size_t active() const;
 
-  // Trusts the certificate authorities in this PEM file for https:// instead
-  // of the system's store (a service with its own authority); empty: the
-  // system's store again. Applies to transfers started afterwards.
+  // Trusts the certificate authorities in this PEM file for https:// as well
+  // as the system's (a service with its own authority); empty: the system's
+  // alone again. Applies to transfers started afterwards.
   void setCaFile(std::string path);
 
   // The form encoding of the fields: name=value pairs joined by '&', each
