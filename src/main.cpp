@@ -9,74 +9,18 @@
 
 #include "AppMain.h"
 #include "runtime/app/Application.h"
+#include "runtime/app/CommandLine.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/headless/ScriptRunner.h"
 #include "runtime/sdl/SdlBackend.h"
 
-namespace {
-
-void usage() {
-  std::cout << "usage: quorvia [--headless] [--frames N] [--screenshot PATH] [--documents DIR]\n"
-               "               [--config PATH] [--screen WxH] [--window-scale F] [--frame-rate N]\n"
-               "               [--network wifi|mobile|none|unsupported] [--set name=value]\n"
-               "               [--script FILE] [--now \"YYYY-MM-DD HH:MM:SS\"] [--frame-stats]\n";
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
   rt::Settings settings;
-  std::vector<std::string> rest;
-  std::string error;
-  if (!settings.load(args, &rest, &error)) {
-    std::cerr << "quorvia: " << error << "\n";
-    return 2;
-  }
-  bool headless = false;
-  long frames = -1;
-  std::string screenshot;
-  std::string script;
-  std::string now;
-  bool frameStats = false;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    const std::string& a = rest[i];
-    if (a == "--headless") {
-      headless = true;
-    } else if (a == "--frames" && i + 1 < rest.size()) {
-      frames = std::strtol(rest[++i].c_str(), nullptr, 10);
-    } else if (a == "--screenshot" && i + 1 < rest.size()) {
-      screenshot = rest[++i];
-    } else if (a == "--script" && i + 1 < rest.size()) {
-      script = rest[++i];
-    } else if (a == "--now" && i + 1 < rest.size()) {
-      now = rest[++i];
-    } else if (a == "--frame-stats") {
-      frameStats = true;
-    } else if (a == "--help" || a == "-h") {
-      usage();
-      return 0;
-    } else {
-      std::cerr << "quorvia: unknown argument " << a << "\n";
-      usage();
-      return 2;
-    }
-  }
-
-  if ((!script.empty() || !now.empty()) && !headless) {
-    std::cerr << "quorvia: --script and --now need --headless\n";
-    return 2;
-  }
-  int64_t startEpochMs = rt::SystemClock().epochMs();
-  if (!now.empty()) {
-    auto t = rt::LocalDateTime::fromDatabaseText(now);
-    if (!t) {
-      std::cerr << "quorvia: --now needs \"YYYY-MM-DD HH:MM:SS\"\n";
-      return 2;
-    }
-    startEpochMs = t->toEpochMs();
-  }
+  rt::CommandLine options;
+  if (auto code = options.parse(argc, argv, settings, std::cout, std::cerr)) return *code;
+  const bool headless = options.headless;
+  int64_t startEpochMs = options.nowEpochMs.value_or(rt::SystemClock().epochMs());
 
   std::unique_ptr<rt::Application> app;
   rt::TestClock* testClock = nullptr;
@@ -95,25 +39,25 @@ int main(int argc, char** argv) {
                                             std::move(backend));
   }
 
-  app->keepFrameCosts = frameStats;
+  app->keepFrameCosts = options.frameStats;
   quorvia::startApp(*app);
   int code = 0;
-  if (!script.empty()) {
+  if (!options.script.empty()) {
     // Drawn only when a line asks for a picture.
     app->drawEveryFrame = false;
     rt::ScriptRunner runner(*app, *testClock);
-    code = runner.runFile(script, std::cerr) ? 0 : 1;
+    code = runner.runFile(options.script, std::cerr) ? 0 : 1;
   } else {
-    code = app->run(frames);
+    code = app->run(options.frames);
   }
-  if (!screenshot.empty()) {
+  if (!options.screenshot.empty()) {
     app->renderFrame();
-    if (!app->frame().writePng(screenshot.c_str())) {
-      std::cerr << "quorvia: cannot write " << screenshot << "\n";
+    if (!app->frame().writePng(options.screenshot.c_str())) {
+      std::cerr << "quorvia: cannot write " << options.screenshot << "\n";
       code = 1;
     }
   }
-  if (frameStats) std::cout << app->frameStats().summary() << std::endl;
+  if (options.frameStats) std::cout << app->frameStats().summary() << std::endl;
   quorvia::stopApp(*app);
   return code;
 }

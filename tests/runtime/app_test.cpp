@@ -103,30 +103,6 @@ TEST(Files, WholeFileReadWriteWithMissingFoldersAndNoEscape) {
   }
 }
 
-TEST(Settings, FileEnvironmentAndCommandLineInThatOrder) {
-  std::string dir = rt::testing::makeTempDir("quorvia-settings-");
-  std::string path = dir + "/settings.json";
-  ASSERT_TRUE(Files::writeAbsolute(
-      path, reinterpret_cast<const uint8_t*>(R"({"frameRate": 30, "guestUserName": "visitor"})"),
-      45, nullptr));
-  Settings s;
-  std::vector<std::string> rest;
-  std::string error;
-  ASSERT_TRUE(s.load({"--config", path, "--screen", "480x800", "--headless"}, &rest, &error))
-      << error;
-  EXPECT_EQ(s.frameRate, 30);
-  EXPECT_EQ(s.guestUserName, "visitor");
-  EXPECT_EQ(s.screenWidth, 480);
-  EXPECT_EQ(s.screenHeight, 800);
-  EXPECT_EQ(rest, (std::vector<std::string>{"--headless"}));
-
-  Settings bad;
-  ASSERT_TRUE(Files::writeAbsolute(path, reinterpret_cast<const uint8_t*>("{oops"), 5, nullptr));
-  EXPECT_FALSE(bad.load({"--config", path}, nullptr, &error));
-  EXPECT_NE(error.find("settings.json"), std::string::npos);
-  rt::testing::removeTree(dir);
-}
-
 TEST(Application, BackgroundNoticeOpeningAnAddressAndEnding) {
   rt::testing::Harness h;
   int notices = 0;

@@ -1,6 +1,9 @@
 #include "runtime/app/Settings.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,11 +12,15 @@ namespace rt {
 
 namespace {
 
+// One setting: its name, the member it fills and, for numbers, the range it
+// accepts (inclusive).
 struct Field {
   const char* name;
   std::string Settings::*text = nullptr;
   int Settings::*integer = nullptr;
   double Settings::*real = nullptr;
+  double min = 0;
+  double max = 0;
 };
 
 const Field kFields[] = {
@@ -26,14 +33,23 @@ const Field kFields[] = {
     {"supportEmailAddress", &Settings::supportEmailAddress},
     {"documentsDirectory", &Settings::documentsDirectory},
     {"configDirectory", &Settings::configDirectory},
-    {"screenWidth", nullptr, &Settings::screenWidth},
-    {"screenHeight", nullptr, &Settings::screenHeight},
-    {"windowScale", nullptr, nullptr, &Settings::windowScale},
-    {"frameRate", nullptr, &Settings::frameRate},
+    {"screenWidth", nullptr, &Settings::screenWidth, nullptr, Settings::kMinScreenSide,
+     Settings::kMaxScreenSide},
+    {"screenHeight", nullptr, &Settings::screenHeight, nullptr, Settings::kMinScreenSide,
+     Settings::kMaxScreenSide},
+    {"windowScale", nullptr, nullptr, &Settings::windowScale, 0.1, 10},
+    {"frameRate", nullptr, &Settings::frameRate, nullptr, 1, 240},
     {"fontFile", &Settings::fontFile},
     {"networkType", &Settings::networkType},
     {"caFile", &Settings::caFile},
 };
+
+const Field* findField(const std::string& name) {
+  for (const auto& f : kFields) {
+    if (name == f.name) return &f;
+  }
+  return nullptr;
+}
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -52,23 +68,69 @@ std::string defaultConfigRoot() {
   return (home.empty() ? std::string(".") : home) + "/.config";
 }
 
+std::string rangeText(double v) {
+  std::ostringstream os;
+  os << v;
+  return os.str();
+}
+
+// The number the whole of `text` spells (decimal), if it does.
+template <typename T>
+bool parseWhole(const std::string& text, T* out) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto [ptr, ec] = std::from_chars(begin, end, *out);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// Parses `value` for `f` into the two outputs; false with `error` set.
+bool parseValue(const Field& f, const std::string& value, int* integer, double* real,
+                std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = std::string("setting ") + f.name + ": " + why;
+    return false;
+  };
+  if (f.text) return true;
+  double v = 0;
+  if (f.integer) {
+    if (!parseWhole(value, integer)) return fail("not a whole number: " + value);
+    v = *integer;
+  } else {
+    if (!parseWhole(value, real) || !std::isfinite(*real)) return fail("not a number: " + value);
+    v = *real;
+  }
+  if (v < f.min || v > f.max) {
+    return fail(value + " is outside " + rangeText(f.min) + " to " + rangeText(f.max));
+  }
+  return true;
+}
+
 }  // namespace
 
-bool Settings::set(const std::string& name, const std::string& value, std::string* error) {
-  for (const auto& f : kFields) {
-    if (name != f.name) continue;
-    try {
-      if (f.text) this->*f.text = value;
-      if (f.integer) this->*f.integer = std::stoi(value);
-      if (f.real) this->*f.real = std::stod(value);
-    } catch (const std::exception&) {
-      if (error) *error = "setting " + name + ": not a number: " + value;
-      return false;
-    }
-    return true;
+bool Settings::check(const std::string& name, const std::string& value, std::string* error) {
+  const Field* f = findField(name);
+  if (!f) {
+    if (error) *error = "unknown setting " + name;
+    return false;
   }
-  if (error) *error = "unknown setting " + name;
-  return false;
+  int integer = 0;
+  double real = 0;
+  return parseValue(*f, value, &integer, &real, error);
+}
+
+bool Settings::set(const std::string& name, const std::string& value, std::string* error) {
+  const Field* f = findField(name);
+  if (!f) {
+    if (error) *error = "unknown setting " + name;
+    return false;
+  }
+  int integer = 0;
+  double real = 0;
+  if (!parseValue(*f, value, &integer, &real, error)) return false;
+  if (f->text) this->*f->text = value;
+  if (f->integer) this->*f->integer = integer;
+  if (f->real) this->*f->real = real;
+  return true;
 }
 
 bool Settings::applyJson(const std::string& text, std::string* error) {
@@ -87,16 +149,16 @@ bool Settings::applyJson(const std::string& text, std::string* error) {
   return true;
 }
 
-bool Settings::load(const std::vector<std::string>& args, std::vector<std::string>* rest,
-                    std::string* error) {
-  // The config path may come from the command line, so look for it first.
-  std::string path;
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == "--config") path = args[i + 1];
+bool Settings::load(const std::string& explicitPath, std::string* error) {
+  std::string path = explicitPath;
+  if (path.empty()) path = env("QUORVIA_CONFIG");
+  bool named = !path.empty();
+  if (!named) path = defaultConfigRoot() + "/quorvia/settings.json";
+  std::error_code ec;
+  if (named && std::filesystem::is_directory(path, ec)) {
+    if (error) *error = "settings file " + path + " is a folder";
+    return false;
   }
-  bool explicitPath = !path.empty();
-  if (!explicitPath) path = env("QUORVIA_CONFIG");
-  if (path.empty()) path = defaultConfigRoot() + "/quorvia/settings.json";
   std::ifstream in(path);
   if (in) {
     std::stringstream ss;
@@ -106,7 +168,7 @@ bool Settings::load(const std::vector<std::string>& args, std::vector<std::strin
       return false;
     }
     configPath = path;
-  } else if (explicitPath) {
+  } else if (named) {
     if (error) *error = "cannot read settings file " + path;
     return false;
   }
@@ -114,49 +176,6 @@ bool Settings::load(const std::vector<std::string>& args, std::vector<std::strin
   for (const auto& f : kFields) {
     std::string v = env(("QUORVIA_" + upper(f.name)).c_str());
     if (!v.empty() && !set(f.name, v, error)) return false;
-  }
-
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto next = [&](std::string* out) {
-      if (i + 1 >= args.size()) {
-        if (error) *error = a + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--config") {
-      if (!next(&v)) return false;
-    } else if (a == "--documents") {
-      if (!next(&documentsDirectory)) return false;
-    } else if (a == "--screen") {
-      if (!next(&v)) return false;
-      int w = 0, h = 0;
-      if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-        if (error) *error = "--screen wants WxH, got " + v;
-        return false;
-      }
-      screenWidth = w;
-      screenHeight = h;
-    } else if (a == "--window-scale") {
-      if (!next(&v) || !set("windowScale", v, error)) return false;
-    } else if (a == "--frame-rate") {
-      if (!next(&v) || !set("frameRate", v, error)) return false;
-    } else if (a == "--network") {
-      if (!next(&networkType)) return false;
-    } else if (a == "--set") {
-      // --set name=value for any setting
-      if (!next(&v)) return false;
-      auto eq = v.find('=');
-      if (eq == std::string::npos || !set(v.substr(0, eq), v.substr(eq + 1), error)) {
-        if (error && error->empty()) *error = "--set wants name=value";
-        return false;
-      }
-    } else if (rest) {
-      rest->push_back(a);
-    }
   }
   if (frameRate <= 0) frameRate = 24;
   if (windowScale <= 0) windowScale = 1;

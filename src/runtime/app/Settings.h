@@ -6,9 +6,9 @@
 namespace rt {
 
 // The one settings object. Read from built-in defaults, then a JSON file
-// (--config PATH, else $XDG_CONFIG_HOME/quorvia/settings.json), then
-// environment variables (QUORVIA_<NAME>, e.g. QUORVIA_SERVICEBASEURL), then the
-// command line.
+// (--config PATH or $QUORVIA_CONFIG, else $XDG_CONFIG_HOME/quorvia/settings.json),
+// then environment variables (QUORVIA_<NAME>, e.g. QUORVIA_SERVICEBASEURL), then
+// the command line (CommandLine).
 struct Settings {
   // Service addresses (the built-in ones point at the reference service).
   std::string serviceBaseUrl = "http://127.0.0.1:8765";
@@ -42,14 +42,22 @@ struct Settings {
   // Path of the JSON file that was read, if any.
   std::string configPath;
 
-  // Reads the file, the environment and the arguments (argv without the program name).
-  // Unknown arguments are returned in `rest`; errors go to `error`.
-  bool load(const std::vector<std::string>& args, std::vector<std::string>* rest,
-            std::string* error);
+  // The smallest and largest screen side, in device pixels.
+  static constexpr int kMinScreenSide = 240;
+  static constexpr int kMaxScreenSide = 8192;
+
+  // Reads the settings file and then the environment. `explicitPath` is the
+  // file named on the command line; empty: $QUORVIA_CONFIG, else the default
+  // path. A named file that is missing or is a folder is an error; the default
+  // path may be missing (the defaults hold).
+  bool load(const std::string& explicitPath, std::string* error);
   // Applies one JSON document of settings; false with `error` set when it is malformed.
   bool applyJson(const std::string& text, std::string* error);
-  // Applies one named setting given as text.
+  // Applies one named setting given as text: a number must be the whole text
+  // and within the setting's range. False with `error` set, the setting unchanged.
   bool set(const std::string& name, const std::string& value, std::string* error);
+  // Whether `set(name, value)` would take the value; `error` says why not.
+  static bool check(const std::string& name, const std::string& value, std::string* error);
 
   std::string resolvedDocumentsDirectory() const;
   std::string resolvedConfigDirectory() const;
