@@ -19,6 +19,7 @@
 #include "runtime/display/BitmapData.h"
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/media/ImageDecoder.h"
+#include "runtime/media/ImageHeader.h"
 #include "runtime/media/Sound.h"
 #include "runtime/media/SoundStream.h"
 #include "runtime/sdl/SdlBackend.h"
@@ -665,6 +666,69 @@ TEST(ImageDecode, DamagedPicturesNeverCrash) {
       }
     }
   }
+}
+
+// A picture whose header claims another size: the PNG's IHDR, the JPEG's
+// first frame marker rewritten.
+std::vector<uint8_t> claiming(std::vector<uint8_t> bytes, uint32_t w, uint32_t h) {
+  auto put = [&bytes](size_t at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * (n - 1 - k)));
+  };
+  if (bytes[0] == 0x89) {
+    put(16, w, 4);
+    put(20, h, 4);
+    return bytes;
+  }
+  for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+      put(i + 5, h, 2);
+      put(i + 7, w, 2);
+      break;
+    }
+  }
+  return bytes;
+}
+
+TEST(ImageDecode, PicturesAreMeasuredAndRefusedWhenTooLargeBeforeDecoding) {
+  std::vector<uint32_t> colours;
+  int w = 0, ht = 0;
+  const auto png = makePng(&colours, &w, &ht);
+  const auto jpeg = makeJpeg(32, 16);
+  ASSERT_FALSE(jpeg.empty());
+  struct Case {
+    uint32_t w, h;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {8192, 2048, true},    {2048, 8192, true},     {4096, 4096, true},  {8193, 10, false},
+      {10, 8193, false},     {4097, 4096, false},    {8192, 8192, false}, {30000, 30000, false},
+      {65535, 65535, false}, {0x7FFFFFFF, 1, false},
+  };
+  for (const auto& original : {png, jpeg}) {
+    for (const auto& c : cases) {
+      if (original[0] != 0x89 && (c.w > 65535 || c.h > 65535)) continue;  // JPEG sides are 16-bit
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+      auto bytes = claiming(original, c.w, c.h);
+      auto raw = rt::ImageHeader::read(bytes.data(), bytes.size());
+      ASSERT_TRUE(raw);
+      EXPECT_EQ(raw->width, static_cast<int>(c.w));
+      EXPECT_EQ(raw->height, static_cast<int>(c.h));
+      EXPECT_EQ(rt::ImageHeader::measure(bytes.data(), bytes.size()).has_value(), c.accepted);
+      if (c.accepted) continue;
+      std::string error;
+      EXPECT_EQ(ImageDecoder::decodeNow(bytes.data(), bytes.size(), &error), nullptr);
+      EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    }
+  }
+  // The header alone is enough to refuse it, whatever follows.
+  auto cut = claiming(png, 30000, 30000);
+  cut.resize(33);
+  std::string error;
+  EXPECT_EQ(ImageDecoder::decodeNow(cut.data(), cut.size(), &error), nullptr);
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  // The pictures as they are still decode.
+  EXPECT_TRUE(ImageDecoder::decodeNow(png.data(), png.size()));
+  EXPECT_TRUE(ImageDecoder::decodeNow(jpeg.data(), jpeg.size()));
 }
 
 TEST(ImageDecode, ResultsArriveInRequestOrder) {

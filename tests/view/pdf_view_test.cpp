@@ -38,7 +38,8 @@ bool screenshotWithHalf(rt::testing::Harness& h, const std::string& base) {
 // How a page file of a test deck is made.
 struct PageFile {
   int width = 1024, height = 768;
-  enum Kind { Picture, Missing, Garbage } kind = Picture;
+  // Hostile: a picture whose header claims the given size.
+  enum Kind { Picture, Missing, Garbage, Hostile } kind = Picture;
 };
 
 class PdfView : public ::testing::Test {
@@ -79,6 +80,12 @@ class PdfView : public ::testing::Test {
       std::vector<uint8_t> bytes;
       if (f.kind == PageFile::Garbage) {
         bytes.assign(3000, 0x5A);
+      } else if (f.kind == PageFile::Hostile) {
+        bytes = png(16, 16, 0xFF336699);
+        for (int k = 0; k < 4; ++k) {
+          bytes[16 + k] = static_cast<uint8_t>(f.width >> (24 - 8 * k));
+          bytes[20 + k] = static_cast<uint8_t>(f.height >> (24 - 8 * k));
+        }
       } else {
         bytes = png(f.width, f.height, 0xFF000000u | static_cast<uint32_t>(i * 40 % 256) << 8);
       }
@@ -358,6 +365,20 @@ TEST_F(PdfView, MissingAndUndecodablePagesStayEmpty) {
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(Activity::nowBusy);
   EXPECT_EQ(Activity::panelOrder, 1);
+}
+
+// A page whose header claims 30000 x 30000 (3.6 GB decoded) is never decoded:
+// it stays an empty page of the usual shape, and the deck around it works.
+TEST_F(PdfView, APageClaimingAnEnormousSizeStaysEmpty) {
+  open(deck({{30000, 30000, PageFile::Hostile}, {800, 600}}, "hostile"));
+  EXPECT_EQ(panel->pageCounter->text.value_or(""), "1/2");
+  EXPECT_DOUBLE_EQ(panel->scale, 1136.0 / 800);
+  EXPECT_FALSE(panel->pageStates[0].picture);
+  EXPECT_FALSE(panel->pageStates[0].natural);
+  dragKnob(2000);
+  settle();
+  EXPECT_EQ(panel->pageCounter->text.value_or(""), "2/2");
+  EXPECT_TRUE(panel->pageStates[1].picture);
 }
 
 // With no page measured, neither zoom nor drag act: zoom waits for the deck

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "runtime/display/BitmapData.h"
+#include "runtime/media/ImageHeader.h"
 
 namespace rt {
 
@@ -62,6 +63,21 @@ std::shared_ptr<BitmapData> ImageDecoder::decodeNow(const uint8_t* data, size_t 
     if (error) *error = "picture data too large";
     return nullptr;
   }
+  // Measured before anything is decoded: the decoder would allocate whatever
+  // the header claims, long before it finds the pixels missing.
+  auto header = ImageHeader::read(data, size);
+  if (!header) {
+    if (error) *error = "not a PNG or JPEG picture, or its header is cut";
+    return nullptr;
+  }
+  if (!ImageHeader::acceptable(*header)) {
+    if (error)
+      *error = "picture too large: " + std::to_string(header->width) + "x" +
+               std::to_string(header->height) + " (at most " +
+               std::to_string(ImageHeader::kMaxSide) + " a side and " +
+               std::to_string(ImageHeader::kMaxPixels) + " pixels)";
+    return nullptr;
+  }
   initImageCodecs();
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) {
@@ -74,6 +90,11 @@ std::shared_ptr<BitmapData> ImageDecoder::decodeNow(const uint8_t* data, size_t 
     return nullptr;
   }
   std::shared_ptr<BitmapData> picture;
+  if (!ImageHeader::acceptable({loaded->w, loaded->h})) {
+    if (error) *error = "picture too large once decoded";
+    SDL_FreeSurface(loaded);
+    return nullptr;
+  }
   try {
     picture = toBitmap(loaded, error);
   } catch (const std::bad_alloc&) {

@@ -11,8 +11,8 @@ uint32_t be32(const uint8_t* p) {
 uint32_t be16(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
 
 std::optional<ImageHeader::Size> sized(uint32_t w, uint32_t h) {
-  // Sizes beyond what a decoder would take are refused as well.
-  if (w == 0 || h == 0 || w > 65535 || h > 65535) return std::nullopt;
+  // PNG allows sides up to 2^31 - 1.
+  if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return std::nullopt;
   return ImageHeader::Size{static_cast<int>(w), static_cast<int>(h)};
 }
 
@@ -51,7 +51,18 @@ std::optional<ImageHeader::Size> jpeg(const uint8_t* d, size_t n) {
 
 }  // namespace
 
+bool ImageHeader::acceptable(Size size) {
+  return size.width > 0 && size.height > 0 && size.width <= kMaxSide && size.height <= kMaxSide &&
+         int64_t{size.width} * size.height <= kMaxPixels;
+}
+
 std::optional<ImageHeader::Size> ImageHeader::measure(const uint8_t* data, size_t size) {
+  auto found = read(data, size);
+  if (!found || !acceptable(*found)) return std::nullopt;
+  return found;
+}
+
+std::optional<ImageHeader::Size> ImageHeader::read(const uint8_t* data, size_t size) {
   if (!data) return std::nullopt;
   static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8) {
