@@ -17,6 +17,7 @@
 #include "runtime/net/HttpClient.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
+#include "util/LessonText.h"
 #include "util/Tween.h"
 #include "view/ClockPanel.h"
 #include "view/DetailViewPanel.h"
@@ -33,6 +34,10 @@ namespace quorvia {
 namespace {
 
 rt::Application& app() { return rt::Application::current(); }
+
+// The longest version text and installer address an update answer may give.
+constexpr size_t kMaxUpdateVersion = 32;
+constexpr size_t kMaxUpdateUrl = 2048;
 
 // Versions are decimal numbers: 1.1 is newer than 1.04, 1.10 equals 1.1.
 // The application background, stretched to the screen.
@@ -153,6 +158,13 @@ void QuorviaForAndroid::getVersionURLLoaderComplete(const std::string& answer) {
   pugi::xml_node url = root.child("url");
   if (!version || !url) return;
   UpdateInfo info{version.text().as_string(), url.text().as_string()};
+  // A version or an address longer than any real one is no update: it never
+  // reaches the comparison or the notice's text.
+  if (LessonText::characters(info.version) > kMaxUpdateVersion ||
+      LessonText::characters(info.url) > kMaxUpdateUrl) {
+    rt::trace("update: the answer's version or address is too long; ignored");
+    return;
+  }
   if (info.url.empty() || !newerVersion(info.version, Activity::version)) return;
   if (!updatePanel) {
     updatePanel = rt::make<UpdatePanel>(showWidth, showHeight);

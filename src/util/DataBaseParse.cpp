@@ -6,6 +6,7 @@
 #include "runtime/app/Application.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
+#include "util/LessonText.h"
 
 namespace quorvia {
 
@@ -85,7 +86,8 @@ void DataBaseParse::handleLesson(const SqlRow& row) {
   lesson->duration = toInt(row.getInt("duration"));
   lesson->dateDate = row.getDate("dateDate");
   lesson->state = toInt(row.getInt("state"));
-  lesson->remark = row.getText("remark");
+  // The records hold what is shown; the database keeps what the feed gave.
+  lesson->remark = LessonText::bounded(row.getText("remark"), LessonText::RemarkLimit);
   lesson->dateClock = row.getBool("dateClock");
   lesson->hourClock = row.getBool("hourClock");
   lesson->course->id = toInt(row.getInt("courseId"));
@@ -122,7 +124,7 @@ void DataBaseParse::selectTeacherTable(const SqlResult& result) {
   if (!nowLesson || result.data.empty()) return;
   const SqlRow& row = result.data.front();
   auto teacher = nowLesson->teacher;
-  teacher->name = row.getText("name");
+  teacher->name = LessonText::bounded(row.getText("name"), LessonText::TitleLimit);
   teacher->iconUrl = row.getText("iconUrl");
   teacher->isLoadComplete = row.getBool("isLoadComplete");
   teacher->loadImage();
@@ -133,8 +135,8 @@ void DataBaseParse::selectCourseTitle(const SqlResult& result) {
   if (!nowLesson || result.data.empty()) return;
   const SqlRow& row = result.data.front();
   auto course = nowLesson->course;
-  course->courseTitle = row.getText("courseTitle");
-  course->classTitle = row.getText("classTitle");
+  course->courseTitle = LessonText::bounded(row.getText("courseTitle"), LessonText::TitleLimit);
+  course->classTitle = LessonText::bounded(row.getText("classTitle"), LessonText::TitleLimit);
   DataBaseControl::getInstance().selectCourseResources(
       course->id, [this](const SqlResult& r) { selectPdfResourceTable(r); });
   Activity::courses.push_back(course);

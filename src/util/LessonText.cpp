@@ -79,4 +79,21 @@ std::string LessonText::shortClassTitle(const std::string& classTitle) {
   return classTitle.substr(0, second);
 }
 
+size_t LessonText::characters(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string LessonText::bounded(const std::string& text, size_t limit) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A character starts at every byte that does not continue one.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters == limit) return text.substr(0, i) + "...";
+    ++characters;
+  }
+  return text;
+}
+
 }  // namespace quorvia

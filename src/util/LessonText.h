@@ -31,6 +31,16 @@ class LessonText {
   // The first two words of a class title (split at single spaces) joined by
   // one space; a title of fewer words whole.
   static std::string shortClassTitle(const std::string& classTitle);
+
+  // How long a text from the service may be on screen, in characters: titles
+  // and names, and a teacher's remark. Longer ones are cut there with "...".
+  static constexpr size_t TitleLimit = 200;
+  static constexpr size_t RemarkLimit = 2000;
+  // The text cut after `limit` characters (UTF-8 code points) with "..."
+  // added; a text no longer than that as it is.
+  static std::string bounded(const std::string& text, size_t limit);
+  // The number of characters (UTF-8 code points) of a text.
+  static size_t characters(const std::string& text);
 };
 
 }  // namespace quorvia

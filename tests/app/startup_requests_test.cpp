@@ -13,6 +13,7 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
+#include "runtime/net/HttpClient.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
@@ -27,7 +28,20 @@ struct Service {
   Service() {
     server.Post("/consul/local/updatexml", [this](const httplib::Request&, httplib::Response& res) {
       note("update");
-      res.set_content(updateAnswer, "text/xml");
+      if (!endless) {
+        res.set_content(updateAnswer, "text/xml");
+        return;
+      }
+      // An answer without end (bounded here at 64 MB).
+      res.set_chunked_content_provider("text/xml", [block = std::string(64 * 1024, '9')](
+                                                       size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) sink.write("<update><version>", 17);
+        if (offset >= (size_t{64} << 20)) {
+          sink.done();
+          return true;
+        }
+        return sink.write(block.data(), block.size());
+      });
     });
     server.Post("/phoneApp/recordLog", [this](const httplib::Request& req, httplib::Response& res) {
       note("record:" + req.get_param_value("sendObject"));
@@ -52,6 +66,7 @@ struct Service {
   std::mutex lock;
   std::vector<std::string> heard;
   std::string updateAnswer = "<update><version>1.05</version><url>http://x/q.apk</url></update>";
+  bool endless = false;
 };
 
 struct Started {
@@ -123,4 +138,47 @@ TEST(StartupRequests, NoServiceMeansNoNoticeAndNoMessage) {
   app.h.step(30);
   EXPECT_EQ(app.root->updatePanel, nullptr);
   EXPECT_FALSE(Activity::nowBusy);
+}
+
+// What a lying service may answer: versions and addresses beyond any real
+// one, an answer without end. None shows a notice or holds up the frames; a
+// version of 32 characters and an address of 2048 still do.
+TEST(StartupRequests, OverlongUpdateAnswersAreNoUpdate) {
+  auto answer = [](const std::string& version, const std::string& url) {
+    return "<update><version>" + version + "</version><url>" + url + "</url></update>";
+  };
+  const std::string url2048 = "http://x/" + std::string(2048 - 9, 'a');
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool endless;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"32 characters", answer("1." + std::string(30, '5'), "http://x/q.apk"), false, true},
+      {"an address of 2048", answer("1.05", url2048), false, true},
+      {"33 characters", answer("1." + std::string(31, '5'), "http://x/q.apk"), false, false},
+      {"a version of 5 MB", answer("9" + std::string(5 << 20, '9'), "http://x/q.apk"), false,
+       false},
+      {"an address of 2049", answer("1.05", url2048 + "a"), false, false},
+      {"an answer without end", "", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Service service;
+    service.updateAnswer = c.answer;
+    service.endless = c.endless;
+    Started app(service);
+    quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
+    app.start();
+    ASSERT_TRUE(app.waitFor(service, 2));
+    // The answer has arrived (or failed) once no request is under way.
+    ASSERT_TRUE(app.h.waitUntil([&] { return app.h.app().http().active() == 0; }, 400));
+    app.h.step(5);
+    EXPECT_EQ(app.root->updatePanel != nullptr, c.shown);
+    if (c.shown) {
+      const bool longUrl = c.answer.find(url2048) != std::string::npos;
+      EXPECT_EQ(app.root->updatePanel->url, longUrl ? url2048 : "http://x/q.apk");
+    }
+  }
 }

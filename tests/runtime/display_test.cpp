@@ -252,6 +252,31 @@ TEST(Text, ChineseTextIsMeasuredAndDrawn) {
   h.screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/text.png");
 }
 
+// A text of megabytes (a hostile feed or answer) is laid out only as far as a
+// bounded head of it, cut with "...": the same layout as that head alone,
+// however long the rest. The field keeps its whole text.
+TEST(Text, AnEnormousTextIsLaidOutOnlyAsFarAsABoundedHead) {
+  rt::testing::Harness h({.width = 400, .height = 100});
+  std::string huge;
+  for (int i = 0; i < 1 << 20; ++i) huge += "课";  // 3 MB
+  auto whole = h.stage().add(make<TextField>());
+  whole->autoSize = AutoSize::Left;
+  whole->text = huge;
+  auto head = h.stage().add(make<TextField>());
+  head->autoSize = AutoSize::Left;
+  std::string cut;
+  while (cut.size() + 3 <= 16 * 1024) cut += "课";
+  head->text = cut + "...";
+  EXPECT_GT(whole->textWidth(), 1000);
+  EXPECT_NEAR(whole->textWidth(), head->textWidth(), 8);
+  EXPECT_EQ(whole->text.size(), huge.size());
+  whole->wordWrap = true;
+  whole->setWidth(380);
+  head->wordWrap = true;
+  head->setWidth(380);
+  EXPECT_NEAR(whole->textHeight(), head->textHeight(), 8);
+}
+
 TEST(Text, WrappingLeadingUnderlineAndCharIndex) {
   rt::testing::Harness h;
   auto t = h.stage().add(make<TextField>());

@@ -134,6 +134,36 @@ TEST_F(Loader, AutoDownloadRule) {
   }
 }
 
+// Texts of any length from the feed are stored whole, and shown cut: titles
+// and names after 200 characters, the remark after 2000, with "...".
+TEST_F(Loader, OverlongTextsAreStoredWholeAndCutForDisplay) {
+  auto repeat = [](const std::string& unit, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += unit;
+    return s;
+  };
+  FeedLesson lesson;
+  lesson.id = 1;
+  lesson.courseId = 30;
+  lesson.teacherId = 7;
+  lesson.teacherName = repeat("王", 100000);
+  lesson.courseTitle = repeat("英", 201);
+  lesson.classTitle = repeat("a", 200);
+  lesson.remark = repeat("好", 100000);
+  ASSERT_TRUE(import(feedXml({lesson})));
+  Activity::isLogined = true;
+  load();
+  ASSERT_EQ(Activity::arrangementLessons.size(), 1u);
+  const auto& loaded = *Activity::arrangementLessons.front();
+  EXPECT_EQ(loaded.teacher->name, repeat("王", 200) + "...");
+  EXPECT_EQ(loaded.course->courseTitle, repeat("英", 200) + "...");
+  EXPECT_EQ(loaded.course->classTitle, repeat("a", 200));
+  EXPECT_EQ(loaded.remark, repeat("好", 2000) + "...");
+  EXPECT_EQ(lessonRow(1).getText("remark"), lesson.remark);
+  EXPECT_EQ(row("SELECT name FROM teacherTable WHERE teacherId = ?", {7}).getText("name"),
+            lesson.teacherName);
+}
+
 TEST_F(Loader, AccountWithoutLessonsGetsEmptyListsAndQueuesNothing) {
   FeedLesson other;
   other.id = 1;

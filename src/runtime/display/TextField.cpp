@@ -17,6 +17,10 @@ namespace rt {
 namespace {
 
 constexpr double kGutter = 2;
+// The most of a text that is laid out, in bytes (some 5000 Chinese
+// characters): a text from outside may be megabytes long, and shaping it
+// would hold up the frames for minutes. More is cut with "...".
+constexpr size_t kMaxShapedBytes = 16 * 1024;
 
 struct FontState {
   std::mutex lock;
@@ -150,6 +154,12 @@ TextField::Layout& TextField::layout() const {
   if (!layout_) layout_ = std::make_unique<Layout>();
   Layout& L = *layout_;
   std::string shown = displayText();
+  if (shown.size() > kMaxShapedBytes) {
+    size_t cut = kMaxShapedBytes;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown.resize(cut);
+    shown += "...";
+  }
   // Text from outside (a feed, an answer) may be any bytes; pango takes only
   // UTF-8: NULs are dropped and broken sequences shown as U+FFFD.
   if (shown.find('\0') != std::string::npos) std::erase(shown, '\0');
