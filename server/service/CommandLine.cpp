@@ -24,6 +24,9 @@ std::string CommandLine::usage() {
   return "usage: quorvia-service [options]\n"
          "  --port N             port to listen on (default 8765; 0 picks a free one)\n"
          "  --host ADDR          address to bind (default 127.0.0.1)\n"
+         "  --public-url URL     what addresses in answers start with, as clients reach the\n"
+         "                       service (default http://HOST:PORT; needed for a HOST that\n"
+         "                       is not loopback)\n"
          "  --data DIR           data folder (default ./quorvia-service-data)\n"
          "  --fixture PATH       accounts and lessons from a JSON fixture instead of demo data\n"
          "  --accounts           print the accounts (name<TAB>password, guest last) and exit\n"
@@ -81,6 +84,9 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
       }
     } else if (a == "--host") {
       if (!value(options.host)) return false;
+    } else if (a == "--public-url") {
+      if (!value(options.publicUrl)) return false;
+      if (!normalizePublicUrl(options.publicUrl, error)) return false;
     } else if (a == "--data") {
       if (!value(v)) return false;
       options.dataDir = v;
@@ -109,9 +115,14 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
   }
   // The control endpoints change data without a password: off when the service is reachable
   // from other machines, unless asked for.
-  const bool loopback =
-      options.host == "127.0.0.1" || options.host == "localhost" || options.host == "::1";
+  const bool loopback = isLoopbackHost(options.host);
   if (!loopback && !controlAsked) options.control = false;
+  if (!loopback && options.publicUrl.empty()) {
+    error = "--host " + options.host +
+            " needs --public-url: the address clients reach the service at, for the addresses "
+            "in its answers";
+    return false;
+  }
   if (options.guestUser.empty() || options.guestPassword.empty()) {
     error = "the guest account needs a name and a password";
     return false;

@@ -119,7 +119,7 @@ std::vector<FeedEntry> FeedBuilder::plan(const AccountInfo& account, const SignI
 
 std::string FeedBuilder::build(const std::vector<FeedEntry>& entries,
                                const std::vector<TeacherInfo>& teachers, const std::string& baseUrl,
-                               ContentStore& content, int threads) {
+                               const TokenFor& tokenFor, ContentStore& content, int threads) {
   // Draw every page the feed names first, in parallel; the sizes below are then at hand.
   std::vector<DeckInfo> decks;
   for (const auto& e : entries) {
@@ -170,7 +170,9 @@ std::string FeedBuilder::build(const std::vector<FeedEntry>& entries,
           pugi::xml_node in = images.append_child("Image");
           leaf(in, "Name", std::to_string(i + 1) + ".png");
           leaf(in, "Size", content.pageSize(d, i));
-          leaf(in, "Url", baseUrl + FileAddress::page(c.id, d.name, i, d.fault));
+          leaf(in, "Url",
+               baseUrl + FileAddress::page(tokenFor(FileAddress::pagePath(c.id, d.name, i)), c.id,
+                                           d.name, i, d.fault));
         }
       }
     }
@@ -179,7 +181,9 @@ std::string FeedBuilder::build(const std::vector<FeedEntry>& entries,
       pugi::xml_node sn = sounds.append_child("Sound");
       leaf(sn, "Name", r.name);
       leaf(sn, "Size", r.size);
-      leaf(sn, "Url", baseUrl + FileAddress::recording(l.id, r.name, r.fault));
+      leaf(sn, "Url",
+           baseUrl + FileAddress::recording(tokenFor(FileAddress::recordingPath(l.id, r.name)),
+                                            l.id, r.name, r.fault));
     }
     leaf(node, "LastUpdateTime", formatDateText(l.lastUpdate));
   }

@@ -2,6 +2,7 @@
 // it, against the lessons the app already knows.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +47,14 @@ class FeedBuilder {
   static std::vector<FeedEntry> plan(const AccountInfo& account, const SignInRequest& request,
                                      LocalTime now);
 
+  // The token of a courseware file for the account the feed is for, by its token path.
+  using TokenFor = std::function<std::string(const std::string& path)>;
+
   // The feed document. `baseUrl` ("http://host:port") prefixes every file address; page
   // sizes come from `content` (drawing pages that are not drawn yet).
   static std::string build(const std::vector<FeedEntry>& entries,
                            const std::vector<TeacherInfo>& teachers, const std::string& baseUrl,
-                           ContentStore& content, int threads = 4);
+                           const TokenFor& tokenFor, ContentStore& content, int threads = 4);
 };
 
 }  // namespace quorvia::service

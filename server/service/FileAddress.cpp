@@ -60,6 +60,14 @@ std::string join(const std::vector<std::string>& parts, size_t from, size_t to) 
   return out;
 }
 
+bool isToken(const std::string& s) {
+  if (s.size() != FileAddress::kTokenLength) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FileAddress::encodeSegment(const std::string& segment) {
@@ -105,16 +113,37 @@ std::string FileAddress::portrait(int teacherId, const std::string& faults) {
   return prefix(faults) + "/files/teacher/" + std::to_string(teacherId) + ".png";
 }
 
-std::string FileAddress::page(int courseId, const std::string& deck, int pageIndex,
-                              const std::string& faults) {
-  return prefix(faults) + "/files/course/" + std::to_string(courseId) + "/" + encodeSegment(deck) +
-         "/" + std::to_string(pageIndex + 1) + ".png";
+std::string FileAddress::page(const std::string& token, int courseId, const std::string& deck,
+                              int pageIndex, const std::string& faults) {
+  return prefix(faults) + "/files/" + token + "/course/" + std::to_string(courseId) + "/" +
+         encodeSegment(deck) + "/" + std::to_string(pageIndex + 1) + ".png";
 }
 
-std::string FileAddress::recording(int lessonId, const std::string& name,
+std::string FileAddress::recording(const std::string& token, int lessonId, const std::string& name,
                                    const std::string& faults) {
-  return prefix(faults) + "/files/lesson/" + std::to_string(lessonId) + "/" + encodeSegment(name) +
-         ".mp3";
+  return prefix(faults) + "/files/" + token + "/lesson/" + std::to_string(lessonId) + "/" +
+         encodeSegment(name) + ".mp3";
+}
+
+std::string FileAddress::pagePath(int courseId, const std::string& deck, int pageIndex) {
+  return "course/" + std::to_string(courseId) + "/" + deck + "/" + std::to_string(pageIndex + 1) +
+         ".png";
+}
+
+std::string FileAddress::recordingPath(int lessonId, const std::string& name) {
+  return "lesson/" + std::to_string(lessonId) + "/" + name + ".mp3";
+}
+
+std::string FileTarget::tokenPath() const {
+  switch (kind) {
+    case Kind::Page:
+      return FileAddress::pagePath(id, name, page);
+    case Kind::Recording:
+      return FileAddress::recordingPath(id, name);
+    case Kind::Portrait:
+      break;
+  }
+  return {};
 }
 
 std::optional<FileTarget> FileAddress::parse(const std::string& path) {
@@ -127,14 +156,23 @@ std::optional<FileTarget> FileAddress::parse(const std::string& path) {
     i += 2;
   }
   if (i + 2 > parts.size() || parts[i] != "files") return std::nullopt;
-  const std::string& kind = parts[i + 1];
-  const size_t rest = i + 2;
-  if (kind == "teacher" && parts.size() == rest + 1) {
+  ++i;
+  // Courseware carries its token first; portraits have none.
+  if (parts[i] != "teacher") {
+    if (!isToken(parts[i])) return std::nullopt;
+    t.token = parts[i];
+    ++i;
+    if (i + 1 > parts.size()) return std::nullopt;
+  }
+  const std::string& kind = parts[i];
+  const size_t rest = i + 1;
+  if (kind == "teacher" && t.token.empty() && parts.size() == rest + 1) {
     std::string file = parts[rest];
     if (!stripSuffix(file, ".png") || !readId(file, t.id)) return std::nullopt;
     t.kind = FileTarget::Kind::Portrait;
     return t;
   }
+  if (t.token.empty()) return std::nullopt;
   if (kind == "course" && parts.size() >= rest + 3) {
     std::string file = parts.back();
     int pageNo = 0;

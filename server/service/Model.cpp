@@ -415,22 +415,41 @@ void ServiceModel::reindex() {
   for (const auto& a : accounts) {
     for (const auto& l : a.lessons) {
       if (l.course) {
-        for (const auto& d : l.course->decks)
-          decks_.emplace(std::make_pair(l.course->id, d.name), &d);
+        for (const auto& d : l.course->decks) {
+          auto& entry = decks_[std::make_pair(l.course->id, d.name)];
+          if (!entry.item) entry.item = &d;
+          entry.owners.push_back(&a);
+        }
       }
-      for (const auto& r : l.recordings) recordings_.emplace(std::make_pair(l.id, r.name), &r);
+      for (const auto& r : l.recordings) {
+        auto& entry = recordings_[std::make_pair(l.id, r.name)];
+        if (!entry.item) entry.item = &r;
+        entry.owners.push_back(&a);
+      }
     }
   }
 }
 
 const DeckInfo* ServiceModel::deck(int courseId, const std::string& name) const {
   auto it = decks_.find({courseId, name});
-  return it == decks_.end() ? nullptr : it->second;
+  return it == decks_.end() ? nullptr : it->second.item;
+}
+
+std::vector<const AccountInfo*> ServiceModel::deckOwners(int courseId,
+                                                         const std::string& name) const {
+  auto it = decks_.find({courseId, name});
+  return it == decks_.end() ? std::vector<const AccountInfo*>{} : it->second.owners;
+}
+
+std::vector<const AccountInfo*> ServiceModel::recordingOwners(int lessonId,
+                                                              const std::string& name) const {
+  auto it = recordings_.find({lessonId, name});
+  return it == recordings_.end() ? std::vector<const AccountInfo*>{} : it->second.owners;
 }
 
 const RecordingInfo* ServiceModel::recording(int lessonId, const std::string& name) const {
   auto it = recordings_.find({lessonId, name});
-  return it == recordings_.end() ? nullptr : it->second;
+  return it == recordings_.end() ? nullptr : it->second.item;
 }
 
 }  // namespace quorvia::service

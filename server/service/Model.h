@@ -94,10 +94,18 @@ class ServiceModel {
   void reindex();
   const DeckInfo* deck(int courseId, const std::string& name) const;
   const RecordingInfo* recording(int lessonId, const std::string& name) const;
+  // The accounts whose lessons hold that deck or recording.
+  std::vector<const AccountInfo*> deckOwners(int courseId, const std::string& name) const;
+  std::vector<const AccountInfo*> recordingOwners(int lessonId, const std::string& name) const;
 
  private:
-  std::map<std::pair<int, std::string>, const DeckInfo*> decks_;
-  std::map<std::pair<int, std::string>, const RecordingInfo*> recordings_;
+  template <typename Item>
+  struct Indexed {
+    const Item* item = nullptr;
+    std::vector<const AccountInfo*> owners;
+  };
+  std::map<std::pair<int, std::string>, Indexed<DeckInfo>> decks_;
+  std::map<std::pair<int, std::string>, Indexed<RecordingInfo>> recordings_;
 };
 
 }  // namespace quorvia::service

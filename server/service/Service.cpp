@@ -24,6 +24,7 @@
 #include "service/DemoData.h"
 #include "service/FeedBuilder.h"
 #include "service/FileAddress.h"
+#include "service/FileTokens.h"
 #include "service/RecordStore.h"
 #include "service/Registration.h"
 #include "service/RequestGate.h"
@@ -47,6 +48,15 @@ bool validHost(const std::string& host) {
     bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
               c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
     if (!ok) return false;
+  }
+  return true;
+}
+
+bool plainPathText(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c <= ' ' || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '?' ||
+        c == '#' || c == '%')
+      return false;
   }
   return true;
 }
@@ -144,6 +154,32 @@ constexpr size_t kMaxFormBody = 1024 * 1024;
 
 }  // namespace
 
+bool isLoopbackHost(const std::string& host) {
+  return host.rfind("127.", 0) == 0 || host == "::1" || host == "localhost";
+}
+
+bool normalizePublicUrl(std::string& url, std::string& error) {
+  std::string rest;
+  if (url.rfind("http://", 0) == 0) {
+    rest = url.substr(7);
+  } else if (url.rfind("https://", 0) == 0) {
+    rest = url.substr(8);
+  } else {
+    error = "--public-url must start with http:// or https://: " + url;
+    return false;
+  }
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+  const size_t slash = rest.find('/');
+  const std::string host = rest.substr(0, slash);
+  const std::string path = slash == std::string::npos ? std::string() : rest.substr(slash);
+  if (!validHost(host) || !plainPathText(path)) {
+    error = "--public-url needs a host[:port] and at most a plain path: " + url;
+    return false;
+  }
+  url = url.substr(0, url.find("://") + 3) + rest;
+  return true;
+}
+
 struct Service::Impl {
   ServiceOptions opts;
   ServiceClock clock;
@@ -155,6 +191,8 @@ struct Service::Impl {
 
   std::unique_ptr<ContentStore> content;
   std::unique_ptr<RecordStore> records;
+  FileTokens tokens;
+  std::string publicUrl;  // set by start()
   FaultPlan faults;
 
   std::mutex registrationMutex;
@@ -198,12 +236,12 @@ struct Service::Impl {
     return !waitCv.wait_for(lock, ms, [this] { return stopping.load(); });
   }
 
-  std::string base(const httplib::Request& req) const {
-    std::string host = req.get_header_value("Host");
-    if (validHost(host)) return "http://" + host;
-    std::string h = opts.host == "0.0.0.0" ? "127.0.0.1" : opts.host;
-    return "http://" + h + ":" + std::to_string(boundPort);
-  }
+  // The start of every address in an answer. Never the request's Host header: a cached
+  // answer would carry a forged one to every later client.
+  const std::string& base() const { return publicUrl; }
+
+  // The name the tokens of an account's files are made with.
+  std::string tokenName(const AccountInfo& a) const { return a.guest ? opts.guestUser : a.name; }
 
   // ---- data ----
 
@@ -220,6 +258,7 @@ struct Service::Impl {
     }
     content = std::make_unique<ContentStore>(opts.dataDir / "cache");
     records = std::make_unique<RecordStore>(opts.dataDir);
+    if (!tokens.open(opts.dataDir / "file-token.key", error)) return false;
 
     ServiceModel m;
     if (!opts.fixture.empty()) {
@@ -290,6 +329,7 @@ struct Service::Impl {
     }
     std::vector<FeedEntry> entries;
     std::vector<TeacherInfo> teachers;
+    std::string tokenName = request->name;
     bool known = false;
     {
       std::shared_lock<std::shared_mutex> lock(modelMutex);
@@ -301,6 +341,7 @@ struct Service::Impl {
       }
       if (account) {
         known = true;
+        tokenName = this->tokenName(*account);
         entries = FeedBuilder::plan(*account, *request, clock.now());
         teachers = model.teachers;
       }
@@ -322,17 +363,21 @@ struct Service::Impl {
       empty.name = request->name;
       entries = FeedBuilder::plan(empty, *request, clock.now());
     }
-    res.set_content(FeedBuilder::build(entries, teachers, base(req), *content, threads()), kXml);
+    auto tokenFor = [this, &tokenName](const std::string& path) {
+      return tokens.token(tokenName, path);
+    };
+    res.set_content(FeedBuilder::build(entries, teachers, base(), tokenFor, *content, threads()),
+                    kXml);
   }
 
-  void update(const httplib::Request& req, httplib::Response& res) {
+  void update(const httplib::Request&, httplib::Response& res) {
     std::string version, url;
     {
       std::lock_guard<std::mutex> lock(settingsMutex);
       version = updateVersion;
       url = updateUrl;
     }
-    if (url.empty()) url = base(req) + "/download/quorvia-" + version + ".apk";
+    if (url.empty()) url = base() + "/download/quorvia-" + version + ".apk";
     pugi::xml_document doc;
     auto decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -438,12 +483,24 @@ struct Service::Impl {
     std::optional<TeacherInfo> teacher;
     {
       std::shared_lock<std::shared_mutex> lock(modelMutex);
+      // Courseware answers only under the token of an account that holds it.
+      auto tokenOfOwner = [&](const std::vector<const AccountInfo*>& owners) {
+        const std::string path = target->tokenPath();
+        for (const AccountInfo* a : owners) {
+          if (tokens.matches(target->token, tokenName(*a), path)) return true;
+        }
+        return false;
+      };
       switch (target->kind) {
         case FileTarget::Kind::Page:
-          if (const DeckInfo* d = model.deck(target->id, target->name)) deck = *d;
+          if (const DeckInfo* d = model.deck(target->id, target->name);
+              d && tokenOfOwner(model.deckOwners(target->id, target->name)))
+            deck = *d;
           break;
         case FileTarget::Kind::Recording:
-          if (const RecordingInfo* r = model.recording(target->id, target->name)) recording = *r;
+          if (const RecordingInfo* r = model.recording(target->id, target->name);
+              r && tokenOfOwner(model.recordingOwners(target->id, target->name)))
+            recording = *r;
           break;
         case FileTarget::Kind::Portrait:
           if (const TeacherInfo* t = model.teacher(target->id); t && t->portrait) teacher = *t;
@@ -743,12 +800,25 @@ bool Service::start(std::string& error) {
     return false;
   }
   s.server.widenBacklog();
+  s.publicUrl = s.opts.publicUrl;
+  if (!s.publicUrl.empty()) {
+    if (!normalizePublicUrl(s.publicUrl, error)) return false;
+  } else if (!isLoopbackHost(s.opts.host)) {
+    error = "--public-url is needed with --host " + s.opts.host +
+            ": the addresses the service hands out must name it as its clients reach it";
+    return false;
+  }
   s.boundPort = s.gate.listen(s.opts.host, s.opts.port, error);
   if (s.boundPort <= 0) {
     s.boundPort = -1;
     if (error.empty())
       error = "cannot listen on " + s.opts.host + ":" + std::to_string(s.opts.port);
     return false;
+  }
+  if (s.publicUrl.empty()) {
+    const std::string host =
+        s.opts.host.find(':') != std::string::npos ? "[" + s.opts.host + "]" : s.opts.host;
+    s.publicUrl = "http://" + host + ":" + std::to_string(s.boundPort);
   }
   s.stopping = false;
   s.listenThread = std::thread([&s] { s.server.listen_after_bind(); });
@@ -781,9 +851,10 @@ void Service::stop() {
 
 int Service::port() const { return impl_->boundPort; }
 
-std::string Service::baseUrl() const {
-  return "http://" + (impl_->opts.host == "0.0.0.0" ? std::string("127.0.0.1") : impl_->opts.host) +
-         ":" + std::to_string(impl_->boundPort);
+std::string Service::baseUrl() const { return impl_->publicUrl; }
+
+std::string Service::filePath(const std::string& account, const std::string& path) const {
+  return "/files/" + impl_->tokens.token(account, path) + "/" + path;
 }
 
 const ServiceOptions& Service::options() const { return impl_->opts; }

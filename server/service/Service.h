@@ -19,6 +19,9 @@ namespace quorvia::service {
 struct ServiceOptions {
   std::string host = "127.0.0.1";
   int port = 8765;  // 0: any free port
+  // What the addresses in answers start with ("https://lessons.example.org"); empty: the
+  // address listened on, which only a loopback `host` may leave to the service.
+  std::string publicUrl;
   std::filesystem::path dataDir = "quorvia-service-data";
   std::filesystem::path fixture;  // empty: the data folder's own (demo) data
   std::string guestUser = "guest";
@@ -37,6 +40,12 @@ struct ServiceOptions {
   GateLimits gate;        // how long and how large a request may be, how many at once
 };
 
+// Whether `host` is a loopback address (127.x.x.x, ::1, localhost).
+bool isLoopbackHost(const std::string& host);
+// Checks a --public-url ("http[s]://host[:port][/prefix]") and drops a trailing slash; false
+// and `error` when it is not such an address.
+bool normalizePublicUrl(std::string& url, std::string& error);
+
 class Service {
  public:
   explicit Service(ServiceOptions options);
@@ -51,7 +60,10 @@ class Service {
   void stop();
 
   int port() const;
-  std::string baseUrl() const;  // http://host:port
+  std::string baseUrl() const;  // what the addresses in answers start with
+  // "/files/<token>/<path>" of a courseware file of `account`, `path` as the token covers it
+  // ("course/9/deck/1.png", "lesson/1/rec.mp3"; names that need no percent-encoding).
+  std::string filePath(const std::string& account, const std::string& path) const;
   const ServiceOptions& options() const;
 
   // Name and password of every account that signs in with a password the service knows,

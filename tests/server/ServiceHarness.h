@@ -43,6 +43,10 @@ class ServiceHarness {
   int port() const { return service_->port(); }
   std::filesystem::path dataDir() const { return dir_.path() / "data"; }
   std::unique_ptr<httplib::Client> client() const;
+  // The address of a courseware file of `account` (Service::filePath).
+  std::string filePath(const std::string& account, const std::string& path) const {
+    return service_->filePath(account, path);
+  }
 
   // The raw answer of the sign-in post for this `obj`.
   std::string signInRaw(const nlohmann::json& obj) const;

@@ -66,8 +66,8 @@ TEST(CommandLine, ControlEndpointsStayOnTheLoopbackUnlessAskedFor) {
   const std::vector<Case> cases = {
       {{}, true},
       {{"--no-control"}, false},
-      {{"--host", "0.0.0.0"}, false},
-      {{"--host", "0.0.0.0", "--control"}, true},
+      {{"--host", "0.0.0.0", "--public-url", "https://lessons.example.org"}, false},
+      {{"--host", "0.0.0.0", "--public-url", "https://lessons.example.org", "--control"}, true},
       {{"--host", "localhost"}, true},
   };
   for (const auto& c : cases) {
@@ -78,12 +78,28 @@ TEST(CommandLine, ControlEndpointsStayOnTheLoopbackUnlessAskedFor) {
   }
 }
 
+TEST(CommandLine, PublicUrlLosesItsTrailingSlash) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(
+      cl.parse({"--host", "::", "--public-url", "https://lessons.example.org:8443/q/"}, error))
+      << error;
+  EXPECT_EQ(cl.options.publicUrl, "https://lessons.example.org:8443/q");
+}
+
 TEST(CommandLine, BadOptionsAreRefused) {
   TempDir dir;
   const std::vector<std::vector<std::string>> cases = {
-      {"--port", "70000"},    {"--port"},
-      {"--throttle", "fast"}, {"--sideways"},
-      {"--now", "tomorrow"},  {"--guest-password", ""}};
+      {"--port", "70000"},
+      {"--port"},
+      {"--throttle", "fast"},
+      {"--sideways"},
+      {"--now", "tomorrow"},
+      {"--guest-password", ""},
+      // Off the loopback, the addresses the service hands out must be given.
+      {"--host", "0.0.0.0"},
+      {"--public-url", "ftp://x"},
+      {"--public-url", "http://a b"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
     Outcome r = run(args);

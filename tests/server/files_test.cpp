@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "ServiceHarness.h"
+#include "service/FileAddress.h"
+#include "service/FileTokens.h"
 
 namespace quorvia::service::testing {
 namespace {
@@ -53,16 +55,19 @@ Transfer fetch(const ServiceHarness& h, const std::string& path) {
   return t;
 }
 
-constexpr const char* kPage = "/files/course/9/plain/1.png";
-
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    kPage = harness.filePath("bob", "course/9/plain/1.png");
     whole = fetch(harness, kPage);
     ASSERT_TRUE(whole.completed);
     ASSERT_EQ(whole.body.size(), 20000u);
   }
+  // Bob's courseware under his token.
+  std::string bobs(const std::string& path) const { return harness.filePath("bob", path); }
+
   ServiceHarness harness{filesFixture()};
+  std::string kPage;
   Transfer whole;
 };
 
@@ -81,12 +86,12 @@ TEST_F(FilesTest, FaultSwitchesInTheAddressOrQuery) {
     size_t bytes;
   };
   const std::vector<Case> cases = {
-      {"/fault/nolength/files/course/9/plain/1.png", true, false, 20000},
-      {std::string(kPage) + "?fault=nolength", true, false, 20000},
-      {"/fault/cut/files/course/9/plain/1.png", false, true, 10000},
-      {std::string(kPage) + "?fault=cut&cutAt=1234", false, true, 1234},
-      {"/fault/nolength/fault/cut/files/course/9/plain/1.png", false, false, 10000},
-      {"/fault/slow/files/course/9/plain/2.png?rate=400", true, true, 8000},
+      {"/fault/nolength" + kPage, true, false, 20000},
+      {kPage + "?fault=nolength", true, false, 20000},
+      {"/fault/cut" + kPage, false, true, 10000},
+      {kPage + "?fault=cut&cutAt=1234", false, true, 1234},
+      {"/fault/nolength/fault/cut" + kPage, false, false, 10000},
+      {"/fault/slow" + bobs("course/9/plain/2.png") + "?rate=400", true, true, 8000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -95,21 +100,21 @@ TEST_F(FilesTest, FaultSwitchesInTheAddressOrQuery) {
     EXPECT_EQ(t.hasLength, c.hasLength);
     EXPECT_EQ(t.body.size(), c.bytes);
     const std::string reference =
-        c.bytes == 8000 ? fetch(harness, "/files/course/9/plain/2.png").body : whole.body;
+        c.bytes == 8000 ? fetch(harness, bobs("course/9/plain/2.png")).body : whole.body;
     EXPECT_EQ(t.body, reference.substr(0, c.bytes)) << "the bytes that arrive are the file's";
   }
 }
 
 TEST_F(FilesTest, RefusalsAndUnknownAddresses) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"/fault/error/files/course/9/plain/1.png", 500},
-      {"/fault/notfound/files/course/9/plain/1.png", 404},
-      {std::string(kPage) + "?fault=sideways", 400},
-      {"/fault/sideways/files/course/9/plain/1.png", 404},
-      {"/files/course/9/plain/3.png", 404},
-      {"/files/course/9/nosuchdeck/1.png", 404},
-      {"/files/course/9/../../../etc/passwd", 404},
-      {"/files/lesson/1/nosuch.mp3", 404},
+      {"/fault/error" + kPage, 500},
+      {"/fault/notfound" + kPage, 404},
+      {kPage + "?fault=sideways", 400},
+      {"/fault/sideways" + kPage, 404},
+      {bobs("course/9/plain/3.png"), 404},
+      {bobs("course/9/nosuchdeck/1.png"), 404},
+      {bobs("course/9/../../../etc/passwd"), 404},
+      {bobs("lesson/1/nosuch.mp3"), 404},
       {"/files/teacher/99.png", 404},
   };
   for (const auto& [path, status] : cases) {
@@ -123,9 +128,8 @@ TEST_F(FilesTest, FixtureFaultsShowInTheFeedAddresses) {
   std::vector<std::string> paths;
   for (const auto& [url, size] : feedFiles(*doc)) paths.push_back(pathOf(url));
   EXPECT_EQ(paths, (std::vector<std::string>{
-                       "/fault/nolength/files/teacher/3.png", "/files/course/9/plain/1.png",
-                       "/files/course/9/plain/2.png", "/fault/cut/files/course/9/broken/1.png",
-                       "/files/lesson/1/rec.mp3"}));
+                       "/fault/nolength/files/teacher/3.png", kPage, bobs("course/9/plain/2.png"),
+                       "/fault/cut" + bobs("course/9/broken/1.png"), bobs("lesson/1/rec.mp3")}));
   Transfer portrait = fetch(harness, paths[0]);
   EXPECT_TRUE(portrait.completed);
   EXPECT_FALSE(portrait.hasLength);
@@ -135,6 +139,51 @@ TEST_F(FilesTest, FixtureFaultsShowInTheFeedAddresses) {
   EXPECT_EQ(broken.body.size(), 6000u);
 }
 
+TEST_F(FilesTest, CoursewareAnswersOnlyUnderItsAccountsToken) {
+  std::string tampered = kPage;
+  const size_t at = std::string("/files/").size();
+  tampered[at] = tampered[at] == '0' ? '1' : '0';
+  const std::string token = kPage.substr(at, FileAddress::kTokenLength);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {kPage, 200},
+      {tampered, 404},
+      {"/files/course/9/plain/1.png", 404},  // no token
+      {harness.filePath("eve", "course/9/plain/1.png"), 404},
+      {"/files/" + token + "/course/9/plain/2.png", 404},  // the token of another page
+      {"/files/" + token + "/teacher/3.png", 404},
+      {"/files/teacher/3.png", 200},  // portraits are public
+  };
+  for (const auto& [path, status] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(fetch(harness, path).status, status);
+  }
+}
+
+TEST(FileTokensTest, TheSecretIsKeptPrivateAndTokensOutliveARestart) {
+  TempDir dir;
+  const auto file = dir.path() / "file-token.key";
+  FileTokens first, again, other;
+  std::string error;
+  ASSERT_TRUE(first.open(file, error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(file), FileTokens::kSecretBytes);
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(again.open(file, error)) << error;
+  ASSERT_TRUE(other.open(dir.path() / "other.key", error)) << error;
+  const std::string t = first.token("bob", "lesson/1/rec.mp3");
+  EXPECT_EQ(t.size(), FileAddress::kTokenLength);
+  EXPECT_EQ(again.token("bob", "lesson/1/rec.mp3"), t);
+  EXPECT_TRUE(again.matches(t, "bob", "lesson/1/rec.mp3"));
+  EXPECT_NE(other.token("bob", "lesson/1/rec.mp3"), t);
+  EXPECT_NE(first.token("bo", "blesson/1/rec.mp3"), t);
+  EXPECT_FALSE(first.matches(t, "bob", "lesson/1/rec2.mp3"));
+
+  writeFile(dir.path() / "short.key", "too short");
+  FileTokens broken;
+  EXPECT_FALSE(broken.open(dir.path() / "short.key", error));
+  EXPECT_NE(error.find("short.key"), std::string::npos);
+}
+
 TEST_F(FilesTest, ControlRulesApplyToMatchingTransfersForTheirCount) {
   auto client = harness.client();
   auto set = client->Post("/control/fault",
@@ -142,10 +191,10 @@ TEST_F(FilesTest, ControlRulesApplyToMatchingTransfersForTheirCount) {
   ASSERT_TRUE(set);
   EXPECT_EQ(set->body, "0");
   EXPECT_TRUE(fetch(harness, kPage).completed) << "the rule names recordings only";
-  Transfer cut = fetch(harness, "/files/lesson/1/rec.mp3");
+  Transfer cut = fetch(harness, bobs("lesson/1/rec.mp3"));
   EXPECT_FALSE(cut.completed);
   EXPECT_EQ(cut.body.size(), 15000u);
-  Transfer after = fetch(harness, "/files/lesson/1/rec.mp3");
+  Transfer after = fetch(harness, bobs("lesson/1/rec.mp3"));
   EXPECT_TRUE(after.completed);
   EXPECT_EQ(after.body.size(), 30000u);
 
@@ -161,8 +210,8 @@ TEST_F(FilesTest, ControlRulesApplyToMatchingTransfersForTheirCount) {
 TEST(Throttle, ThrottledFilesArriveWholeInManySmallPieces) {
   ServiceHarness plain(filesFixture());
   ServiceHarness throttled(filesFixture(), [](ServiceOptions& o) { o.throttleKBps = 32; });
-  Transfer fast = fetch(plain, "/files/course/9/plain/2.png");
-  Transfer slow = fetch(throttled, "/files/course/9/plain/2.png");
+  Transfer fast = fetch(plain, plain.filePath("bob", "course/9/plain/2.png"));
+  Transfer slow = fetch(throttled, throttled.filePath("bob", "course/9/plain/2.png"));
   EXPECT_TRUE(slow.completed);
   EXPECT_TRUE(slow.hasLength);
   EXPECT_EQ(slow.body, fast.body);
@@ -177,13 +226,14 @@ TEST(Throttle, StoppingTheServiceEndsASlowTransfer) {
   std::atomic<size_t> received{0};
   std::atomic<bool> finished{false};
   bool completed = true;
+  const std::string path =
+      "/fault/slow" + harness->filePath("bob", "course/9/plain/1.png") + "?rate=1";
   std::thread reader([&] {
     auto client = harness->client();
-    auto res =
-        client->Get("/fault/slow/files/course/9/plain/1.png?rate=1", [&](const char*, size_t n) {
-          received += n;
-          return true;
-        });
+    auto res = client->Get(path.c_str(), [&](const char*, size_t n) {
+      received += n;
+      return true;
+    });
     completed = static_cast<bool>(res);
     finished = true;
   });

@@ -193,8 +193,9 @@ TEST_F(SignInTest, FeedCarriesEveryElementOfALesson) {
   pugi::xml_node sound = byId[103].child("Resources").child("Sound");
   EXPECT_STREQ(sound.child("Name").text().get(), "r103");
   EXPECT_EQ(sound.child("Size").text().as_llong(), 40000);
-  EXPECT_NE(std::string(sound.child("Url").text().get()).find("/files/lesson/103/r103.mp3"),
-            std::string::npos);
+  EXPECT_EQ(
+      std::string(sound.child("Url").text().get()),
+      harness.service().baseUrl() + harness.service().filePath("alice", "lesson/103/r103.mp3"));
 }
 
 TEST_F(SignInTest, KnownLessonsComeBackOnlyWhenNewChangedOrRemoved) {
@@ -271,23 +272,50 @@ TEST_F(SignInTest, LessonsChangedThroughTheControlEndpointAreReported) {
   EXPECT_EQ(typesOf(*next), (std::map<int, int>{{201, 2}, {202, 3}, {203, 1}}));
 }
 
-TEST_F(SignInTest, FeedAddressesFollowTheHostTheAppUsed) {
+TEST_F(SignInTest, FeedAddressesNeverFollowTheHostHeader) {
   auto client = harness.client();
   const std::string obj = ServiceHarness::signInObject("guest", "guest2026").dump();
-  const std::string port = std::to_string(harness.port());
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"localhost:" + port, "http://localhost:" + port + "/"},
-      {"bad host/../x", "http://127.0.0.1:" + port + "/"},
-  };
-  for (const auto& [host, prefix] : cases) {
+  const std::string prefix = "http://127.0.0.1:" + std::to_string(harness.port()) + "/";
+  for (const std::string host : {"localhost:1", "evil.example", "bad host/../x"}) {
     SCOPED_TRACE(host);
     auto res = client->Post("/consul/local/login", httplib::Headers{{"Host", host}},
                             httplib::Params{{"obj", obj}});
     ASSERT_TRUE(res);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(res->body.c_str()));
+    ASSERT_FALSE(feedFiles(doc).empty());
     for (const auto& [url, size] : feedFiles(doc)) EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
   }
+}
+
+TEST(SignInPublicUrl, AddressesStartWithThePublicUrl) {
+  ServiceHarness harness(signInFixture(), [](ServiceOptions& o) {
+    o.host = "127.0.0.1";
+    o.publicUrl = "https://lessons.example.org/quorvia/";
+  });
+  EXPECT_EQ(harness.service().baseUrl(), "https://lessons.example.org/quorvia");
+  auto doc = harness.signIn(ServiceHarness::signInObject("guest", "guest2026"));
+  ASSERT_FALSE(feedFiles(*doc).empty());
+  for (const auto& [url, size] : feedFiles(*doc))
+    EXPECT_EQ(url.rfind("https://lessons.example.org/quorvia/files/", 0), 0u) << url;
+  auto update = harness.client()->Post("/consul/local/updatexml", "", "text/plain");
+  ASSERT_TRUE(update);
+  EXPECT_NE(update->body.find("<url>https://lessons.example.org/quorvia/download/"),
+            std::string::npos)
+      << update->body;
+}
+
+TEST(SignInPublicUrl, AHostOffTheLoopbackNeedsIt) {
+  TempDir dir;
+  ServiceOptions o;
+  o.host = "0.0.0.0";
+  o.port = 0;
+  o.dataDir = dir.path() / "data";
+  o.prewarm = false;
+  Service service(o);
+  std::string error;
+  EXPECT_FALSE(service.start(error));
+  EXPECT_NE(error.find("--public-url"), std::string::npos) << error;
 }
 
 json countsFixture() {

@@ -682,10 +682,11 @@ TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) 
   EXPECT_EQ(nolengthProgress, (std::set<int>{0}));
   const std::vector<size_t> sizes = {1500, 1500, 1000};
   for (size_t i = 0; i < sizes.size(); ++i) {
-    EXPECT_EQ(files().size(stored("/files/course/501/d101/" + std::to_string(i + 1) + ".png")),
+    EXPECT_EQ(files().size(stored(
+                  service->filePath("alice", "course/501/d101/" + std::to_string(i + 1) + ".png"))),
               sizes[i]);
   }
-  EXPECT_EQ(files().size(stored("/files/lesson/101/r101.mp3")), 300000u);
+  EXPECT_EQ(files().size(stored(service->filePath("alice", "lesson/101/r101.mp3"))), 300000u);
   EXPECT_EQ(files().size(*DownLoadControl::storagePath(*rnolen->url)), 200000u);
 
   // The portraits: teacher 1 whole, teacher 2's transfer is cut and leaves nothing.
