@@ -149,4 +149,84 @@ TEST_F(CommandLineTest, HelpPrintsTheUsageAndEndsWell) {
   EXPECT_EQ(err.str(), "");
 }
 
+TEST_F(CommandLineTest, ABrokenSettingsFileLeavesItsDefaultsAndIsKeptAside) {
+  struct Case {
+    const char* text;
+    const char* warning;  // what the warning names
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"[]", "not a JSON object but array", true},
+      {"{", "line 1, column 2", true},
+      {"", "line 1, column 1", true},
+      {"{\"screenWidth\": 100,\n \"frameRate\": 30}", "100 is outside 240 to 8192", false},
+      {"{\"screenWidth\": -5, \"frameRate\": 30}", "setting screenWidth", false},
+      {"{\"frameRate\": 0, \"screenWidth\": 720}", "setting frameRate", false},
+      {"{\"frameRate\": \"fast\", \"guestUserName\": 7}", "setting guestUserName", false},
+      {"{\"windowScale\": 1e999}", "number overflow", true},
+      {"{\"noSuchSetting\": 1}", "noSuchSetting", false},
+  };
+  std::string root = dir + "/xdg/quorvia";
+  std::string path = root + "/settings.json";
+  for (const auto& c : cases) {
+    rt::testing::removeTree(root);
+    std::filesystem::create_directories(root);
+    write(path, c.text);
+    settings = Settings();
+    ASSERT_EQ(parse({"--headless"}), std::nullopt) << c.text << ": " << err.str();
+    std::string text = err.str();
+    EXPECT_NE(text.find("quorvia: warning: " + path), std::string::npos) << c.text << ": " << text;
+    EXPECT_NE(text.find(c.warning), std::string::npos) << c.text << ": " << text;
+    EXPECT_EQ(settings.screenHeight, 1136) << c.text;
+    EXPECT_NE(settings.screenWidth, 100) << c.text;
+    EXPECT_NE(settings.frameRate, 0) << c.text;
+    EXPECT_EQ(settings.guestUserName, "guest") << c.text;
+    // The broken file is moved out of the way, whole; a readable one stays.
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(root)) {
+      if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) {
+        aside.push_back(e.path().string());
+      }
+    }
+    EXPECT_EQ(std::filesystem::exists(path), !c.keptAside) << c.text;
+    ASSERT_EQ(aside.size(), c.keptAside ? 1u : 0u) << c.text;
+    if (c.keptAside) {
+      auto bytes = Files::readAbsolute(aside[0]);
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.text);
+      EXPECT_NE(text.find("kept aside as " + aside[0]), std::string::npos) << text;
+    }
+  }
+  // A value that is right still counts beside one that is wrong.
+  write(path, "{\"screenWidth\": -5, \"frameRate\": 30}");
+  settings = Settings();
+  ASSERT_EQ(parse({}), std::nullopt);
+  EXPECT_EQ(settings.frameRate, 30);
+  EXPECT_EQ(settings.screenWidth, 640);
+}
+
+TEST_F(CommandLineTest, ANamedBrokenFileStaysAndACopyIsKeptAside) {
+  std::string path = dir + "/named.json";
+  write(path, "{");
+  ASSERT_EQ(parse({"--config", path}), std::nullopt) << err.str();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_NE(err.str().find("kept aside as " + path + ".corrupt-"), std::string::npos) << err.str();
+  // The next start with the same command line is not refused.
+  settings = Settings();
+  EXPECT_EQ(parse({"--config", path}), std::nullopt) << err.str();
+}
+
+TEST_F(CommandLineTest, AWrongEnvironmentValueIsIgnoredWithAWarning) {
+  std::string path = dir + "/settings.json";
+  write(path, R"({"frameRate": 30})");
+  for (const char* bad : {"0", "12abc", "fast", "241"}) {
+    ::setenv("QUORVIA_FRAMERATE", bad, 1);
+    settings = Settings();
+    ASSERT_EQ(parse({"--config", path}), std::nullopt) << bad << ": " << err.str();
+    EXPECT_EQ(settings.frameRate, 30) << bad;
+    EXPECT_NE(err.str().find("quorvia: warning: QUORVIA_FRAMERATE: "), std::string::npos)
+        << bad << ": " << err.str();
+  }
+}
+
 }  // namespace

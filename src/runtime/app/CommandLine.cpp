@@ -182,7 +182,10 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args, Sett
   }
 
   std::string error;
-  if (!settings.load(configPath, &error)) return refuse(error);
+  std::vector<std::string> warnings;
+  bool loaded = settings.load(configPath, &warnings, &error);
+  for (const auto& w : warnings) err << "quorvia: warning: " << w << "\n";
+  if (!loaded) return refuse(error);
   for (const auto& s : sets) {
     auto eq = s.find('=');
     if (!settings.set(s.substr(0, eq), s.substr(eq + 1), &error)) return refuse(error);

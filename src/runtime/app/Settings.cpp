@@ -1,12 +1,16 @@
 #include "runtime/app/Settings.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "runtime/io/Files.h"
 
 namespace rt {
 
@@ -133,52 +137,97 @@ bool Settings::set(const std::string& name, const std::string& value, std::strin
   return true;
 }
 
-bool Settings::applyJson(const std::string& text, std::string* error) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    if (error) *error = "settings file is not a JSON object";
+bool Settings::applyJson(const std::string& text, const std::string& source,
+                         std::vector<std::string>* warnings) {
+  auto warn = [&](const std::string& line) {
+    if (warnings) warnings->push_back(source + ": " + line);
+  };
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ...",
+    // also "[json.exception.out_of_range.406] number overflow parsing ..."
+    std::string what = e.what();
+    auto close = what.find("] ");
+    warn((close == std::string::npos ? what : what.substr(close + 2)) +
+         "; every setting keeps its default");
     return false;
   }
-  for (const auto& f : kFields) {
-    auto it = doc.find(f.name);
-    if (it == doc.end()) continue;
-    if (f.text && it->is_string()) this->*f.text = it->get<std::string>();
-    if (f.integer && it->is_number()) this->*f.integer = it->get<int>();
-    if (f.real && it->is_number()) this->*f.real = it->get<double>();
+  if (!doc.is_object()) {
+    warn(std::string("not a JSON object but ") + doc.type_name() +
+         "; every setting keeps its default");
+    return false;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const Field* f = findField(it.key());
+    if (!f) {
+      warn("unknown setting \"" + it.key() + "\" ignored");
+      continue;
+    }
+    std::string value;
+    std::string error;
+    if (f->text ? it->is_string() : it->is_number()) {
+      value = f->text ? it->get<std::string>() : it->dump();
+      if (set(f->name, value, &error)) continue;
+    } else {
+      error = std::string("setting ") + f->name + ": wants " + (f->text ? "text" : "a number") +
+              ", got " + it->dump();
+    }
+    warn(error + "; the default holds");
   }
   return true;
 }
 
-bool Settings::load(const std::string& explicitPath, std::string* error) {
+bool Settings::load(const std::string& explicitPath, std::vector<std::string>* warnings,
+                    std::string* error) {
   std::string path = explicitPath;
-  if (path.empty()) path = env("QUORVIA_CONFIG");
+  bool fromEnvironment = false;
+  if (path.empty()) {
+    path = env("QUORVIA_CONFIG");
+    fromEnvironment = !path.empty();
+  }
   bool named = !path.empty();
   if (!named) path = defaultConfigRoot() + "/quorvia/settings.json";
   std::error_code ec;
+  const std::string what = fromEnvironment ? "QUORVIA_CONFIG names " : "settings file ";
   if (named && std::filesystem::is_directory(path, ec)) {
-    if (error) *error = "settings file " + path + " is a folder";
+    if (error) *error = what + path + ", a folder, not a settings file";
+    return false;
+  }
+  if (named && !std::filesystem::exists(path, ec)) {
+    if (error) *error = what + path + ", which does not exist";
     return false;
   }
   std::ifstream in(path);
   if (in) {
     std::stringstream ss;
     ss << in.rdbuf();
-    if (!applyJson(ss.str(), error)) {
-      if (error) *error = path + ": " + *error;
-      return false;
-    }
     configPath = path;
+    if (!applyJson(ss.str(), path, warnings)) {
+      std::string why;
+      // The default file is moved out of the way; a file named by the command
+      // line or the environment stays where it was named (the next start
+      // would refuse a missing one), a copy is kept aside.
+      auto aside = Files::moveAside(path, &why, named);
+      if (warnings) {
+        warnings->push_back(aside ? path + ": kept aside as " + *aside
+                                  : path + ": cannot be kept aside: " + why);
+      }
+    }
   } else if (named) {
-    if (error) *error = "cannot read settings file " + path;
+    if (error) *error = "cannot read settings file " + path + ": " + std::strerror(errno);
     return false;
   }
 
   for (const auto& f : kFields) {
-    std::string v = env(("QUORVIA_" + upper(f.name)).c_str());
-    if (!v.empty() && !set(f.name, v, error)) return false;
+    std::string name = "QUORVIA_" + upper(f.name);
+    std::string v = env(name.c_str());
+    std::string why;
+    if (!v.empty() && !set(f.name, v, &why) && warnings) {
+      warnings->push_back(name + ": " + why + "; ignored");
+    }
   }
-  if (frameRate <= 0) frameRate = 24;
-  if (windowScale <= 0) windowScale = 1;
   return true;
 }
 

@@ -49,10 +49,16 @@ struct Settings {
   // Reads the settings file and then the environment. `explicitPath` is the
   // file named on the command line; empty: $QUORVIA_CONFIG, else the default
   // path. A named file that is missing or is a folder is an error; the default
-  // path may be missing (the defaults hold).
-  bool load(const std::string& explicitPath, std::string* error);
-  // Applies one JSON document of settings; false with `error` set when it is malformed.
-  bool applyJson(const std::string& text, std::string* error);
+  // path may be missing (the defaults hold). Nothing in the file or the
+  // environment stops the start: a file that is not a JSON object is kept
+  // aside (the default file moved, a named one copied) and leaves every default, a value of the
+  // wrong type or out of range leaves that one default; each adds a line to `warnings`.
+  bool load(const std::string& explicitPath, std::vector<std::string>* warnings,
+            std::string* error);
+  // Applies one JSON document of settings read from `source`. False when it
+  // is not a JSON object (nothing applied); every value refused adds a warning.
+  bool applyJson(const std::string& text, const std::string& source,
+                 std::vector<std::string>* warnings);
   // Applies one named setting given as text: a number must be the whole text
   // and within the setting's range. False with `error` set, the setting unchanged.
   bool set(const std::string& name, const std::string& value, std::string* error);

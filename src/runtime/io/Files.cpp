@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -41,6 +43,34 @@ bool Files::exists(const std::string& relative) const {
   auto p = resolve(relative);
   std::error_code ec;
   return p && fs::exists(*p, ec);
+}
+
+std::optional<std::string> Files::moveAside(const std::string& path, std::string* error,
+                                            bool copy) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string base = path + ".corrupt-" + stamp;
+  std::string target = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) {
+    target = base + "-" + std::to_string(n);
+  }
+  if (copy) {
+    fs::copy_file(path, target, ec);
+    if (ec) {
+      if (error) *error = "copy " + path + " to " + target + ": " + ec.message();
+      return std::nullopt;
+    }
+    return target;
+  }
+  if (::rename(path.c_str(), target.c_str()) != 0) {
+    if (error) *error = "rename " + path + " to " + target + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return target;
 }
 
 std::optional<std::vector<uint8_t>> Files::readAbsolute(const std::string& path) {

@@ -55,6 +55,12 @@ class Files {
   static bool writeAbsolute(const std::string& path, const uint8_t* data, size_t size,
                             std::string* error, unsigned mode = 0644);
   static std::optional<std::vector<uint8_t>> readAbsolute(const std::string& path);
+  // Moves a broken file out of the way, beside itself: its name plus
+  // ".corrupt-" and the local time (YYYYMMDD-HHMMSS, a counter when that name
+  // is taken). With `copy` the file stays and a copy goes aside. The new path
+  // on success; nullopt with the system's reason.
+  static std::optional<std::string> moveAside(const std::string& path, std::string* error,
+                                              bool copy = false);
 
  private:
   std::string root_;
