@@ -28,6 +28,8 @@ std::string CommandLine::usage() {
          "                       service (default http://HOST:PORT; needed for a HOST that\n"
          "                       is not loopback)\n"
          "  --data DIR           data folder (default ./quorvia-service-data)\n"
+         "  --tls-cert FILE      serve HTTPS with this certificate (PEM, chain after it)\n"
+         "  --tls-key FILE       ... and this private key (PEM)\n"
          "  --fixture PATH       accounts and lessons from a JSON fixture instead of demo data\n"
          "  --accounts           print the accounts (name<TAB>password, guest last) and exit\n"
          "  --guest-user NAME    guest account name (default guest)\n"
@@ -40,6 +42,7 @@ std::string CommandLine::usage() {
          "  --control            /control endpoints also off the loopback address\n"
          "  --no-control         no /control endpoints (default when --host is not loopback)\n"
          "  --no-prewarm         draw pictures only when first asked for\n"
+         "  --no-throttle        no limit on failed sign-ins and registrations (for tests)\n"
          "  --quiet              no request log on standard error\n";
 }
 
@@ -70,6 +73,9 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
       controlAsked = true;
     } else if (a == "--no-prewarm") {
       options.prewarm = false;
+    } else if (a == "--no-throttle") {
+      options.signInThrottle.attempts = 0;
+      options.registrationThrottle.attempts = 0;
     } else if (a == "--quiet") {
       options.logRequests = false;
     } else if (a == "--port") {
@@ -87,6 +93,10 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
     } else if (a == "--public-url") {
       if (!value(options.publicUrl)) return false;
       if (!normalizePublicUrl(options.publicUrl, error)) return false;
+    } else if (a == "--tls-cert") {
+      if (!value(options.tlsCert)) return false;
+    } else if (a == "--tls-key") {
+      if (!value(options.tlsKey)) return false;
     } else if (a == "--data") {
       if (!value(v)) return false;
       options.dataDir = v;
@@ -117,6 +127,10 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
   // from other machines, unless asked for.
   const bool loopback = isLoopbackHost(options.host);
   if (!loopback && !controlAsked) options.control = false;
+  if (options.tlsCert.empty() != options.tlsKey.empty()) {
+    error = "--tls-cert and --tls-key go together";
+    return false;
+  }
   if (!loopback && options.publicUrl.empty()) {
     error = "--host " + options.host +
             " needs --public-url: the address clients reach the service at, for the addresses "

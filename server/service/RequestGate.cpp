@@ -5,6 +5,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -53,7 +55,10 @@ std::string answer(int status, const char* reason, const std::string& text) {
 }
 
 // What the gate reads from a request head. `forward` is the head as the handlers get it:
-// one request per connection, nothing left for the gate to answer.
+// one request per connection, nothing left for the gate to answer, the client's address in
+// `Quorvia-Client`, and a `Range` as `Quorvia-Range`, which the handlers answer themselves
+// (the HTTP library's own range handling knows no If-Range). Headers of those names from
+// the client are dropped.
 struct Head {
   size_t bodyLength = 0;
   bool expectContinue = false;
@@ -63,7 +68,7 @@ struct Head {
   std::string text;
 };
 
-Head parseHead(std::string_view head, const GateLimits& limits) {
+Head parseHead(std::string_view head, const GateLimits& limits, const std::string& client) {
   Head h;
   auto refuse = [&h](int status, const char* reason, std::string text) {
     h.status = status;
@@ -108,7 +113,13 @@ Head parseHead(std::string_view head, const GateLimits& limits) {
       h.expectContinue = true;
       continue;
     } else if (equalsNoCase(name, "Connection") || equalsNoCase(name, "Keep-Alive") ||
-               equalsNoCase(name, "Proxy-Connection")) {
+               equalsNoCase(name, "Proxy-Connection") || equalsNoCase(name, "Quorvia-Client") ||
+               equalsNoCase(name, "Quorvia-Range")) {
+      continue;
+    } else if (equalsNoCase(name, "Range")) {
+      h.forward += "Quorvia-Range: ";
+      h.forward.append(value);
+      h.forward += "\r\n";
       continue;
     }
     h.forward.append(line);
@@ -117,8 +128,23 @@ Head parseHead(std::string_view head, const GateLimits& limits) {
   if (h.bodyLength > limits.maxBody)
     return refuse(413, "Payload Too Large",
                   "request body too large: at most " + std::to_string(limits.maxBody) + " bytes\n");
-  h.forward += "Connection: close\r\n\r\n";
+  h.forward += "Quorvia-Client: " + client + "\r\nConnection: close\r\n\r\n";
   return h;
+}
+
+std::string addressText(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (peer.ss_family == AF_INET6) {
+    const auto& a6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    if (IN6_IS_ADDR_V4MAPPED(&a6.sin6_addr)) {
+      ::inet_ntop(AF_INET, &a6.sin6_addr.s6_addr[12], text, sizeof text);
+    } else {
+      ::inet_ntop(AF_INET6, &a6.sin6_addr, text, sizeof text);
+    }
+  } else if (peer.ss_family == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+  }
+  return text[0] ? text : "unknown";
 }
 
 }  // namespace
@@ -128,7 +154,11 @@ struct RequestGate::Impl {
 
   struct Conn {
     int client = -1;
+    SSL* tls = nullptr;          // with TLS: the client's session
+    bool tlsWantsRead = false;   // the last TLS call waits for the client to send
+    bool tlsWantsWrite = false;  // ... or to take what is sent
     int backend = -1;
+    std::string address;  // the client's, as text
     Phase phase = Phase::Reading;
     Clock::time_point opened;
     std::optional<Clock::time_point> firstByte;
@@ -146,6 +176,7 @@ struct RequestGate::Impl {
   };
 
   GateLimits limits;
+  SSL_CTX* tlsContext = nullptr;
   int listenFd = -1;
   int wakeFd = -1;
   int backendPort = 0;
@@ -157,10 +188,63 @@ struct RequestGate::Impl {
   size_t buffered = 0;  // request bytes held for clients still reading
 
   explicit Impl(GateLimits l) : limits(l) {}
+  ~Impl() {
+    if (tlsContext) SSL_CTX_free(tlsContext);
+  }
+
+  // The client side, plain or through TLS, as recv()/send() would answer: bytes, 0 for the
+  // end, -1 with errno EAGAIN when it has to wait (for what, then in tlsWants...).
+  ssize_t receive(Conn& c, char* buf, size_t n) {
+    if (!c.tls) return ::recv(c.client, buf, n, 0);
+    c.tlsWantsRead = c.tlsWantsWrite = false;
+    const int got = SSL_read(c.tls, buf, static_cast<int>(std::min<size_t>(n, INT32_MAX)));
+    if (got > 0) return got;
+    return tlsFailure(c, got);
+  }
+
+  ssize_t transmit(Conn& c, const char* data, size_t n) {
+    if (!c.tls) return ::send(c.client, data, n, MSG_NOSIGNAL);
+    c.tlsWantsRead = c.tlsWantsWrite = false;
+    const int put = SSL_write(c.tls, data, static_cast<int>(std::min<size_t>(n, INT32_MAX)));
+    if (put > 0) return put;
+    return tlsFailure(c, put);
+  }
+
+  ssize_t tlsFailure(Conn& c, int result) {
+    switch (SSL_get_error(c.tls, result)) {
+      case SSL_ERROR_WANT_READ:
+        c.tlsWantsRead = true;
+        errno = EAGAIN;
+        return -1;
+      case SSL_ERROR_WANT_WRITE:
+        c.tlsWantsWrite = true;
+        errno = EAGAIN;
+        return -1;
+      case SSL_ERROR_ZERO_RETURN:
+        return 0;
+      default:
+        // A failed handshake (a plain HTTP client, an unknown CA) or a broken session.
+        ERR_clear_error();
+        errno = ECONNRESET;
+        return -1;
+    }
+  }
+
+  // What to poll the client for, besides what the phase wants.
+  short tlsEvents(const Conn& c) const {
+    if (!c.tls) return 0;
+    return static_cast<short>((c.tlsWantsRead ? POLLIN : 0) | (c.tlsWantsWrite ? POLLOUT : 0));
+  }
 
   void closeConn(Conn& c) {
     buffered -= c.in.size();
     std::string().swap(c.in);
+    if (c.tls) {
+      SSL_shutdown(c.tls);  // one try at a close notice; the socket goes anyway
+      SSL_free(c.tls);
+      c.tls = nullptr;
+      ERR_clear_error();
+    }
     if (c.client >= 0) ::close(c.client);
     if (c.backend >= 0) ::close(c.backend);
     c.client = c.backend = -1;
@@ -180,12 +264,26 @@ struct RequestGate::Impl {
 
   void acceptAll() {
     while (conns.size() < limits.maxConnections) {
-      int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      sockaddr_storage peer{};
+      socklen_t peerLength = sizeof peer;
+      int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                         SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       int one = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       Conn c;
       c.client = fd;
+      c.address = addressText(peer);
+      if (tlsContext) {
+        c.tls = SSL_new(tlsContext);
+        if (!c.tls || SSL_set_fd(c.tls, fd) != 1) {
+          if (c.tls) SSL_free(c.tls);
+          ERR_clear_error();
+          ::close(fd);
+          continue;
+        }
+        SSL_set_accept_state(c.tls);
+      }
       c.opened = Clock::now();
       conns.push_back(std::move(c));
     }
@@ -194,7 +292,7 @@ struct RequestGate::Impl {
   void readRequest(Conn& c) {
     char buf[16 * 1024];
     for (;;) {
-      ssize_t n = ::recv(c.client, buf, sizeof buf, 0);
+      ssize_t n = receive(c, buf, sizeof buf);
       if (n == 0) return closeConn(c);
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
@@ -216,11 +314,11 @@ struct RequestGate::Impl {
         if (at > limits.maxHead)
           return refuse(c, 431, "Request Header Fields Too Large", "request head too large\n");
         c.headEnd = at + 4;
-        c.head = parseHead(std::string_view(c.in).substr(0, c.headEnd), limits);
+        c.head = parseHead(std::string_view(c.in).substr(0, c.headEnd), limits, c.address);
         if (c.head.status != 0) return refuse(c, c.head.status, c.head.reason, c.head.text);
         if (c.head.expectContinue && c.in.size() < c.headEnd + c.head.bodyLength) {
           static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-          ::send(c.client, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+          transmit(c, kContinue, sizeof kContinue - 1);
         }
       }
       if (c.in.size() >= c.headEnd + c.head.bodyLength) {
@@ -305,8 +403,8 @@ struct RequestGate::Impl {
   // Writes what waits for the client; true when all of it went out.
   bool flushClient(Conn& c) {
     while (c.sentToClient < c.toClient.size()) {
-      ssize_t n = ::send(c.client, c.toClient.data() + c.sentToClient,
-                         c.toClient.size() - c.sentToClient, MSG_NOSIGNAL);
+      ssize_t n =
+          transmit(c, c.toClient.data() + c.sentToClient, c.toClient.size() - c.sentToClient);
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
         closeConn(c);
@@ -338,7 +436,7 @@ struct RequestGate::Impl {
       for (Conn& c : conns) {
         switch (c.phase) {
           case Phase::Reading:
-            fds.push_back({c.client, POLLIN, 0});
+            fds.push_back({c.client, static_cast<short>(POLLIN | tlsEvents(c)), 0});
             owners.emplace_back(&c, false);
             wake = std::min(wake, deadlineOf(c));
             break;
@@ -348,7 +446,9 @@ struct RequestGate::Impl {
             break;
           case Phase::Forwarding: {
             bool pending = c.sentToClient < c.toClient.size();
-            fds.push_back({c.client, static_cast<short>(pending ? POLLOUT : 0), 0});
+            fds.push_back(
+                {c.client,
+                 static_cast<short>(pending ? (c.tls ? tlsEvents(c) | POLLOUT : POLLOUT) : 0), 0});
             owners.emplace_back(&c, false);
             short want = 0;
             if (!c.backendConnected || c.sentToBackend < c.toBackend.size()) want |= POLLOUT;
@@ -361,7 +461,8 @@ struct RequestGate::Impl {
             // The rest of what the client sends is read and dropped: closing with unread
             // bytes would reset the connection before the client reads its answer.
             fds.push_back(
-                {c.client, static_cast<short>(c.answered ? POLLIN : POLLIN | POLLOUT), 0});
+                {c.client,
+                 static_cast<short>((c.answered ? POLLIN : POLLIN | POLLOUT) | tlsEvents(c)), 0});
             owners.emplace_back(&c, false);
             wake = std::min(wake, deadlineOf(c));
             break;
@@ -405,7 +506,7 @@ struct RequestGate::Impl {
           case Phase::Forwarding:
             if (ev & (POLLERR | POLLNVAL))
               closeConn(*c);
-            else if (ev & POLLOUT)
+            else if (ev & (POLLOUT | POLLIN))
               flushClient(*c);
             else if (ev & POLLHUP)
               closeConn(*c);
@@ -482,6 +583,38 @@ int RequestGate::listen(const std::string& host, int port, std::string& error) {
                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   impl_->listenFd = fd;
   return boundPort;
+}
+
+bool RequestGate::useTls(const std::string& certFile, const std::string& keyFile,
+                         std::string& error) {
+  Impl& s = *impl_;
+  auto failed = [&error](const std::string& what) {
+    char reason[256] = "";
+    ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
+    ERR_clear_error();
+    error = what + (reason[0] ? std::string(": ") + reason : std::string());
+    return false;
+  };
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx) return failed("cannot start TLS");
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
+  if (SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) != 1) {
+    SSL_CTX_free(ctx);
+    return failed("cannot read the TLS certificate " + certFile);
+  }
+  if (SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(ctx);
+    return failed("cannot read the TLS key " + keyFile);
+  }
+  if (SSL_CTX_check_private_key(ctx) != 1) {
+    SSL_CTX_free(ctx);
+    return failed("the TLS key " + keyFile + " does not belong to the certificate " + certFile);
+  }
+  if (s.tlsContext) SSL_CTX_free(s.tlsContext);
+  s.tlsContext = ctx;
+  return true;
 }
 
 bool RequestGate::start(int backendPort, std::string& error) {

@@ -30,6 +30,9 @@ class RequestGate {
 
   // Listens on host:port (port 0: any free port). Returns the port, or -1 with `error` set.
   int listen(const std::string& host, int port, std::string& error);
+  // Clients speak TLS with this certificate (PEM, the chain after it) and private key (PEM).
+  // Before start(); false and `error` when they cannot be read or do not belong together.
+  bool useTls(const std::string& certFile, const std::string& keyFile, std::string& error);
   // Serves on a thread of its own, handing whole requests to 127.0.0.1:backendPort.
   bool start(int backendPort, std::string& error);
   void stop();

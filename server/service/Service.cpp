@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "service/AttemptThrottle.h"
 #include "service/ContentStore.h"
 #include "service/DemoData.h"
 #include "service/FeedBuilder.h"
@@ -143,6 +144,56 @@ void addFormVariables(std::string_view body, httplib::Params& params) {
   }
 }
 
+// What a request's Range asks of a file of `size` bytes: one range of bytes="first-last",
+// "first-" or "-suffix". Several ranges, another unit or a malformed text get the whole file.
+enum class RangeAsk { Whole, Part, Unsatisfiable };
+
+bool readNumber(std::string_view s, size_t& out) {
+  if (s.empty() || s.size() > 18) return false;
+  size_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<size_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+RangeAsk readRange(std::string_view text, size_t size, size_t& first, size_t& last) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.substr(0, 6) != "bytes=" || text.find(',') != std::string_view::npos)
+    return RangeAsk::Whole;
+  text.remove_prefix(6);
+  const size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return RangeAsk::Whole;
+  const std::string_view from = text.substr(0, dash);
+  const std::string_view to = text.substr(dash + 1);
+  if (from.empty()) {
+    size_t suffix = 0;
+    if (!readNumber(to, suffix)) return RangeAsk::Whole;
+    if (suffix == 0 || size == 0) return RangeAsk::Unsatisfiable;
+    first = size - std::min(suffix, size);
+    last = size - 1;
+    return RangeAsk::Part;
+  }
+  size_t a = 0, b = 0;
+  if (!readNumber(from, a)) return RangeAsk::Whole;
+  if (!to.empty() && (!readNumber(to, b) || b < a)) return RangeAsk::Whole;
+  if (a >= size) return RangeAsk::Unsatisfiable;
+  first = a;
+  last = to.empty() ? size - 1 : std::min(b, size - 1);
+  return RangeAsk::Part;
+}
+
+std::string httpDate(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
 // The handlers' server. Its listening socket takes a long queue of connections from the
 // gate, which hands on many whole requests at once.
 class HandlerServer : public httplib::Server {
@@ -193,6 +244,11 @@ struct Service::Impl {
   std::unique_ptr<RecordStore> records;
   FileTokens tokens;
   std::string publicUrl;  // set by start()
+  // Validators of the files for Range requests: one Last-Modified for all (when the data
+  // was made), an ETag from each file's bytes, computed once.
+  std::string lastModified;
+  std::mutex etagMutex;
+  std::map<std::string, std::string> etags;  // by the file's identity
   FaultPlan faults;
 
   std::mutex registrationMutex;
@@ -202,6 +258,8 @@ struct Service::Impl {
   // registrations never take the turns of sign-ins.
   std::counting_semaphore<2> registrationHashes{2};
   std::counting_semaphore<2> signInHashes{2};
+  AttemptThrottle signInThrottle;        // failed sign-ins of an account from an address
+  AttemptThrottle registrationThrottle;  // registrations from an address
 
   mutable std::mutex settingsMutex;
   std::string updateVersion;
@@ -220,6 +278,8 @@ struct Service::Impl {
   explicit Impl(ServiceOptions o)
       : opts(std::move(o)),
         clock(opts.now),
+        signInThrottle(opts.signInThrottle),
+        registrationThrottle(opts.registrationThrottle),
         updateVersion(opts.updateVersion),
         updateUrl(opts.updateUrl),
         gate(opts.gate) {}
@@ -296,6 +356,7 @@ struct Service::Impl {
         registered[r["telphone"].get<std::string>()] = r["passwordHash"].get<std::string>();
       }
     }
+    lastModified = httpDate(parseDateText(m.created).value_or(clock.now()));
     {
       std::unique_lock<std::shared_mutex> lock(modelMutex);
       model = std::move(m);
@@ -318,6 +379,20 @@ struct Service::Impl {
 
   // ---- handlers ----
 
+  using Clock = AttemptThrottle::Clock;
+
+  // The client's address as the gate saw it.
+  static std::string clientOf(const httplib::Request& req) {
+    std::string address = req.get_header_value("Quorvia-Client");
+    return address.empty() ? req.remote_addr : address;
+  }
+
+  static void tooManyAttempts(httplib::Response& res, long long seconds) {
+    res.status = 429;
+    res.set_header("Retry-After", std::to_string(seconds));
+    res.set_content("尝试次数过多，请稍后再试", kText);
+  }
+
   void signIn(const httplib::Request& req, httplib::Response& res) {
     auto refuse = [&res] { res.set_content("-1", kText); };
     if (!req.has_param("obj")) return refuse();
@@ -327,6 +402,15 @@ struct Service::Impl {
       std::fprintf(stderr, "quorvia-service: sign-in refused: %s\n", why.c_str());
       return refuse();
     }
+    // Guessing is limited per account and address: a cooling-down pair is refused before its
+    // password is looked at.
+    const std::string throttleKey = clientOf(req) + "\n" + request->name;
+    if (const long long left = signInThrottle.coolDownLeft(throttleKey, Clock::now()))
+      return tooManyAttempts(res, left);
+    auto refuseCounted = [&] {
+      signInThrottle.count(throttleKey, Clock::now());
+      refuse();
+    };
     std::vector<FeedEntry> entries;
     std::vector<TeacherInfo> teachers;
     std::string tokenName = request->name;
@@ -354,15 +438,16 @@ struct Service::Impl {
         auto it = registered.find(request->name);
         if (it != registered.end()) hash = it->second;
       }
-      if (hash.empty()) return refuse();
+      if (hash.empty()) return refuseCounted();
       signInHashes.acquire();
       const bool matches = Registration::verifyPassword(hash, request->password);
       signInHashes.release();
-      if (!matches) return refuse();
+      if (!matches) return refuseCounted();
       AccountInfo empty;
       empty.name = request->name;
       entries = FeedBuilder::plan(empty, *request, clock.now());
     }
+    signInThrottle.clear(throttleKey);
     auto tokenFor = [this, &tokenName](const std::string& path) {
       return tokens.token(tokenName, path);
     };
@@ -418,6 +503,11 @@ struct Service::Impl {
       res.set_content("-5", kText);
       return;
     }
+    // Registrations are limited per address: every well-formed one counts (each makes an
+    // account or tells whether a phone number has one).
+    const std::string address = clientOf(req);
+    if (const long long left = registrationThrottle.coolDownLeft(address, Clock::now()))
+      return tooManyAttempts(res, left);
     {
       std::lock_guard<std::mutex> lock(settingsMutex);
       if (!forcedRegistrationAnswer.empty()) {
@@ -436,6 +526,7 @@ struct Service::Impl {
       res.set_content("-5", kText);
       return;
     }
+    registrationThrottle.count(address, Clock::now());
     {
       std::lock_guard<std::mutex> lock(registrationMutex);
       bool taken = registered.count(form.telphone) > 0 || registering.count(form.telphone) > 0 ||
@@ -507,13 +598,17 @@ struct Service::Impl {
           break;
       }
     }
+    std::string identity;  // what the bytes are made from
     if (deck && target->page < deck->pages()) {
       bytes = content->page(*deck, target->page);
+      identity = "page\n" + target->tokenPath() + "\n" + deck->title + "\n" + deck->theme;
     } else if (recording) {
       bytes = content->recording(*recording);
       type = "audio/mpeg";
+      identity = "recording\n" + target->tokenPath() + "\n" + recording->kind;
     } else if (teacher) {
       bytes = content->portrait(*teacher);
+      identity = "portrait\n" + std::to_string(teacher->id) + "\n" + teacher->name;
     } else {
       res.status = 404;
       res.set_content("no such file", kText);
@@ -538,11 +633,31 @@ struct Service::Impl {
     }
     if (req.has_param("cutAt")) f.cutAt = toLong(req.get_param_value("cutAt"), -1);
     if (req.has_param("rate")) f.rateKBps = toInt(req.get_param_value("rate"), 0);
-    send(res, bytes, type, f);
+    send(req, res, bytes, type, etagOf(identity, bytes), f);
   }
 
-  void send(httplib::Response& res, const ContentStore::Bytes& bytes, const char* type,
-            const Faults& f) {
+  std::string etagOf(const std::string& identity, const ContentStore::Bytes& bytes) {
+    const std::string key = identity + "\n" + std::to_string(bytes->size());
+    {
+      std::lock_guard<std::mutex> lock(etagMutex);
+      auto it = etags.find(key);
+      if (it != etags.end()) return it->second;
+    }
+    unsigned char hash[12];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes->data()),
+                       bytes->size(), nullptr, 0);
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    std::string etag = "\"" + std::string(hex) + "\"";
+    std::lock_guard<std::mutex> lock(etagMutex);
+    etags.emplace(key, etag);
+    return etag;
+  }
+
+  // The file, or the part a Range asks for: 206 with Content-Range, the whole file when an
+  // If-Range names another version (ETag, or the Last-Modified date), 416 past the end.
+  void send(const httplib::Request& req, httplib::Response& res, const ContentStore::Bytes& bytes,
+            const char* type, const std::string& etag, const Faults& f) {
     if (f.notFound) {
       res.status = 404;
       res.set_content("no such file", kText);
@@ -554,6 +669,36 @@ struct Service::Impl {
       return;
     }
     const size_t size = bytes->size();
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", lastModified);
+    size_t first = 0, last = size == 0 ? 0 : size - 1;
+    bool part = false;
+    if (req.has_header("Quorvia-Range")) {
+      const std::string ifRange = req.get_header_value("If-Range");
+      const bool current = ifRange.empty() || ifRange == etag || ifRange == lastModified;
+      if (current) {
+        switch (readRange(req.get_header_value("Quorvia-Range"), size, first, last)) {
+          case RangeAsk::Whole:
+            break;
+          case RangeAsk::Part:
+            part = true;
+            break;
+          case RangeAsk::Unsatisfiable:
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            res.set_content("the range lies beyond the end of the file", kText);
+            return;
+        }
+      }
+    }
+    if (part) {
+      res.status = 206;
+      res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                          std::to_string(last) + "/" + std::to_string(size));
+    }
+    const size_t begin = part ? first : 0;
+    const size_t end = part ? last + 1 : size;  // one past the last byte sent
     int rate = opts.throttleKBps;
     if (f.slow) rate = f.rateKBps > 0 ? f.rateKBps : (rate > 0 ? rate : Faults::kSlowDefault);
     size_t cutAt = size;
@@ -566,27 +711,29 @@ struct Service::Impl {
         rate > 0 ? std::max<size_t>(256, static_cast<size_t>(rate) * 1024 / 20) : 64 * 1024;
     const auto delay = std::chrono::milliseconds(
         rate > 0 ? static_cast<long>(step * 1000 / (static_cast<size_t>(rate) * 1024)) : 0);
-    auto writePiece = [this, bytes, size, cutAt, step, delay](size_t offset, size_t room,
-                                                              httplib::DataSink& sink) {
-      if (stopping || offset >= cutAt) return false;
-      const size_t n = std::min({room, step, cutAt - offset, size - offset});
+    // Offsets are the answer's; the cut stays at its place in the file.
+    auto writePiece = [this, bytes, begin, end, cutAt, step, delay](size_t offset, size_t room,
+                                                                    httplib::DataSink& sink) {
+      const size_t at = begin + offset;
+      if (stopping || at >= cutAt || at >= end) return false;
+      const size_t n = std::min({room, step, cutAt - at, end - at});
       if (delay.count() > 0 && !pause(delay)) return false;
-      return sink.write(bytes->data() + offset, n);
+      return sink.write(bytes->data() + at, n);
     };
+    const size_t length = end - begin;
     if (f.noLength) {
-      res.set_chunked_content_provider(type,
-                                       [writePiece, size](size_t offset, httplib::DataSink& sink) {
-                                         if (offset >= size) {
-                                           sink.done();
-                                           return true;
-                                         }
-                                         if (!writePiece(offset, size - offset, sink)) return false;
-                                         return true;
-                                       });
+      res.set_chunked_content_provider(
+          type, [writePiece, length](size_t offset, httplib::DataSink& sink) {
+            if (offset >= length) {
+              sink.done();
+              return true;
+            }
+            return writePiece(offset, length - offset, sink);
+          });
     } else {
-      res.set_content_provider(size, type,
-                               [writePiece](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 return writePiece(offset, length, sink);
+      res.set_content_provider(length, type,
+                               [writePiece](size_t offset, size_t room, httplib::DataSink& sink) {
+                                 return writePiece(offset, room, sink);
                                });
     }
   }
@@ -808,6 +955,14 @@ bool Service::start(std::string& error) {
             ": the addresses the service hands out must name it as its clients reach it";
     return false;
   }
+  const bool tls = !s.opts.tlsCert.empty() || !s.opts.tlsKey.empty();
+  if (tls) {
+    if (s.opts.tlsCert.empty() || s.opts.tlsKey.empty()) {
+      error = "TLS needs both a certificate and a key";
+      return false;
+    }
+    if (!s.gate.useTls(s.opts.tlsCert, s.opts.tlsKey, error)) return false;
+  }
   s.boundPort = s.gate.listen(s.opts.host, s.opts.port, error);
   if (s.boundPort <= 0) {
     s.boundPort = -1;
@@ -818,7 +973,7 @@ bool Service::start(std::string& error) {
   if (s.publicUrl.empty()) {
     const std::string host =
         s.opts.host.find(':') != std::string::npos ? "[" + s.opts.host + "]" : s.opts.host;
-    s.publicUrl = "http://" + host + ":" + std::to_string(s.boundPort);
+    s.publicUrl = (tls ? "https://" : "http://") + host + ":" + std::to_string(s.boundPort);
   }
   s.stopping = false;
   s.listenThread = std::thread([&s] { s.server.listen_after_bind(); });

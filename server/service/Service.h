@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "service/AttemptThrottle.h"
 #include "service/DateText.h"
 #include "service/FaultPlan.h"
 #include "service/Model.h"
@@ -22,6 +23,9 @@ struct ServiceOptions {
   // What the addresses in answers start with ("https://lessons.example.org"); empty: the
   // address listened on, which only a loopback `host` may leave to the service.
   std::string publicUrl;
+  // Both set: clients speak HTTPS, with this certificate (PEM, its chain after it) and key.
+  std::string tlsCert;
+  std::string tlsKey;
   std::filesystem::path dataDir = "quorvia-service-data";
   std::filesystem::path fixture;  // empty: the data folder's own (demo) data
   std::string guestUser = "guest";
@@ -38,6 +42,9 @@ struct ServiceOptions {
   size_t pwhashMemLimit = 0;
   int renderThreads = 0;  // 0: one per core, at most 8
   GateLimits gate;        // how long and how large a request may be, how many at once
+  // Failed sign-ins of one account from one address, and registrations from one address.
+  ThrottleLimits signInThrottle;
+  ThrottleLimits registrationThrottle;
 };
 
 // Whether `host` is a loopback address (127.x.x.x, ::1, localhost).

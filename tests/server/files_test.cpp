@@ -32,17 +32,22 @@ struct Transfer {
   bool chunked = false;
   std::string body;  // what arrived, also from a transfer that broke off
   int pieces = 0;    // how many times bytes arrived
+  std::string contentRange, etag, lastModified;
 };
 
-Transfer fetch(const ServiceHarness& h, const std::string& path) {
+Transfer fetch(const ServiceHarness& h, const std::string& path,
+               const httplib::Headers& headers = {}) {
   Transfer t;
   auto client = h.client();
   auto res = client->Get(
-      path.c_str(),
+      path.c_str(), headers,
       [&](const httplib::Response& r) {
         t.status = r.status;
         t.hasLength = r.has_header("Content-Length");
         t.chunked = r.get_header_value("Transfer-Encoding") == "chunked";
+        t.contentRange = r.get_header_value("Content-Range");
+        t.etag = r.get_header_value("ETag");
+        t.lastModified = r.get_header_value("Last-Modified");
         return true;
       },
       [&](const char* data, size_t n) {
@@ -137,6 +142,62 @@ TEST_F(FilesTest, FixtureFaultsShowInTheFeedAddresses) {
   Transfer broken = fetch(harness, paths[3]);
   EXPECT_FALSE(broken.completed);
   EXPECT_EQ(broken.body.size(), 6000u);
+}
+
+TEST_F(FilesTest, RangesAnswerWithTheirPartUnlessIfRangeNamesAnotherVersion) {
+  ASSERT_FALSE(whole.etag.empty());
+  ASSERT_FALSE(whole.lastModified.empty());
+  struct Case {
+    std::string range;
+    std::string ifRange;
+    int status;
+    size_t from;  // of the file, for 200 and 206
+    size_t bytes;
+    std::string contentRange;
+  };
+  const std::vector<Case> cases = {
+      {"bytes=100-199", "", 206, 100, 100, "bytes 100-199/20000"},
+      {"bytes=19990-", "", 206, 19990, 10, "bytes 19990-19999/20000"},
+      {"bytes=19990-30000", "", 206, 19990, 10, "bytes 19990-19999/20000"},
+      {"bytes=-5", "", 206, 19995, 5, "bytes 19995-19999/20000"},
+      {"bytes=0-", whole.etag, 206, 0, 20000, "bytes 0-19999/20000"},
+      {"bytes=10000-", whole.lastModified, 206, 10000, 10000, "bytes 10000-19999/20000"},
+      // Another version: the whole file.
+      {"bytes=10000-", "\"0123\"", 200, 0, 20000, ""},
+      {"bytes=10000-", "W/" + whole.etag, 200, 0, 20000, ""},
+      {"bytes=10000-", "Mon, 01 Jan 2024 00:00:00 GMT", 200, 0, 20000, ""},
+      // Past the end.
+      {"bytes=20000-", "", 416, 0, 0, "bytes */20000"},
+      {"bytes=-0", "", 416, 0, 0, "bytes */20000"},
+      // What the service does not serve as a part gets the whole file.
+      {"bytes=5-1", "", 200, 0, 20000, ""},
+      {"bytes=0-1,5-6", "", 200, 0, 20000, ""},
+      {"lines=1-2", "", 200, 0, 20000, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range + " / " + c.ifRange);
+    httplib::Headers headers{{"Range", c.range}};
+    if (!c.ifRange.empty()) headers.emplace("If-Range", c.ifRange);
+    Transfer t = fetch(harness, kPage, headers);
+    EXPECT_TRUE(t.completed);
+    EXPECT_EQ(t.status, c.status);
+    EXPECT_EQ(t.contentRange, c.contentRange);
+    if (c.status != 416) {
+      EXPECT_EQ(t.body, whole.body.substr(c.from, c.bytes));
+    }
+  }
+  // The validators stay with the file; another file has another ETag.
+  EXPECT_EQ(fetch(harness, kPage).etag, whole.etag);
+  EXPECT_NE(fetch(harness, bobs("course/9/plain/2.png")).etag, whole.etag);
+
+  // A recording, and a cut that stays at its place in the file.
+  Transfer rec = fetch(harness, bobs("lesson/1/rec.mp3"));
+  Transfer tail = fetch(harness, bobs("lesson/1/rec.mp3"), {{"Range", "bytes=29000-"}});
+  EXPECT_EQ(tail.status, 206);
+  EXPECT_EQ(tail.body, rec.body.substr(29000));
+  Transfer cut = fetch(harness, "/fault/cut" + kPage, {{"Range", "bytes=4000-"}});
+  EXPECT_FALSE(cut.completed);
+  EXPECT_EQ(cut.body, whole.body.substr(4000, 6000));
 }
 
 TEST_F(FilesTest, CoursewareAnswersOnlyUnderItsAccountsToken) {

@@ -170,6 +170,7 @@ TEST(HostileClients, RegistrationsInACrowdDoNotDelayASignIn) {
   ServiceHarness harness(oneAccount(), [](ServiceOptions& o) {
     o.pwhashOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     o.pwhashMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE / 4;
+    o.registrationThrottle.attempts = 0;  // the crowd comes from one address
   });
   const double alone = signInSeconds(harness);
   std::atomic<int> answered{0}, succeeded{0};
