@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include <any>
 #include <cstdlib>
 
 #include "object/Activity.h"
@@ -28,6 +29,8 @@
 #include "view/RegisterViewPanel.h"
 #include "view/SoundViewPanel.h"
 #include "view/UpdatePanel.h"
+#include "view/mainPanel/ViewPanel.h"
+#include "view/mainPanel/viewPanel/loginPanel/LoginPanel.h"
 
 namespace quorvia {
 
@@ -208,6 +211,12 @@ void QuorviaForAndroid::listenSlidingPanel(rt::Node& panel) {
 void QuorviaForAndroid::addSlidingPanel(const std::shared_ptr<rt::Node>& panel) {
   panel->x = showWidth;
   listenSlidingPanel(*panel);
+  connections_.push_back(
+      panel->on(registerViewPanel::ContentPanel::RegisteredLogin, [this](rt::Event& e) {
+        const auto* phone = std::any_cast<std::string>(&e.payload);
+        if (phone && mainPanel && mainPanel->viewPanel && mainPanel->viewPanel->loginPanel)
+          mainPanel->viewPanel->loginPanel->showRegistered(*phone);
+      }));
   panel->visible = true;
   // Adding it announces "panelChangeStart", which starts the slide.
   contentLayer->addChild(panel);

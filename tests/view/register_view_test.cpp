@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <any>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,14 @@ TEST_F(Registration, EachAnswerCodeHasItsMessage) {
       {"系统维护中，请稍后再试", "13900139002", "secret1", "系统维护中，请稍后再试", false},
       {"0\n", "13900139003", "secret1", "", true},
       {" -1 \r\n", "13900139004", "secret1", "您已经注册过，可以直接登录。", false},
+      // What is no answer of the registration: a service page, nothing, several lines.
+      {"<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1></body></html>", "13900139005",
+       "secret1", "注册失败，请稍后再试", false},
+      {"<html><body>Service Unavailable</body></html>", "13900139005", "secret1",
+       "注册失败，请稍后再试", false},
+      {" \r\n", "13900139005", "secret1", "注册失败，请稍后再试", false},
+      {"-5\n-1", "13900139005", "secret1", "注册失败，请稍后再试", false},
+      {"Error\r\nat line 3", "13900139005", "secret1", "注册失败，请稍后再试", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.forced) + " " + c.phone);
@@ -262,6 +271,29 @@ TEST_F(Registration, EachAnswerCodeHasItsMessage) {
   EXPECT_NE(message(), "");
   h->advance(200);
   EXPECT_EQ(message(), "");
+}
+
+TEST_F(Registration, TheSuccessViewLeadsToTheLoginWithTheNewNumber) {
+  std::string sent;
+  auto listening = panel->on(ContentPanel::RegisteredLogin, [&](rt::Event& e) {
+    if (const auto* phone = std::any_cast<std::string>(&e.payload)) sent = *phone;
+  });
+  bool closed = false;
+  auto closing = panel->on("panelChange", [&](rt::Event&) { closed = true; });
+  EXPECT_FALSE(form().loginButton->visible);
+  fill("13900139010");
+  ASSERT_TRUE(submit());
+  ASSERT_TRUE(form().successView->visible);
+  ASSERT_TRUE(form().loginButton->visible);
+  h->tap(*form().loginButton);
+  EXPECT_EQ(sent, "13900139010");
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Activity::panelOrder, 0);
+  // The next opening shows the form again, without the button.
+  Activity::nowBusy = false;
+  panel->changeRegister();
+  EXPECT_FALSE(form().loginButton->visible);
+  EXPECT_TRUE(form().form->visible);
 }
 
 TEST_F(Registration, ATransportFailureShowsTheNetworkMessageAndKeepsTheForm) {

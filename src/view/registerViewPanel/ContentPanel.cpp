@@ -1,13 +1,20 @@
 #include "view/registerViewPanel/ContentPanel.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iterator>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
+#include "object/EventManager.h"
 #include "object/GestureTypeManager.h"
+#include "object/SendEvent.h"
 #include "runtime/app/Application.h"
 #include "runtime/net/HttpClient.h"
 #include "view/comp/PressLook.h"
+#include "view/comp/ShowStatusFixSprite.h"
+#include "view/comp/TextLabel.h"
 #include "view/registerViewPanel/RegisterRule.h"
 
 namespace quorvia::registerViewPanel {
@@ -105,7 +112,26 @@ ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight
   successView->visible = false;
   addChild(successView);
 
+  // The way onward from the success view, where the register button stood.
+  loginButton = rt::make<ShowStatusStretchSprite>(
+      ShowStatusFixSprite::pixelsOf(
+          {AssetsManager::loginBackgroundClass(), AssetsManager::loginBackgroundDownClass()}),
+      fieldWidth, 81, rt::Rect{10, 10, 270, 61}, nullptr);
+  loginButton->name = "registerLogin";
+  auto loginText = rt::make<TextLabel>("去登录", 32, 0xFFFFFF);
+  loginText->x = std::round((fieldWidth - loginText->width()) / 2);
+  loginText->y = std::round((81 - loginText->height()) / 2);
+  loginButton->addChild(loginText);
+  loginButton->x = 30;
+  loginButton->y =
+      std::min(successView->y + flagPicture->height() * scale + 80, height - 81.0 - kBottomMargin);
+  loginButton->visible = false;
+  addChild(loginButton);
+
   connections_ = PressLook::attach(*registerButton, [this] { registerClick(); });
+  auto more = PressLook::attach(*loginButton, [this] { loginClick(); });
+  connections_.insert(connections_.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
 }
 
 ContentPanel::~ContentPanel() {
@@ -120,6 +146,21 @@ void ContentPanel::reset() {
   for (auto& f : fields()) f->setClear();
   form->visible = true;
   successView->visible = false;
+  loginButton->visible = false;
+  registeredPhone.clear();
+}
+
+void ContentPanel::loginClick() {
+  if (Activity::nowBusy || !successView->visible) return;
+  // The login view takes the number first, then the panel slides out as by
+  // its back button.
+  SendEvent registered(RegisteredLogin, registeredPhone, true);
+  dispatchEvent(registered);
+  Activity::nowBusy = true;
+  Activity::panelOrder = 0;
+  Activity::fromPanelOrder = 0;
+  SendEvent e(EventManager::PanelChange, true);
+  dispatchEvent(e);
 }
 
 void ContentPanel::registerClick() {
@@ -146,7 +187,22 @@ void ContentPanel::registerClick() {
                                .onError = [this](std::string reason) { registerError(reason); }});
 }
 
+bool ContentPanel::plainAnswer(const std::string& answer) {
+  const std::string code = RegisterRule::trimmed(answer);
+  if (code.empty() || code.size() > MaxAnswerBytes) return false;
+  // A service page (an error page of a proxy, a login portal) is no answer.
+  if (code.find_first_of("\r\n") != std::string::npos) return false;
+  if (code.front() == '<') return false;
+  std::string lower = code;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* tag : {"<html", "<!doctype", "<body", "<head", "<?xml"}) {
+    if (lower.find(tag) != std::string::npos) return false;
+  }
+  return true;
+}
+
 std::string ContentPanel::messageFor(const std::string& answer) {
+  if (!plainAnswer(answer)) return FailedMessage;
   const std::string code = RegisterRule::trimmed(answer);
   if (code == "0") return "";
   if (code == "-1") return "您已经注册过，可以直接登录。";
@@ -160,10 +216,19 @@ void ContentPanel::registerComplete(const std::string& body) {
   request_.reset();
   Activity::nowBusy = false;
   loading->changeVisible(false);
+  if (!plainAnswer(body)) {
+    // Only the trace sees what came; the student gets a plain message.
+    rt::trace("registration: unexpected answer (" + std::to_string(body.size()) +
+              " bytes): " + body.substr(0, 2000));
+    showMessage(FailedMessage);
+    return;
+  }
   const std::string code = RegisterRule::trimmed(body);
   if (code == "0") {
+    registeredPhone = phoneText->getContent();
     form->visible = false;
     successView->visible = true;
+    loginButton->visible = true;
     // The follow-up; its answer and its failure are of no interest.
     if (auto* app = application())
       app->http().send(app->settings().registrationUrl + "/save", {{"action", "sendCRM"}});

@@ -25,6 +25,14 @@ class ContentPanel : public rt::Sprite {
  public:
   static constexpr int MessageMs = 3000;
   static constexpr const char* NetworkError = "网络连接失败";
+  // Shown for an answer that is not a one-line code or text: a service page,
+  // an empty body, several lines.
+  static constexpr const char* FailedMessage = "注册失败，请稍后再试";
+  // A longer answer is taken for a page rather than a message.
+  static constexpr size_t MaxAnswerBytes = 200;
+  // Sent (bubbling, the phone number as payload) by the success view's login
+  // button before it closes the panel.
+  static constexpr const char* RegisteredLogin = "registeredLogin";
 
   ContentPanel(int width, int height);
   ~ContentPanel() override;
@@ -38,6 +46,10 @@ class ContentPanel : public rt::Sprite {
   std::shared_ptr<Loading> loading;
   std::shared_ptr<rt::TextField> messageField;
   std::shared_ptr<rt::Sprite> successView;
+  // The success view's "去登录": back to the login view with the new number.
+  std::shared_ptr<ShowStatusStretchSprite> loginButton;
+  // The phone number of the registration that was accepted.
+  std::string registeredPhone;
 
   // Every field back to its placeholder, the form shown, the success view hidden.
   void reset();
@@ -48,8 +60,12 @@ class ContentPanel : public rt::Sprite {
   void registerError(const std::string& reason);
   // Shows a message for MessageMs.
   void showMessage(const std::string& text);
-  // The message for an answer code (trimmed); "" for success.
+  // The message for an answer (the body as it came); "" for success.
   static std::string messageFor(const std::string& answer);
+  // Whether the body is a short one-line answer rather than a page or nothing.
+  static bool plainAnswer(const std::string& answer);
+  // The success view's login button: back to the login view.
+  void loginClick();
 
  private:
   std::vector<std::shared_ptr<TextPanel>> fields() const;

@@ -261,6 +261,11 @@ void ContentPanel::showPassword(const std::string& value) {
   passwordTextField->format.color = placeholder ? placeholderColor : inkColor;
 }
 
+void ContentPanel::showRegistered(const std::string& phone) {
+  showName(phone);
+  showPassword("");
+}
+
 void ContentPanel::setTicked(bool ticked) { rememberPasswordButton->changeShowState(ticked); }
 
 bool ContentPanel::rememberPasswordTicked() const { return rememberPasswordButton->showState == 1; }

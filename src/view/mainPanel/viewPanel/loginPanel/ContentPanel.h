@@ -81,6 +81,9 @@ class ContentPanel : public rt::Sprite {
   // Puts a message into the error line and shows it.
   void showMessage(const std::string& message);
   bool rememberPasswordTicked() const;
+  // A registration was accepted: its phone number in the name field, the
+  // password field empty.
+  void showRegistered(const std::string& phone);
 
   // The sign-in (steps in the order they run).
   void getUserInfoBeforeLogin(const SqlResult& result);

@@ -24,4 +24,6 @@ void LoginPanel::setUI() {
 
 void LoginPanel::hideLoadingIndicator() { content->hideLoadingIndicator(); }
 
+void LoginPanel::showRegistered(const std::string& phone) { content->showRegistered(phone); }
+
 }  // namespace quorvia

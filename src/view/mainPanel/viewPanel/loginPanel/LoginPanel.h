@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "view/mainPanel/viewPanel/MainView.h"
 
@@ -23,6 +24,9 @@ class LoginPanel : public MainView {
   // Entry operation: the view becomes current again (after a sign-out).
   void setUI();
   void hideLoadingIndicator();
+  // A registration was accepted: its phone number in the name field, the
+  // password field empty.
+  void showRegistered(const std::string& phone);
 };
 
 }  // namespace quorvia
