@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "object/ResourceTypeManager.h"
+#include "object/activity/Lesson.h"
+#include "object/activity/lesson/course/Resource.h"
 #include "util/Convert.h"
 
 namespace quorvia {
@@ -94,6 +97,25 @@ std::string LessonText::bounded(const std::string& text, size_t limit) {
     ++characters;
   }
   return text;
+}
+
+std::string LessonText::recordingName(const Resource& recording) {
+  auto lesson = recording.lesson.lock();
+  return lesson ? recordingName(recording, *lesson) : std::string("上课录音");
+}
+
+std::string LessonText::recordingName(const Resource& recording, const Lesson& lesson) {
+  std::string name =
+      (lesson.dateDate ? dateLine(*lesson.dateDate, "") : std::string()) + "上课录音";
+  int place = 0;
+  for (const auto& r : lesson.resources) {
+    if (!r || r->type != ResourceTypeManager::Audio) continue;
+    ++place;
+    if (r.get() != &recording) continue;
+    if (place > 1) name += " (" + std::to_string(place) + ")";
+    break;
+  }
+  return name;
 }
 
 }  // namespace quorvia

@@ -6,6 +6,9 @@
 
 namespace quorvia {
 
+class Lesson;
+class Resource;
+
 // The texts that the lesson lists and the lesson detail show for a lesson's
 // time and titles. All times are local wall-clock times.
 class LessonText {
@@ -41,6 +44,12 @@ class LessonText {
   static std::string bounded(const std::string& text, size_t limit);
   // The number of characters (UTF-8 code points) of a text.
   static size_t characters(const std::string& text);
+  // A recording as the rows and the player name it: the lesson's date as
+  // YYYYMMDD followed by "上课录音"; the second recording of the same lesson
+  // gets " (2)", the third " (3)" and so on, by its place among the lesson's
+  // recordings. Only what is shown; the stored name stays as it is.
+  static std::string recordingName(const Resource& recording);
+  static std::string recordingName(const Resource& recording, const Lesson& lesson);
 };
 
 }  // namespace quorvia

@@ -13,10 +13,12 @@
 #include "object/activity/Lesson.h"
 #include "object/activity/User.h"
 #include "runtime/app/Application.h"
+#include "runtime/display/Stage.h"
 #include "runtime/event/Event.h"
 #include "runtime/io/Files.h"
 #include "util/Convert.h"
 #include "util/DownLoadControl.h"
+#include "util/LessonText.h"
 #include "view/comp/PressLook.h"
 #include "view/comp/TextLabel.h"
 
@@ -49,13 +51,7 @@ void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
 }  // namespace
 
 std::string SoundViewPanel::recordingName(const Resource& r) {
-  std::string date;
-  if (auto lesson = r.lesson.lock(); lesson && lesson->dateDate) {
-    const rt::LocalDateTime& d = *lesson->dateDate;
-    date = std::to_string(d.year) + Convert::convertDoubleNumeral(d.month) +
-           Convert::convertDoubleNumeral(d.day);
-  }
-  return date + "上课录音";
+  return LessonText::recordingName(r);
 }
 
 SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int height)
@@ -181,8 +177,19 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   progressBar->x = barX;
   progressBar->y = timeY;
   addChild(progressBar);
+  connections.push_back(progressBar->on(rt::EventType::Press, [this](rt::Event& e) {
+    startDrag(progressBar->globalToLocal({e.stageX, e.stageY}).x);
+  }));
   connections.push_back(progressBar->on(rt::EventType::Tap, [this](rt::Event& e) {
-    seek(progressBar->globalToLocal({e.stageX, e.stageY}).x);
+    const double x = progressBar->globalToLocal({e.stageX, e.stageY}).x;
+    // The end of a drag lifts the finger on the bar: playback goes on from there.
+    if (dragging && dragMoved) {
+      endDrag(x);
+      return;
+    }
+    dragging = false;
+    drag_.disconnect();
+    seek(x);
   }));
 
   playerIcon = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
@@ -338,21 +345,80 @@ void SoundViewPanel::seek(double localX) {
     rt::trace("audio player: nothing to seek in");
     return;
   }
+  double ratio = progressBar->showWidth > 0 ? localX / progressBar->showWidth : 0;
+  int p = std::clamp(static_cast<int>(ratio * 100), 0, 100);
+  seekTo(p * soundLength / 100);
+  // The bar shows the whole percent that was tapped.
+  setProgress(p);
+}
+
+void SoundViewPanel::seekTo(double ms) {
+  if (!sound || !rt::Application::exists()) {
+    rt::trace("audio player: nothing to seek in");
+    return;
+  }
   complete_.disconnect();
   dropChannel();
   playState = true;
   Activity::soundResource = resource;
-  double ratio = progressBar->showWidth > 0 ? localX / progressBar->showWidth : 0;
-  int p = std::clamp(static_cast<int>(ratio * 100), 0, 100);
-  soundChannel = rt::Application::current().sound().playStream(sound, p * soundLength / 100);
+  ms = std::clamp(ms, 0.0, soundLength);
+  soundChannel = rt::Application::current().sound().playStream(sound, ms);
   if (soundChannel) {
     complete_ = soundChannel->on(rt::SoundChannel::SoundComplete,
                                  [this](rt::Event&) { onSoundComplete(); });
   }
+  elapsedField->text = Convert::convertTimeToString(static_cast<int64_t>(ms));
+  const int p =
+      soundLength > 0 ? std::clamp(static_cast<int>(ms / soundLength * 100 + 1e-9), 0, 100) : 0;
   setProgress(p);
   playButton->visible = false;
   pauseButton->visible = true;
   stopButton->changeShowState(0);
+}
+
+void SoundViewPanel::startDrag(double localX) {
+  dragging = true;
+  dragMoved = false;
+  dragStartX = localX;
+  dragX = localX;
+  if (rt::Application::exists())
+    drag_ = rt::Application::current().onFrame([this] { followDrag(); });
+}
+
+// Once the finger has moved along the bar, the time and the icon follow it;
+// playback goes on where it was until the finger lifts.
+void SoundViewPanel::followDrag() {
+  rt::Stage* stage = progressBar->stage();
+  if (!stage || !stage->pointerDown()) {
+    // Lifted off the bar: no tap follows, so the drag ends here.
+    if (dragMoved) {
+      endDrag(dragX);
+    } else {
+      dragging = false;
+      drag_.disconnect();
+    }
+    return;
+  }
+  dragX = progressBar->mouseX();
+  if (!dragMoved && std::abs(dragX - dragStartX) < DragSlop) return;
+  if (!sound) return;
+  dragMoved = true;
+  const double ratio = barRatio(dragX);
+  elapsedField->text = Convert::convertTimeToString(static_cast<int64_t>(ratio * soundLength));
+  progressBar->setProgress(static_cast<int>(ratio * 100));
+  playerIcon->x = progressBar->showWidth * ratio - playerIcon->width() / 2;
+}
+
+void SoundViewPanel::endDrag(double localX) {
+  dragging = false;
+  dragMoved = false;
+  drag_.disconnect();
+  seekTo(barRatio(localX) * soundLength);
+}
+
+double SoundViewPanel::barRatio(double localX) const {
+  if (progressBar->showWidth <= 0) return 0;
+  return std::clamp(localX / progressBar->showWidth, 0.0, 1.0);
 }
 
 void SoundViewPanel::onSoundComplete() {
@@ -388,7 +454,7 @@ void SoundViewPanel::onFrame() {
     frame_.disconnect();
     return;
   }
-  if (!playState || !soundChannel) return;
+  if (!playState || !soundChannel || dragMoved) return;
   double position = soundChannel->position();
   elapsedField->text = Convert::convertTimeToString(static_cast<int64_t>(position));
   // A recording of length 0 stands at 0 %.

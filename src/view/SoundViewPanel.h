@@ -70,6 +70,16 @@ class SoundViewPanel : public SlidingPanel {
   void pause();
   void stop();
   void seek(double localX);
+  // Playback from a position in milliseconds (a drag along the bar ends so).
+  void seekTo(double ms);
+
+  // A press on the time bar that moves along it by more than DragSlop
+  // becomes a drag: the time and the icon follow the finger, and playback
+  // goes on from where it lifts.
+  static constexpr double DragSlop = 6;
+  bool dragging = false;
+  bool dragMoved = false;
+  double dragStartX = 0, dragX = 0;
 
  private:
   void openSound();
@@ -81,10 +91,15 @@ class SoundViewPanel : public SlidingPanel {
   void startUpdater();
   void layoutName();
   void dropChannel();
+  void startDrag(double localX);
+  void followDrag();
+  void endDrag(double localX);
+  double barRatio(double localX) const;
 
   rt::Connection frame_;
   rt::Connection deactivate_;
   rt::Connection complete_;
+  rt::Connection drag_;
 };
 
 }  // namespace quorvia

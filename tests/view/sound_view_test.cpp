@@ -13,6 +13,7 @@
 #include "runtime/io/Files.h"
 #include "runtime/media/Sound.h"
 #include "runtime/testing/Harness.h"
+#include "util/Convert.h"
 #include "util/DownLoadControl.h"
 #include "view/SoundViewPanel.h"
 
@@ -194,6 +195,69 @@ TEST_F(SoundView, SeekTruncatesToWholePercents) {
   h.tap(*panel->pauseButton);
   tapBar(0.75);
   EXPECT_NEAR(position(), 0.75 * length, 0.1);
+}
+
+// A press that moves along the bar drags: the time and the icon follow the
+// finger while playback goes on, and it plays from where the finger lifts,
+// on the bar or off it.
+TEST_F(SoundView, DragAlongTheBarFollowsTheFingerAndPlaysFromWhereItLifts) {
+  auto r = recording("long", 6, "tone440_untagged.mp3");
+  open(r);
+  const double length = panel->soundLength;
+  ASSERT_GT(length, 19000);
+  auto& bar = *panel->progressBar;
+  auto at = [&](double fraction) {
+    return bar.localToGlobal({bar.showWidth * fraction, bar.showHeight / 2.0});
+  };
+  h.tap(*panel->playButton);
+  h.step(2);
+  struct Case {
+    double from, to;
+    bool liftOffTheBar;
+  };
+  for (const Case& c : {Case{0.1, 0.6, false}, Case{0.8, 0.25, true}}) {
+    SCOPED_TRACE(c.to);
+    const double before = position();
+    rt::Point p0 = at(c.from), p1 = at(c.to);
+    h.pressAt(p0.x, p0.y);
+    for (int i = 1; i <= 6; ++i) {
+      h.moveTo(p0.x + (p1.x - p0.x) * i / 6, p0.y);
+      h.step();
+    }
+    // Following the finger; the recording still plays where it was.
+    EXPECT_EQ(panel->elapsedField->text,
+              quorvia::Convert::convertTimeToString(static_cast<int64_t>(c.to * length)));
+    EXPECT_NEAR(h.centre(*panel->playerIcon).x, p1.x, 1.5);
+    EXPECT_LT(std::abs(position() - before), 1000);
+    if (c.liftOffTheBar) {
+      h.moveTo(p1.x, p1.y - 300);
+      h.step();
+      h.releaseAt(p1.x, p1.y - 300);
+    } else {
+      h.releaseAt(p1.x, p1.y);
+    }
+    h.step();
+    EXPECT_TRUE(panel->playState);
+    EXPECT_NEAR(position(), c.to * length, 400);
+    EXPECT_FALSE(panel->dragging);
+  }
+  // A plain tap still seeks in whole percents.
+  tapBar(0.509);
+  EXPECT_NEAR(position(), 0.5 * length, 0.1);
+}
+
+// Two recordings of one lesson are told apart; the stored names stay.
+TEST_F(SoundView, ASecondRecordingOfALessonIsNumbered) {
+  auto first = recording("r1", 7, "tone440.mp3");
+  auto lesson = first->lesson.lock();
+  auto second = std::make_shared<Resource>("audio", lesson);
+  second->name = "r2";
+  lesson->resources = {first, second};
+  EXPECT_EQ(SoundViewPanel::recordingName(*first), "20260307上课录音");
+  EXPECT_EQ(SoundViewPanel::recordingName(*second), "20260307上课录音 (2)");
+  EXPECT_EQ(second->name, "r2");
+  open(second);
+  EXPECT_EQ(panel->nameField->text, "20260307上课录音 (2)");
 }
 
 TEST_F(SoundView, BackgroundPausesOnlyWithTheSettingOff) {

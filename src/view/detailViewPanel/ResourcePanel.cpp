@@ -19,10 +19,7 @@ constexpr int kButtonCentreFromRight = 50;
 }  // namespace
 
 std::string ResourcePanel::resourceName(const Resource& r, const Lesson& lesson) {
-  if (r.type == ResourceTypeManager::Audio) {
-    return (lesson.dateDate ? LessonText::dateLine(*lesson.dateDate, "") : std::string()) +
-           "上课录音";
-  }
+  if (r.type == ResourceTypeManager::Audio) return LessonText::recordingName(r, lesson);
   return Convert::getResourceName(lesson.course ? lesson.course->classTitle : std::string());
 }
 
