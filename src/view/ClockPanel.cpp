@@ -9,11 +9,15 @@
 #include "object/SendEvent.h"
 #include "object/TweenEvent.h"
 #include "object/ViewTypeManager.h"
+#include "object/activity/Lesson.h"
+#include "object/activity/lesson/Course.h"
 #include "runtime/app/Application.h"
 #include "runtime/media/Sound.h"
 #include "util/DataBaseControl.h"
+#include "util/LessonText.h"
 #include "util/Tween.h"
 #include "view/comp/PressLook.h"
+#include "view/comp/TextLabel.h"
 
 namespace quorvia {
 
@@ -39,12 +43,11 @@ ClockPanel::ClockPanel(int width, int height) : SlidingPanel(width, height, fals
   sheet->name = "clockSheet";
   const double scale = static_cast<double>(width) / layoutWidth;
   auto entry = AssetsManager::clockBackgroundClass();
-  const double sheetHeight = entry.height();
+  double sheetHeight = entry.height();
   // Stretched to its drawn size in whole pixels, not scaled with the sheet:
   // scaled nine-slice pieces would leave seams between them.
   background = rt::make<BitmapScale9Grid>(entry, 10, 320, 10, 630);
   background->setWidth(width);
-  background->setHeight(std::round(sheetHeight * scale));
   addChild(background);
 
   icon = AssetsManager::clockIconClass().create();
@@ -60,6 +63,24 @@ ClockPanel::ClockPanel(int width, int height) : SlidingPanel(width, height, fals
   messageField->mouseEnabled = false;
   messageField->y = 140;
   sheet->addChild(messageField);
+
+  // Which lesson and when, one line each under the message.
+  titleField = rt::make<TextLabel>("课", 26, 0x2B3440);
+  titleField->name = "clockTitle";
+  titleField->y = messageField->y + messageField->height() + 8;
+  sheet->addChild(titleField);
+  timeField = rt::make<TextLabel>("今天 00:00", 26, 0x5B6B7D);
+  timeField->name = "clockTime";
+  timeField->y = titleField->y + titleField->height() + 4;
+  sheet->addChild(timeField);
+
+  // The sheet grows to hold the two lines; its buttons move down with it.
+  {
+    const double linesBottom = timeField->y + timeField->height() + 20;
+    const double buttonTop = sheetHeight - 60 - AssetsManager::clockDelayClass().height();
+    sheetHeight += std::max(0.0, std::ceil(linesBottom - buttonTop));
+  }
+  background->setHeight(std::round(sheetHeight * scale));
 
   delayButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
       AssetsManager::clockDelayClass(), AssetsManager::clockDelayClickClass()});
@@ -171,6 +192,13 @@ void ClockPanel::playClock(int type) {
   messageField->text = type == 1 ? HourMessage : DateMessage;
   const double layoutWidth = std::max(showWidth, ReferenceWidth);
   messageField->x = (layoutWidth - messageField->width()) / 2;
+  const std::shared_ptr<Lesson>& lesson = type == 1 ? nowHourLesson : nowDateLesson;
+  titleField->setText(lesson && lesson->course ? lesson->course->classTitle : std::string());
+  timeField->setText(lesson && lesson->dateDate ? startText(*lesson->dateDate) : std::string());
+  for (auto* line : {&titleField, &timeField}) {
+    (*line)->limitWidth(layoutWidth - 80);
+    (*line)->x = std::round((layoutWidth - (*line)->width()) / 2);
+  }
   visible = true;
   fadeTo(1);
   playSound();
@@ -235,6 +263,17 @@ void ClockPanel::stopSound() {
   soundEnd_.disconnect();
   if (channel_) channel_->stop();
   channel_.reset();
+}
+
+std::string ClockPanel::startText(const rt::LocalDateTime& start) const {
+  auto* app = application();
+  const rt::LocalDateTime now =
+      app ? rt::LocalDateTime::fromEpochMs(app->clock().epochMs()) : start;
+  const std::string clock = LessonText::clockText(start);
+  if (start.sameDay(now)) return "今天 " + clock;
+  if (start.sameDay(rt::LocalDateTime::fromEpochMs(now.toEpochMs() + DayMs)))
+    return "明天 " + clock;
+  return LessonText::dateLine(start) + " " + clock;
 }
 
 bool ClockPanel::ringing() const { return channel_ && channel_->playing(); }

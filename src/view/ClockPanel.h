@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "object/BitmapScale9Grid.h"
+#include "runtime/app/Clock.h"
 #include "runtime/display/TextField.h"
 #include "runtime/event/Connection.h"
 #include "view/SlidingPanel.h"
 #include "view/comp/ShowStatusFixSprite.h"
+#include "view/comp/TextLabel.h"
 
 namespace rt {
 class Sound;
@@ -57,6 +59,9 @@ class ClockPanel : public SlidingPanel {
   std::shared_ptr<BitmapScale9Grid> background;
   std::shared_ptr<rt::Bitmap> icon;
   std::shared_ptr<rt::TextField> messageField;
+  // Under the message: the lesson's class title and its start ("今天 14:00").
+  std::shared_ptr<TextLabel> titleField;
+  std::shared_ptr<TextLabel> timeField;
   std::shared_ptr<ShowStatusFixSprite> delayButton;
   std::shared_ptr<ShowStatusFixSprite> cancelButton;
   std::shared_ptr<Tween> tween;
@@ -69,6 +74,9 @@ class ClockPanel : public SlidingPanel {
   void delayClick();
   // Whether the chime is playing.
   bool ringing() const;
+  // The start as the sheet shows it: "今天 HH:MM", "明天 HH:MM", or the date
+  // (YYYY/MM/DD HH:MM) further away.
+  std::string startText(const rt::LocalDateTime& start) const;
 
  private:
   void onFrame();

@@ -201,6 +201,58 @@ TEST_F(Reminders, ADelayThatEndsAfterTheStartDropsTheLessonUnseen) {
   EXPECT_EQ(panel->nowHourLesson, nullptr);
 }
 
+// Under the message: the class title and the start, one line each, a long
+// title cut with "..."; the buttons stand below them on the grown sheet.
+TEST_F(Reminders, TheSheetNamesTheLessonAndItsStart) {
+  struct Case {
+    const char* what;
+    rt::LocalDateTime now, start;
+    const char* title;
+    int shown;
+    const char* when;
+  };
+  const std::string longTitle = "Unit12 Lesson7 " + std::string(40, 'W') + " and more";
+  const Case cases[] = {
+      {"within the hour", local(3, 4, 13, 20), local(3, 4, 14, 0), "Unit1 Lesson1 Hello", 1,
+       "今天 14:00"},
+      {"the day before", local(3, 4, 9, 0), local(3, 5, 9, 30), "Unit1 Lesson2 Colors", 2,
+       "明天 09:30"},
+      {"just before midnight", local(3, 4, 23, 30), local(3, 5, 0, 15), longTitle.c_str(), 1,
+       "明天 00:15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.stage().removeChildren();
+    startAt(c.now);
+    auto l = Lesson::create();
+    l->dateDate = c.start;
+    l->course = std::make_shared<quorvia::Course>();
+    l->course->classTitle = c.title;
+    Activity::hourLessons = {l};
+    Activity::dateLessons = {l};
+    ASSERT_EQ(check(), c.shown);
+    EXPECT_EQ(panel->timeField->text, c.when);
+    const auto& title = panel->titleField->text;
+    if (std::string(c.title) == longTitle) {
+      EXPECT_EQ(title.substr(title.size() - 3), "...");
+      EXPECT_LE(panel->titleField->width(), 640 - 80);
+    } else {
+      EXPECT_EQ(title, c.title);
+    }
+    // One line each, below the message, and the buttons below both.
+    EXPECT_LT(panel->titleField->height(), 50);
+    EXPECT_GE(panel->titleField->y, panel->messageField->y + panel->messageField->height());
+    EXPECT_GE(panel->timeField->y, panel->titleField->y + panel->titleField->height());
+    EXPECT_GE(panel->delayButton->y, panel->timeField->y + panel->timeField->height());
+    EXPECT_NEAR(panel->background->height(),
+                panel->delayButton->y + panel->delayButton->showHeight + 60, 1);
+    panel->cancelClick();
+    h.step(Activity::fastTween + 2);
+    Activity::hourLessons.clear();
+    Activity::dateLessons.clear();
+  }
+}
+
 TEST_F(Reminders, HourBeforeFirstThenTheDayBeforeForTheSameLesson) {
   startAt(local(3, 4, 23, 30));
   auto l = lesson(503, local(3, 5, 0, 15));
