@@ -19,6 +19,7 @@
 #include "runtime/media/ImageDecoder.h"
 #include "util/DownLoadControl.h"
 #include "view/comp/PressLook.h"
+#include "view/comp/TextLabel.h"
 
 namespace quorvia {
 
@@ -211,33 +212,66 @@ void PdfViewPanel::changeResource(std::shared_ptr<Resource> r) {
 void PdfViewPanel::loadPages() {
   ++deckGeneration;
   decodesInFlight = 0;
+  measure_.disconnect();
   pageSprite->graphics.clear();
   const auto* images = resource && resource->images ? &*resource->images : nullptr;
   size_t n = images ? images->size() : 0;
   pageStates.clear();
   pageStates.resize(n);
   pages.reserve(n);
+  std::vector<std::string> paths(n);
   for (size_t i = 0; i < n; ++i) {
     const auto& image = (*images)[i];
-    Page& state = pageStates[i];
     auto path = image ? DownLoadControl::storagePath(image->url) : std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes;
-    if (path && rt::Application::exists()) bytes = rt::Application::current().files().read(*path);
-    if (bytes && !bytes->empty()) {
-      state.bytes = std::move(*bytes);
-      state.natural = rt::ImageHeader::measure(state.bytes.data(), state.bytes.size());
-    } else {
-      rt::trace("page viewer: no file for page " + std::to_string(i + 1) +
-                (image ? " (" + image->url + ")" : std::string()));
+    if (path && rt::Application::exists()) {
+      if (auto absolute = rt::Application::current().files().resolve(*path))
+        pageStates[i].path = *absolute;
     }
+    paths[i] = pageStates[i].path;
+    if (pageStates[i].path.empty())
+      rt::trace("page viewer: no storage path for page " + std::to_string(i + 1) +
+                (image ? " (" + image->url + ")" : std::string()));
     auto node = rt::make<rt::Sprite>();
     node->name = std::to_string(i);
     node->visible = i == 0;
     pages.push_back(node);
     pageSprite->addChild(node);
-    measurePage(i);
   }
-  updateDecodes();
+  if (n == 0 || !rt::Application::exists()) return;
+  // The page files' headers are read by the decoding thread; the deck is
+  // measured when their sizes come back, and the first pages decode after.
+  const uint64_t generation = deckGeneration;
+  measure_ = rt::Application::current().images().measureFiles(
+      std::move(paths),
+      [this, generation](std::vector<std::optional<rt::ImageHeader::Size>> sizes) {
+        if (generation != deckGeneration) return;
+        for (size_t i = 0; i < pageStates.size() && i < sizes.size(); ++i) {
+          Page& page = pageStates[i];
+          page.measured = true;
+          page.natural = sizes[i];
+          if (!page.natural) {
+            page.failed = true;
+            rt::trace("page viewer: page " + std::to_string(i + 1) + " has no picture to show");
+          }
+        }
+        for (size_t i = 0; i < pages.size(); ++i) measurePage(i);
+        updateDecodes();
+      });
+}
+
+// The plain page with its number that stands in for a page while it decodes.
+void PdfViewPanel::showPlaceholder(size_t index) {
+  Page& p = pageStates[index];
+  if (p.placeholder || !p.natural || p.failed) return;
+  p.placeholder = true;
+  rt::Sprite& node = *pages[index];
+  node.graphics.beginFill(PageColour);
+  node.graphics.drawRect(0, 0, p.natural->width, p.natural->height);
+  auto number = rt::make<TextLabel>(std::to_string(index + 1), 64, 0xB8C0CC);
+  number->name = "pageNumber";
+  number->x = std::round((p.natural->width - number->width()) / 2);
+  number->y = std::round((p.natural->height - number->height()) / 2);
+  node.addChildAt(number, 0);
 }
 
 // Step 5 of loading, for a page added or a picture arrived.
@@ -261,6 +295,7 @@ void PdfViewPanel::measurePage(size_t index) {
     placePage(index);
     updateRanges();
   }
+  if (pages[index]->visible && !pageStates[index].picture) showPlaceholder(index);
 }
 
 void PdfViewPanel::placePage(size_t index) { pages[index]->y = pageTop(index); }
@@ -317,6 +352,7 @@ void PdfViewPanel::showVisiblePages() {
     double t = pageTop(i);
     double b = t + pageExtent(i);
     pages[i]->visible = t < bottom && b > top;
+    if (pages[i]->visible && !pageStates[i].picture) showPlaceholder(i);
   }
   updateDecodes();
 }
@@ -372,7 +408,7 @@ void PdfViewPanel::updateDecodes() {
       p.decoding = false;
       --decodesInFlight;
     }
-    if (want && !p.picture && !p.decoding && !p.failed && !p.bytes.empty()) {
+    if (want && !p.picture && !p.decoding && !p.failed && p.measured && !p.path.empty()) {
       double distance = b <= bandTop ? bandTop - b : (t >= bandBottom ? t - bandBottom : 0);
       wanted.emplace_back(distance, i);
     }
@@ -390,10 +426,9 @@ void PdfViewPanel::requestDecode(size_t index) {
   p.decoding = true;
   ++decodesInFlight;
   const uint64_t generation = deckGeneration;
-  // The bytes stay with the page: a page decoded again after it gave its
-  // pixels back needs no second read of its file.
-  p.decode = rt::Application::current().images().decode(
-      p.bytes,
+  // The decoding thread reads the file: nothing of it passes this thread.
+  p.decode = rt::Application::current().images().decodeFile(
+      p.path,
       [this, generation, index](std::shared_ptr<rt::BitmapData> picture, std::string error) {
         // A decode for a deck no longer shown is dropped (the page states, which
         // own the decodes, are gone; the generation says so as well).
@@ -403,6 +438,10 @@ void PdfViewPanel::requestDecode(size_t index) {
         page.decoding = false;
         if (!picture) {
           page.failed = true;
+          // Such a page stays empty.
+          pages[index]->graphics.clear();
+          pages[index]->removeChildren();
+          page.placeholder = false;
           rt::trace("page viewer: page " + std::to_string(index + 1) +
                     " cannot be decoded: " + error);
         } else {
@@ -416,6 +455,10 @@ void PdfViewPanel::requestDecode(size_t index) {
           if (keep) {
             page.natural = rt::ImageHeader::Size{picture->width(), picture->height()};
             page.picture = rt::make<rt::Bitmap>(std::move(picture), true);
+            // The picture takes the placeholder's place.
+            pages[index]->graphics.clear();
+            pages[index]->removeChildren();
+            page.placeholder = false;
             pages[index]->addChild(page.picture);
             measurePage(index);
           }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "object/BitmapScale9Grid.h"
@@ -27,9 +28,11 @@ namespace quorvia {
 // Every size below is logical (after the quarter turn): showWidth is the
 // screen's height and showHeight the screen's width.
 //
-// Page files are read when a deck opens and their natural sizes taken from
-// their headers, but only the pages near the visible band are decoded and
-// kept; a page that moves far away gives its pixels back.
+// When a deck opens, the decoding thread reads the page files' headers for
+// their natural sizes; only the pages near the visible band are decoded
+// (their files read by that thread too) and kept, and a page that moves far
+// away gives its pixels back. A page in view that is still decoding shows
+// as a plain page with its number.
 class PdfViewPanel : public SlidingPanel {
  public:
   PdfViewPanel(std::shared_ptr<Resource> resource, int width, int height);
@@ -79,8 +82,10 @@ class PdfViewPanel : public SlidingPanel {
 
   // What the viewer knows of each page of the deck shown.
   struct Page {
-    std::vector<uint8_t> bytes;                    // the page file, empty when missing
+    std::string path;                              // the page file, absolute; empty when none
+    bool measured = false;                         // its header has been read
     std::optional<rt::ImageHeader::Size> natural;  // from the header, then the decode
+    bool placeholder = false;                      // the plain page with its number is drawn
     bool decoding = false;                         // a decode is on its way
     rt::Connection decode;                         // owns that decode: dropping it cancels
     bool failed = false;                           // the bytes cannot be decoded
@@ -95,6 +100,8 @@ class PdfViewPanel : public SlidingPanel {
   // Decoded pages kept: the visible band and this many bands above and
   // below it are decoded; pages beyond twice that give their pixels back.
   static constexpr double PrefetchBands = 1;
+  // What a page shows while it decodes: this colour and its number.
+  static constexpr uint32_t PageColour = 0xFFFFFF;
 
   // The visibility pass: a page node is shown exactly when it meets the band.
   void showVisiblePages();
@@ -111,6 +118,7 @@ class PdfViewPanel : public SlidingPanel {
   void updateRanges();
   void updateDecodes();
   void requestDecode(size_t index);
+  void showPlaceholder(size_t index);
   void startFading();
   void onFrame();
   void onPointerMove();
@@ -119,6 +127,7 @@ class PdfViewPanel : public SlidingPanel {
   double pageTop(size_t index) const;
   double pageExtent(size_t index) const;
 
+  rt::Connection measure_;
   rt::Connection frame_;
   rt::Connection pointer_;
   rt::Connection pointerPress_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "object/activity/lesson/course/Resource.h"
 #include "object/activity/lesson/course/resource/Image.h"
 #include "runtime/display/BitmapData.h"
+#include "runtime/display/TextField.h"
 #include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
 #include "runtime/testing/Harness.h"
@@ -165,6 +167,18 @@ class PdfView : public ::testing::Test {
     h.step(2);
   }
 
+  // Every page in view shows its picture, or a plain page with its number.
+  void expectDrawn() {
+    ASSERT_FALSE(shownPages().empty());
+    for (size_t i : shownPages()) {
+      if (panel->pageStates[i].picture) continue;
+      EXPECT_FALSE(panel->pages[i]->graphics.empty()) << i;
+      auto* number = dynamic_cast<rt::TextField*>(panel->pages[i]->getChildByName("pageNumber"));
+      ASSERT_NE(number, nullptr) << i;
+      EXPECT_EQ(number->text, std::to_string(i + 1));
+    }
+  }
+
   rt::testing::Harness h;
   std::shared_ptr<PdfViewPanel> panel;
 };
@@ -307,6 +321,67 @@ TEST_F(PdfView, OnlyPagesNearTheBandAreDecodedAndFarOnesGiveTheirPixelsBack) {
   EXPECT_FALSE(panel->pages[0]->visible);
   // What is shown is a page's pixels.
   ASSERT_EQ(panel->pages[29]->numChildren(), 1u);
+}
+
+// After any jump (the knob, a zoom, a pinch, a drag of the strip) every page
+// in view is drawn in the frames that follow: a plain page with its number
+// while it decodes, then its picture.
+TEST_F(PdfView, AfterAJumpThePagesInViewAreDrawn) {
+  struct Case {
+    const char* what;
+    std::function<void(PdfView&)> jump;
+  };
+  const Case cases[] = {
+      {"knob to the middle",
+       [](PdfView& t) {
+         t.touch();
+         rt::Point c = t.h.centre(*t.panel->slider);
+         t.h.pressAt(c.x, c.y);
+         t.h.moveTo(c.x, 600);
+         t.h.step();
+         t.h.releaseAt(c.x, 600);
+       }},
+      {"knob to the end", [](PdfView& t) { t.dragKnob(2000); }},
+      {"zoom in", [](PdfView& t) { t.tapZoomIn(); }},
+      {"pinch", [](PdfView& t) { t.h.zoom(1.8, 1.8, 320, 900); }},
+      {"strip dragged far", [](PdfView& t) { t.dragStrip(0, -900, 2); }},
+  };
+  const auto deck40 = deck(40, 640, 480);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(deck40);
+    c.jump(*this);
+    // Right after the jump: each page in view shows its picture or waits as
+    // a plain page with its number.
+    expectDrawn();
+    // A jump in place, with no frame in between: no decode can have come
+    // back (they arrive in a frame), so the new pages wait.
+    panel->pageSprite->y = -panel->sliderSpan * 0.37;
+    panel->showVisiblePages();
+    for (size_t i : shownPages()) EXPECT_FALSE(panel->pageStates[i].picture) << i;
+    expectDrawn();
+    // In the frames that follow, with nothing moving, the pictures come.
+    settle();
+    ASSERT_FALSE(shownPages().empty());
+    for (size_t i : shownPages()) {
+      ASSERT_TRUE(panel->pageStates[i].picture) << i;
+      EXPECT_EQ(panel->pages[i]->numChildren(), 1u);
+    }
+  }
+}
+
+// Opening reads no page file on this thread: the sizes come back from the
+// decoding thread, and until then the deck is not measured.
+TEST_F(PdfView, OpeningLeavesThePageFilesToTheDecodingThread) {
+  panel = rt::make<PdfViewPanel>(deck(8), 640, 1136);
+  h.stage().addChild(panel);
+  EXPECT_EQ(panel->scale, 0);
+  for (const auto& p : panel->pageStates) EXPECT_FALSE(p.measured);
+  EXPECT_GT(h.app().images().pending(), 0u);
+  settle();
+  EXPECT_DOUBLE_EQ(panel->scale, 1136.0 / 1024);
+  for (const auto& p : panel->pageStates) EXPECT_TRUE(p.natural);
+  EXPECT_TRUE(panel->pageStates[0].picture);
 }
 
 TEST_F(PdfView, CounterAtTheEndOfTheDeck) {

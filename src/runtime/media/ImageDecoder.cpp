@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
 
 #include "runtime/display/BitmapData.h"
+#include "runtime/io/Files.h"
 #include "runtime/media/ImageHeader.h"
 
 namespace rt {
@@ -108,11 +110,15 @@ struct ImageDecoder::Impl {
   struct Job {
     uint64_t id = 0;
     std::vector<uint8_t> bytes;
+    std::string path;                  // a file to decode, read here
+    std::vector<std::string> measure;  // files whose headers are wanted
+    bool isMeasure = false;
   };
   struct Result {
     uint64_t id = 0;
     std::shared_ptr<BitmapData> picture;
     std::string error;
+    std::vector<std::optional<ImageHeader::Size>> sizes;
   };
 
   std::mutex m;
@@ -127,6 +133,7 @@ struct ImageDecoder::Impl {
     uint64_t id = 0;
     std::shared_ptr<SlotState> state;
     Done done;
+    Measured measured;
   };
   std::deque<Waiting> waiting;
   uint64_t nextId = 1;
@@ -145,6 +152,23 @@ struct ImageDecoder::Impl {
     });
   }
 
+  Connection submit(Job job, Done done, Measured measured);
+
+  // The size a picture file's header gives; the header lies within its
+  // first bytes (a JPEG's after its other segments: then the whole file).
+  static std::optional<ImageHeader::Size> measureFile(const std::string& path) {
+    constexpr size_t Head = 64 * 1024;
+    std::vector<uint8_t> head(Head);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    size_t got = std::fread(head.data(), 1, Head, f);
+    std::fclose(f);
+    auto size = ImageHeader::measure(head.data(), got);
+    if (size || got < Head) return size;
+    auto whole = Files::readAbsolute(path);
+    return whole ? ImageHeader::measure(whole->data(), whole->size()) : std::nullopt;
+  }
+
   void run() {
     for (;;) {
       Job job;
@@ -157,7 +181,20 @@ struct ImageDecoder::Impl {
       }
       Result r;
       r.id = job.id;
-      r.picture = decodeNow(job.bytes.data(), job.bytes.size(), &r.error);
+      if (job.isMeasure) {
+        r.sizes.reserve(job.measure.size());
+        for (const auto& path : job.measure) r.sizes.push_back(measureFile(path));
+      } else {
+        if (!job.path.empty()) {
+          auto bytes = Files::readAbsolute(job.path);
+          if (bytes) job.bytes = std::move(*bytes);
+        }
+        if (!job.path.empty() && job.bytes.empty()) {
+          r.error = "cannot read " + job.path;
+        } else {
+          r.picture = decodeNow(job.bytes.data(), job.bytes.size(), &r.error);
+        }
+      }
       job.bytes = {};
       std::lock_guard lock(m);
       results.push_back(std::move(r));
@@ -178,18 +215,38 @@ ImageDecoder::~ImageDecoder() {
 }
 
 Connection ImageDecoder::decode(std::vector<uint8_t> bytes, Done done) {
-  impl_->dropCancelled();
-  uint64_t id = impl_->nextId++;
+  Impl::Job job;
+  job.bytes = std::move(bytes);
+  return impl_->submit(std::move(job), std::move(done), nullptr);
+}
+
+Connection ImageDecoder::decodeFile(std::string path, Done done) {
+  Impl::Job job;
+  job.path = std::move(path);
+  return impl_->submit(std::move(job), std::move(done), nullptr);
+}
+
+Connection ImageDecoder::measureFiles(std::vector<std::string> paths, Measured done) {
+  Impl::Job job;
+  job.measure = std::move(paths);
+  job.isMeasure = true;
+  return impl_->submit(std::move(job), nullptr, std::move(done));
+}
+
+Connection ImageDecoder::Impl::submit(Job job, Done done, Measured measured) {
+  dropCancelled();
+  uint64_t id = nextId++;
   auto state = std::make_shared<SlotState>();
-  impl_->waiting.push_back({id, state, std::move(done)});
+  waiting.push_back({id, state, std::move(done), std::move(measured)});
+  job.id = id;
   {
-    std::lock_guard lock(impl_->m);
-    impl_->jobs.push_back({id, std::move(bytes)});
+    std::lock_guard lock(m);
+    jobs.push_back(std::move(job));
     // The worker starts with the first picture, so that processes that never
     // decode one keep no thread.
-    if (!impl_->worker.joinable()) impl_->worker = std::thread([this] { impl_->run(); });
+    if (!worker.joinable()) worker = std::thread([this] { run(); });
   }
-  impl_->wake.notify_one();
+  wake.notify_one();
   return Connection(state);
 }
 
@@ -211,7 +268,11 @@ void ImageDecoder::poll() {
     // A callback earlier in this poll may have cancelled this one.
     if (!w.state->active) continue;
     w.state->active = false;
-    if (w.done) w.done(std::move(r.picture), std::move(r.error));
+    if (w.measured) {
+      w.measured(std::move(r.sizes));
+    } else if (w.done) {
+      w.done(std::move(r.picture), std::move(r.error));
+    }
   }
 }
 

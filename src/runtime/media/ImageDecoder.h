@@ -3,16 +3,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/event/Connection.h"
+#include "runtime/media/ImageHeader.h"
 
 namespace rt {
 
 class BitmapData;
 
-// Decodes PNG and JPEG bytes (SDL_image) on one worker thread; the callback
+// Decodes PNG and JPEG bytes (SDL_image) on one worker thread, which also
+// reads picture files and their headers, so the user-interface thread never
+// touches them; the callback
 // runs on the user-interface thread from a later poll(), never from decode()
 // itself. A null picture means the bytes could not be decoded; `error` says why.
 // Each decode is owned by the Connection it returns: dropping or disconnecting
@@ -27,6 +31,13 @@ class ImageDecoder {
 
   using Done = std::function<void(std::shared_ptr<BitmapData> picture, std::string error)>;
   [[nodiscard]] Connection decode(std::vector<uint8_t> bytes, Done done);
+  // The same for a picture file, which the worker reads (an absolute path).
+  [[nodiscard]] Connection decodeFile(std::string path, Done done);
+  // The natural sizes of picture files from their headers, read by the
+  // worker, one per path in order; unset for a file that is missing, is no
+  // picture, or is larger than ImageHeader::acceptable() allows.
+  using Measured = std::function<void(std::vector<std::optional<ImageHeader::Size>> sizes)>;
+  [[nodiscard]] Connection measureFiles(std::vector<std::string> paths, Measured done);
   // Synchronous decode, for embedded artwork. Premultiplied ARGB32 like every picture.
   static std::shared_ptr<BitmapData> decodeNow(const uint8_t* data, size_t size,
                                                std::string* error = nullptr);
