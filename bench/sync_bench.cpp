@@ -2,10 +2,13 @@
 // courseware, measured side by side in one run:
 //   ImportFeed          XmlParse of a feed of QUORVIA_BENCH_LESSONS lessons (default 300),
 //                       each with a teacher, a course of two decks of twenty pages and a
-//                       recording: a look-up and a write per element, each committing by itself;
+//                       recording: one write per element, in one transaction;
 //   SameRowsOneTransaction  the same rows written by the same executor, inserts only,
 //                       inside one BEGIN ... COMMIT;
 //   LoadAccount         DataBaseParse of that account (every list rebuilt);
+//   LoadScaling/N       DataBaseParse of accounts of 10,000 and 100,000 lessons (each with a
+//                       teacher of twenty, a course of one deck of two pages and a recording),
+//                       to show how the load grows with the account;
 //   DownLoadControl     QUORVIA_BENCH_MB megabytes (default 50) of recordings and deck
 //                       pages from the reference service through the download manager,
 //                       one file after another, with frames at the app's rate (24 a
@@ -19,7 +22,8 @@
 //                       at 24 frames a second and by curl, with the peak memory above idle.
 // Peak memory is the process's high-water mark (reset before each run) above its
 // resident size at the start of the run.
-// The summary lines give the statements per second and the ratios.
+// The summary lines give the statements per second and the ratios; the import
+// and load figures are the thread's CPU time (the best of the runs).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -179,6 +184,19 @@ struct App {
   std::unique_ptr<rt::testing::Harness> harness;
 };
 
+// The local database work runs on this thread alone: its CPU time (system time
+// included) is what it costs, and stays readable on a machine busy with other
+// work, where the wall-clock time also counts the waits for a core.
+struct CpuClock {
+  double at = now();
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  double seconds() const { return now() - at; }
+};
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -213,15 +231,15 @@ void BM_ImportFeed(benchmark::State& state) {
     state.PauseTiming();
     auto app = std::make_unique<App>();
     state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
+    CpuClock cpu;
     XmlParse().parseActivityXml(feed.xml);
-    record("ImportFeed", secondsSince(start), 2.0 * feed.elements);
+    record("ImportFeed", cpu.seconds(), feed.elements);
     state.PauseTiming();
     app.reset();
     state.ResumeTiming();
   }
   state.counters["statements_per_s"] = benchmark::Counter(
-      2.0 * feed.elements * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      feed.elements * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The rows of the feed, written once each by the executor's insert statements
@@ -234,7 +252,7 @@ void BM_SameRowsOneTransaction(benchmark::State& state) {
     auto app = std::make_unique<App>();
     auto& db = DataBaseControl::getInstance();
     state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
+    CpuClock cpu;
     rows = 0;
     db.addSql("BEGIN");
     for (int t = 1; t <= kTeachers; ++t) {
@@ -285,7 +303,7 @@ void BM_SameRowsOneTransaction(benchmark::State& state) {
       rows += 2;
     }
     db.addSql("COMMIT");
-    record("SameRowsOneTransaction", secondsSince(start), rows);
+    record("SameRowsOneTransaction", cpu.seconds(), rows);
     state.PauseTiming();
     app.reset();
     state.ResumeTiming();
@@ -298,13 +316,11 @@ void BM_LoadAccount(benchmark::State& state) {
   auto app = std::make_unique<App>();
   XmlParse().parseActivityXml(feed.xml);
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    CpuClock cpu;
     DataBaseParse().parseDataBase();
-    // Two lesson reads, then per lesson a course, its decks, their pages and its
-    // recordings; a teacher only when first met.
-    const int lessons = lessonCount();
-    double statements = 2 + kTeachers + lessons * (1 + 1 + kDecksPerCourse + 1);
-    record("LoadAccount", secondsSince(start), statements);
+    // Two lesson reads, then the teachers, courses, decks, pages and recordings
+    // of all of them.
+    record("LoadAccount", cpu.seconds(), 7);
   }
   state.counters["lessons"] =
       static_cast<double>(Activity::arrangementLessons.size() + Activity::reviewLessons.size());
@@ -318,9 +334,89 @@ void BM_LoadAccount(benchmark::State& state) {
   app.reset();
 }
 
-BENCHMARK(BM_ImportFeed)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_SameRowsOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_LoadAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// An account of `lessons` lessons written straight into the database in one
+// transaction (half of them upcoming), for the load alone.
+void writeScalingAccount(int lessons) {
+  auto& db = DataBaseControl::getInstance();
+  db.beginTransaction();
+  auto teacherWrite = db.prepareUpsertTeacher();
+  auto courseWrite = db.prepareUpsertCourse();
+  auto deckWrite = db.prepareUpsertDeck();
+  auto imageWrite = db.prepareUpsertImage();
+  auto recordingWrite = db.prepareUpsertRecording();
+  auto lessonWrite = db.prepareUpsertLesson();
+  for (int t = 1; t <= kTeachers; ++t) {
+    quorvia::Teacher teacher;
+    teacher.id = t;
+    teacher.name = "Teacher " + std::to_string(t);
+    teacher.iconUrl = "http://127.0.0.1:9/files/teacher/" + std::to_string(t) + ".png";
+    quorvia::TeacherTable::upsertTeacher(teacherWrite, teacher);
+  }
+  for (int i = 0; i < lessons; ++i) {
+    auto lesson = quorvia::Lesson::create();
+    lesson->id = 1 + i;
+    lesson->duration = 45;
+    lesson->state = 1 + i % 4;
+    // One lesson an hour, half of them before the bench's 2026-03-10 10:00 and
+    // half after, in the order a school schedules them (ids follow the time).
+    const int hoursFromNow = i - lessons / 2;
+    const int64_t minutes = int64_t{hoursFromNow} * 60;
+    // 2461109.5: 2026-03-10 00:00 as a Julian day number.
+    lesson->dateDate = rt::LocalDateTime::fromJulianDay(
+        2461109.5 + 10.0 / 24 + static_cast<double>(minutes) / (24 * 60) + 0.5 / 86400);
+    lesson->lastUpdateTime = XmlParse::parseDate("2026-03-01 08:00:00");
+    lesson->teacher->id = 1 + i % kTeachers;
+    lesson->course->id = 1 + i;
+    lesson->course->courseTitle = "English";
+    lesson->course->classTitle = "Unit " + std::to_string(i) + " Reading";
+    quorvia::CourseTable::upsertCourse(courseWrite, *lesson->course);
+    quorvia::Resource deck("pdf", nullptr, lesson->course);
+    deck.name = "deck-" + std::to_string(i);
+    for (int p = 0; p < 2; ++p) {
+      quorvia::Image image;
+      image.name = deck.name + "-o-" + std::to_string(p + 1);
+      image.page = p;
+      image.size = 146;
+      image.url = "http://127.0.0.1:9/files/course/" + deck.name + "/" + std::to_string(p + 1);
+      deck.size += image.size;
+      quorvia::ImageTable::upsertImage(imageWrite, image, deck.name);
+    }
+    quorvia::ResourceTable::upsertResource(deckWrite, deck, lesson->course->id);
+    quorvia::Resource recording("audio", lesson);
+    recording.name = "rec-" + std::to_string(i);
+    recording.size = 5120;
+    recording.url = "http://127.0.0.1:9/files/lesson/" + std::to_string(lesson->id) + ".mp3";
+    quorvia::ResourceTable::upsertResource(recordingWrite, recording, lesson->id);
+    quorvia::LessonTable::upsertLesson(lessonWrite, *lesson, "bench");
+  }
+  db.endTransaction();
+}
+
+void BM_LoadScaling(benchmark::State& state) {
+  const int lessons = static_cast<int>(state.range(0));
+  auto app = std::make_unique<App>();
+  writeScalingAccount(lessons);
+  Activity::user->lessonArrangementCount = lessons;
+  Activity::user->lessonReviewCount = lessons;
+  for (auto _ : state) {
+    CpuClock cpu;
+    DataBaseParse().parseDataBase();
+    record("LoadScaling/" + std::to_string(lessons), cpu.seconds(), lessons);
+  }
+  state.counters["lessons"] =
+      static_cast<double>(Activity::arrangementLessons.size() + Activity::reviewLessons.size());
+  app.reset();
+}
+
+BENCHMARK(BM_ImportFeed)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SameRowsOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LoadAccount)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LoadScaling)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 #if QUORVIA_BENCH_SERVICE
 
@@ -689,6 +785,13 @@ void printSummary() {
                   both * 1000, m["SameRowsOneTransaction"].seconds * 1000,
                   both / m["SameRowsOneTransaction"].seconds);
     }
+  }
+  if (has("LoadScaling/10000") && has("LoadScaling/100000")) {
+    const double small = m["LoadScaling/10000"].seconds, large = m["LoadScaling/100000"].seconds;
+    std::printf(
+        "load of 100000 lessons %.0f ms against 10000 lessons %.0f ms: %.1fx (for 10x the "
+        "lessons)\n",
+        large * 1000, small * 1000, large / small);
   }
   if (has("Curl")) {
     const auto& cu = m["Curl"];

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "object/SqlObject.h"
 #include "runtime/app/Clock.h"
 
 namespace quorvia {
@@ -20,19 +19,15 @@ class Resource;
 // way it hands courseware to the download manager by the auto-download rule and
 // starts the teachers' portrait fetches. Make a new one for each load.
 //
-// Each read's callback runs at once, inside the read, and finds its context in
-// nowLesson and nowPdfResource.
+// The database is read in a fixed number of statements whatever the size of
+// the account (the two lesson lists with their teachers and courses, then the
+// decks, pages and recordings of all of them at once), and the records are then made lesson
+// by lesson in list order, so that teachers and courses are shared, portraits
+// fetched and courseware queued in the order in which the lessons meet them.
 class DataBaseParse {
  public:
   // Runs the whole load; when it returns, every list is complete.
   void parseDataBase();
-
-  void selectLessonTable(const SqlResult& result);
-  void selectTeacherTable(const SqlResult& result);
-  void selectCourseTitle(const SqlResult& result);
-  void selectPdfResourceTable(const SqlResult& result);
-  void selectImageTable(const SqlResult& result);
-  void selectAudioResourceTable(const SqlResult& result);
 
   // The loaded record with that id, or none.
   static std::shared_ptr<Teacher> getTeacher(int teacherId);
@@ -43,23 +38,26 @@ class DataBaseParse {
   static void sortOn(std::vector<std::shared_ptr<Resource>>& list,
                      const std::shared_ptr<Resource>& resource);
 
-  // The list lesson rows go to: arrangementLessons, then reviewLessons.
-  std::vector<std::shared_ptr<Lesson>>* nowLessons = nullptr;
-  // 0 while upcoming lessons are read, 1 while past ones are.
+  // 0 while upcoming lessons are handled, 1 while past ones are.
   int step = 0;
   // When the load started; every reminder test uses it.
   rt::LocalDateTime nowDate;
   // A deck has been handed to the download manager during this load.
   bool loaded = false;
-  std::shared_ptr<Lesson> nowLesson;
-  std::shared_ptr<Resource> nowPdfResource;
 
  private:
-  void handleLesson(const SqlRow& row);
-  void handleDeck(const SqlRow& row);
-  void handleRecording(const SqlRow& row);
+  struct Rows;
+  struct LessonRow;
+  void handleLesson(Rows& rows, LessonRow& row, std::vector<std::shared_ptr<Lesson>>& target);
+  void handleDeck(const std::shared_ptr<Course>& course, const std::shared_ptr<Resource>& deck);
+  void handleRecording(const std::shared_ptr<Resource>& recording);
   // Courseware is handed to the download manager on Wi-Fi with auto-download on.
   static bool autoDownload();
+
+  // The prepare and local lists in the order of placing, sorted at the end
+  // (the same order as sortOn one by one gives, at the cost of one sort).
+  std::vector<std::shared_ptr<Resource>> prepare_;
+  std::vector<std::shared_ptr<Resource>> local_;
 };
 
 }  // namespace quorvia

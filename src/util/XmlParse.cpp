@@ -33,9 +33,10 @@ int toInt(int64_t v) {
 // The value of a leaf: its first text node, "" when it has none.
 std::string leafText(const pugi::xml_node& leaf) { return leaf.text().get(); }
 
-// Reads the leaf `name` of `parent` into `target` when the leaf is present.
+// Reads the leaf `name` of `parent` into `target` when the leaf is present
+// (into its buffer: a record reused for many elements allocates once).
 void readText(const pugi::xml_node& parent, const char* name, std::string& target) {
-  if (auto leaf = parent.child(name)) target = leafText(leaf);
+  if (auto leaf = parent.child(name)) target.assign(leaf.text().get());
 }
 
 void readInt(const pugi::xml_node& parent, const char* name, int& target) {
@@ -96,16 +97,36 @@ XmlParse::ImportResult XmlParse::importActivityXml(const std::string& xml) {
   return importActivityXml(document);
 }
 
+// The import's statements, prepared once for the whole feed.
+struct XmlParse::Writes {
+  explicit Writes(DataBaseControl& db)
+      : teacher(db.prepareUpsertTeacher()),
+        image(db.prepareUpsertImage()),
+        deck(db.prepareUpsertDeck()),
+        recording(db.prepareUpsertRecording()),
+        course(db.prepareUpsertCourse()),
+        lesson(db.prepareUpsertLesson()),
+        removal(db.prepareDeleteLesson()),
+        owner(Activity::user ? Activity::user->name : std::string()) {}
+
+  SqlRunner::Statement teacher, image, deck, recording, course, lesson, removal;
+  // The account the lessons are written for.
+  std::string owner;
+};
+
 XmlParse::ImportResult XmlParse::importActivityXml(const pugi::xml_document& xml) {
   pugi::xml_node root = xml.document_element();
   pugi::xml_node lessons = root ? root.child("Lessons") : pugi::xml_node();
   if (!lessons) return ImportResult::Ok;
   auto& db = DataBaseControl::getInstance();
   if (!db.beginTransaction()) return ImportResult::Failed;
-  for (pugi::xml_node element : lessons.children("Lesson")) {
-    // After a failure to write nothing more of the feed can be kept.
-    if (db.transactionFailure() != SqlRunner::WriteFailure::None) break;
-    importLesson(element);
+  {
+    Writes writes(db);
+    for (pugi::xml_node element : lessons.children("Lesson")) {
+      // After a failure to write nothing more of the feed can be kept.
+      if (db.transactionFailure() != SqlRunner::WriteFailure::None) break;
+      importLesson(writes, element);
+    }
   }
   switch (db.endTransaction()) {
     case SqlRunner::WriteFailure::None:
@@ -126,171 +147,83 @@ bool XmlParse::parseActivityXml(const std::string& xml) {
 
 void XmlParse::parseActivityXml(const pugi::xml_document& xml) { importActivityXml(xml); }
 
-void XmlParse::importLesson(const pugi::xml_node& element) {
-  auto lesson = Lesson::create();
+void XmlParse::importLesson(Writes& writes, const pugi::xml_node& element) {
   pugi::xml_attribute typeAttribute = element.attribute("type");
   if (!typeAttribute) return;
   int64_t type = parseNumber(typeAttribute.value());
-  auto& db = DataBaseControl::getInstance();
-
   if (type == 3) {
-    readInt(element, "Id", lesson->id);
-    db.deleteLesson(lesson->id);
+    int id = 0;
+    readInt(element, "Id", id);
+    writes.removal.run({id});
     return;
   }
   if (type != 1 && type != 2) return;
 
+  auto lesson = Lesson::create();
   readInt(element, "Id", lesson->id);
   readDate(element, "DateDate", lesson->dateDate);
   readInt(element, "Duration", lesson->duration);
   readInt(element, "State", lesson->state);
   readText(element, "Remark", lesson->remark);
-  nowLesson = lesson;
 
-  if (auto teacher = element.child("Teacher")) importTeacher(teacher);
-  if (auto course = element.child("Course")) importCourse(course);
+  if (auto teacher = element.child("Teacher")) importTeacher(writes, teacher, *lesson->teacher);
+  if (auto course = element.child("Course")) importCourse(writes, course, lesson->course);
   if (auto resources = element.child("Resources")) {
-    for (pugi::xml_node sound : resources.children("Sound")) importRecording(sound);
+    for (pugi::xml_node sound : resources.children("Sound")) importRecording(writes, sound, lesson);
   }
 
   readDate(element, "LastUpdateTime", lesson->lastUpdateTime);
-  nowLesson = lesson;
-  db.selectLessonId(lesson->id, [this](const SqlResult& r) { updateLessonTable(r); });
-  nowLesson.reset();
+  LessonTable::upsertLesson(writes.lesson, *lesson, writes.owner);
 }
 
-void XmlParse::importTeacher(const pugi::xml_node& element) {
-  auto& teacher = nowLesson->teacher;
-  readInt(element, "Id", teacher->id);
-  readText(element, "Name", teacher->name);
-  readText(element, "IconUrl", teacher->iconUrl);
-  nowTeacher = teacher;
-  DataBaseControl::getInstance().selectTeacherId(
-      teacher->id, [this](const SqlResult& r) { updateTeacherTable(r); });
-  nowTeacher.reset();
+void XmlParse::importTeacher(Writes& writes, const pugi::xml_node& element, Teacher& teacher) {
+  readInt(element, "Id", teacher.id);
+  readText(element, "Name", teacher.name);
+  readText(element, "IconUrl", teacher.iconUrl);
+  TeacherTable::upsertTeacher(writes.teacher, teacher);
 }
 
-void XmlParse::importCourse(const pugi::xml_node& element) {
-  auto course = nowLesson->course;
+void XmlParse::importCourse(Writes& writes, const pugi::xml_node& element,
+                            const std::shared_ptr<Course>& course) {
   readInt(element, "Id", course->id);
   readText(element, "CourseTitle", course->courseTitle);
   readText(element, "ClassTitle", course->classTitle);
   if (auto resources = element.child("Resources")) {
-    for (pugi::xml_node pdf : resources.children("Pdf")) {
-      nowCourse = course;
-      importDeck(pdf);
-    }
+    for (pugi::xml_node pdf : resources.children("Pdf")) importDeck(writes, pdf, course);
   }
-  nowCourse = course;
-  DataBaseControl::getInstance().selectCourseId(
-      course->id, [this](const SqlResult& r) { updateCourseTable(r); });
-  nowCourse.reset();
+  CourseTable::upsertCourse(writes.course, *course);
 }
 
-void XmlParse::importDeck(const pugi::xml_node& element) {
-  auto deck = std::make_shared<Resource>(ResourceTypeManager::Pdf, nullptr, nowCourse);
-  readText(element, "Name", deck->name);
-  auto& db = DataBaseControl::getInstance();
+void XmlParse::importDeck(Writes& writes, const pugi::xml_node& element,
+                          const std::shared_ptr<Course>& course) {
+  Resource deck(ResourceTypeManager::Pdf, nullptr, course);
+  readText(element, "Name", deck.name);
   if (auto images = element.child("Images")) {
     int page = 0;
+    Image image;
     for (pugi::xml_node imageElement : images.children("Image")) {
-      auto image = std::make_shared<Image>(deck);
-      image->page = page++;
-      if (auto name = imageElement.child("Name")) image->name = deck->name + "-o-" + leafText(name);
-      image->size = kilobytes(imageElement);
-      readText(imageElement, "Url", image->url);
-      deck->size = addSizes(deck->size, image->size);
-      nowPdfResource = deck;
-      nowImage = image;
-      db.selectImageLoadComplete(image->name, [this](const SqlResult& r) { updateImageTable(r); });
-      nowImage.reset();
+      image.page = page++;
+      image.name.clear();
+      if (auto name = imageElement.child("Name")) {
+        image.name.append(deck.name).append("-o-").append(name.text().get());
+      }
+      image.size = kilobytes(imageElement);
+      image.url.clear();
+      readText(imageElement, "Url", image.url);
+      deck.size = addSizes(deck.size, image.size);
+      ImageTable::upsertImage(writes.image, image, deck.name);
     }
   }
-  nowPdfResource = deck;
-  db.selectResourceLoadState(deck->name, [this](const SqlResult& r) { updatePdfResourceTable(r); });
-  nowPdfResource.reset();
+  ResourceTable::upsertResource(writes.deck, deck, course->id);
 }
 
-void XmlParse::importRecording(const pugi::xml_node& element) {
-  auto recording = std::make_shared<Resource>(ResourceTypeManager::Audio, nowLesson);
-  readText(element, "Name", recording->name);
-  recording->size = kilobytes(element);
-  if (auto url = element.child("Url")) recording->url = leafText(url);
-  nowSoundResource = recording;
-  DataBaseControl::getInstance().selectResourceLoadState(
-      recording->name, [this](const SqlResult& r) { updateSoundResourceTable(r); });
-  nowSoundResource.reset();
-}
-
-void XmlParse::updateTeacherTable(const SqlResult& result) {
-  if (!nowTeacher) return;
-  auto& db = DataBaseControl::getInstance();
-  if (!result.data.empty()) {
-    db.updateTeacher(*nowTeacher);
-  } else {
-    db.insertTeacher(*nowTeacher);
-  }
-  nowTeacher.reset();
-}
-
-void XmlParse::updateImageTable(const SqlResult& result) {
-  if (!nowImage || !nowPdfResource) return;
-  auto& db = DataBaseControl::getInstance();
-  if (!result.data.empty()) {
-    db.updateImage(*nowImage, nowPdfResource->name);
-  } else {
-    db.insertImage(*nowImage, nowPdfResource->name);
-  }
-  nowImage.reset();
-}
-
-void XmlParse::updatePdfResourceTable(const SqlResult& result) {
-  if (!nowPdfResource) return;
-  auto course = nowPdfResource->course.lock();
-  int courseId = course ? course->id : 0;
-  auto& db = DataBaseControl::getInstance();
-  if (!result.data.empty()) {
-    db.updateResource(*nowPdfResource, courseId);
-  } else {
-    db.insertResource(*nowPdfResource, courseId);
-  }
-  nowPdfResource.reset();
-}
-
-void XmlParse::updateCourseTable(const SqlResult& result) {
-  if (!nowCourse) return;
-  auto& db = DataBaseControl::getInstance();
-  if (!result.data.empty()) {
-    db.updateCourse(*nowCourse);
-  } else {
-    db.insertCourse(*nowCourse);
-  }
-  nowCourse.reset();
-}
-
-void XmlParse::updateSoundResourceTable(const SqlResult& result) {
-  if (!nowSoundResource) return;
-  auto lesson = nowSoundResource->lesson.lock();
-  int lessonId = lesson ? lesson->id : 0;
-  auto& db = DataBaseControl::getInstance();
-  if (!result.data.empty()) {
-    db.updateResource(*nowSoundResource, lessonId);
-  } else {
-    db.insertResource(*nowSoundResource, lessonId);
-  }
-  nowSoundResource.reset();
-}
-
-void XmlParse::updateLessonTable(const SqlResult& result) {
-  if (!nowLesson) return;
-  auto& db = DataBaseControl::getInstance();
-  const std::string& owner = Activity::user ? Activity::user->name : std::string();
-  if (!result.data.empty()) {
-    db.updateLesson(*nowLesson, owner);
-  } else {
-    db.insertLesson(*nowLesson, owner);
-  }
-  nowLesson.reset();
+void XmlParse::importRecording(Writes& writes, const pugi::xml_node& element,
+                               const std::shared_ptr<Lesson>& lesson) {
+  Resource recording(ResourceTypeManager::Audio, lesson);
+  readText(element, "Name", recording.name);
+  recording.size = kilobytes(element);
+  if (auto url = element.child("Url")) recording.url = leafText(url);
+  ResourceTable::upsertResource(writes.recording, recording, lesson->id);
 }
 
 }  // namespace quorvia

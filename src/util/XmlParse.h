@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "object/SqlObject.h"
 #include "runtime/app/Clock.h"
 
 namespace pugi {
@@ -27,9 +26,10 @@ class Image;
 // lessons' recordings. It only writes; the lists are rebuilt from the database
 // afterwards (DataBaseParse). Make a new one for each feed.
 //
-// Every row is looked up by its key first; the look-up's callback runs at once,
-// inside the statement, and writes the row: a found row is updated, a missing
-// one inserted. The record being written waits in the matching now* member.
+// Each row is written by one insert that updates the stored row when its key
+// exists (leaving load states, reminder flags and storage order as they are),
+// on statements prepared once per import; the record being written travels as
+// an argument, nothing of it is kept in members.
 //
 // A feed is imported as one transaction: a reader sees all of it or none, and
 // an import cut short (a crash, a killed process) leaves the database as it
@@ -54,14 +54,6 @@ class XmlParse {
   // Imports a parsed feed. A feed without `Lessons` changes nothing.
   void parseActivityXml(const pugi::xml_document& xml);
 
-  // Look-up callbacks: a row in the result means update, none means insert.
-  void updateTeacherTable(const SqlResult& result);
-  void updateImageTable(const SqlResult& result);
-  void updatePdfResourceTable(const SqlResult& result);
-  void updateCourseTable(const SqlResult& result);
-  void updateSoundResourceTable(const SqlResult& result);
-  void updateLessonTable(const SqlResult& result);
-
   // Local wall-clock fields as "YYYY-MM-DD HH:MM:SS"; unset gives unset.
   static std::optional<std::string> toSqlDate(const std::optional<rt::LocalDateTime>& dateVal);
 
@@ -72,19 +64,16 @@ class XmlParse {
   // toward zero, anything that is not a number gives 0.
   static int64_t parseNumber(std::string_view text);
 
-  std::shared_ptr<Lesson> nowLesson;
-  std::shared_ptr<Teacher> nowTeacher;
-  std::shared_ptr<Course> nowCourse;
-  std::shared_ptr<Resource> nowPdfResource;
-  std::shared_ptr<Image> nowImage;
-  std::shared_ptr<Resource> nowSoundResource;
-
  private:
-  void importLesson(const pugi::xml_node& element);
-  void importTeacher(const pugi::xml_node& element);
-  void importCourse(const pugi::xml_node& element);
-  void importDeck(const pugi::xml_node& element);
-  void importRecording(const pugi::xml_node& element);
+  struct Writes;
+  static void importLesson(Writes& writes, const pugi::xml_node& element);
+  static void importTeacher(Writes& writes, const pugi::xml_node& element, Teacher& teacher);
+  static void importCourse(Writes& writes, const pugi::xml_node& element,
+                           const std::shared_ptr<Course>& course);
+  static void importDeck(Writes& writes, const pugi::xml_node& element,
+                         const std::shared_ptr<Course>& course);
+  static void importRecording(Writes& writes, const pugi::xml_node& element,
+                              const std::shared_ptr<Lesson>& lesson);
 };
 
 }  // namespace quorvia

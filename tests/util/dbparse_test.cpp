@@ -379,5 +379,44 @@ TEST_F(Loader, ListsAreNewestFirst) {
   EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"b", "e", "d", "a", "c"}));
 }
 
+TEST_F(Loader, ReadsAsManyStatementsForALargeAccountAsForASmallOne) {
+  // Lessons of their own courses, teachers and recordings, upcoming and past.
+  auto account = [](int first, int count) {
+    std::vector<FeedLesson> feed;
+    for (int i = 0; i < count; ++i) {
+      FeedLesson l;
+      l.id = first + i;
+      l.start = i % 2 ? "2026-03-20 09:00:00" : "2026-02-20 09:00:00";
+      l.teacherId = first + i;
+      l.teacherName = "T";
+      l.courseId = first + i;
+      l.decks = {deck("deck-" + std::to_string(first + i))};
+      l.sounds = {sound("rec-" + std::to_string(first + i))};
+      feed.push_back(l);
+    }
+    return feedXml(feed);
+  };
+  auto statementsOfALoad = [this] {
+    int statements = 0;
+    db().afterStatement = [&statements] { ++statements; };
+    load();
+    db().afterStatement = nullptr;
+    return statements;
+  };
+  Activity::user->lessonArrangementCount = 99;
+  Activity::user->lessonReviewCount = 99;
+  ASSERT_TRUE(import(account(1, 2)));
+  const int small = statementsOfALoad();
+  ASSERT_EQ(Activity::arrangementLessons.size() + Activity::reviewLessons.size(), 2u);
+  ASSERT_TRUE(import(account(100, 60)));
+  EXPECT_EQ(statementsOfALoad(), small);
+  ASSERT_EQ(Activity::arrangementLessons.size() + Activity::reviewLessons.size(), 62u);
+  EXPECT_EQ(Activity::courses.size(), 62u);
+  for (const auto& course : Activity::courses) {
+    ASSERT_EQ(course->resources.size(), 1u);
+    EXPECT_EQ(course->resources[0]->images->size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace quorvia::testing

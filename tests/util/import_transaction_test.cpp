@@ -197,11 +197,11 @@ TEST_F(ImportTransaction, AReaderSeesTheWholeFeedOrNoneOfIt) {
   int statements = 0;
   int seenMidway = -1;
   db().afterStatement = [&] {
-    if (++statements == 40) seenMidway = countFromOutside(file, "imageTable");
+    if (++statements == 20) seenMidway = countFromOutside(file, "imageTable");
   };
   EXPECT_EQ(XmlParse().importActivityXml(feedXml(lessons(10, 5))), XmlParse::ImportResult::Ok);
   db().afterStatement = nullptr;
-  EXPECT_GT(statements, 40);
+  EXPECT_GT(statements, 20);
   EXPECT_EQ(seenMidway, 6);  // only the first feed's pages
   EXPECT_EQ(countFromOutside(file, "imageTable"), 21);
   EXPECT_EQ(countFromOutside(file, "lessonTable"), 7);
@@ -218,7 +218,7 @@ TEST_F(ImportTransaction, AnImportKilledMidwayLeavesTheDatabaseAsBefore) {
     auto& db = DataBaseControl::getInstance();
     int statements = 0;
     db.afterStatement = [&statements] {
-      if (++statements == 150) raise(SIGKILL);
+      if (++statements == 80) raise(SIGKILL);
     };
     XmlParse().importActivityXml(feedXml(lessons(20, 20)));
     return std::string("the import ended before it was killed");

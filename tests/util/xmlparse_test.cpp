@@ -88,6 +88,14 @@ TEST_F(FeedImport, UpdateKeepsDismissedRemindersLoadStatesAndRefetchesThePortrai
   db().updateResourceLoadState("rec101", 3);
   db().updateTeacherLoadComplete(7);
   query("UPDATE resourceTable SET dateDate = '2026-03-09 12:00:00'");
+  query("UPDATE imageTable SET isLoadComplete = 1 WHERE imageName = 'deckA-o-p2'");
+  const auto storageOrder = [this] {
+    return row("SELECT group_concat(resourceName) AS names FROM "
+               "(SELECT resourceName FROM resourceTable ORDER BY rowid)",
+               {})
+        .getText("names");
+  };
+  const std::string orderBefore = storageOrder();
 
   FeedLesson changed = fullLesson();
   changed.type = "2";
@@ -119,6 +127,8 @@ TEST_F(FeedImport, UpdateKeepsDismissedRemindersLoadStatesAndRefetchesThePortrai
   auto page = imageRow("deckA-o-p2");
   EXPECT_EQ(page.getText("url"), "http://files.example/a/2b.png");
   EXPECT_EQ(page.getInt("size"), 4);
+  EXPECT_EQ(page.getInt("isLoadComplete"), 1);
+  EXPECT_EQ(storageOrder(), orderBefore) << "an update keeps the row where it was stored";
   auto recording = resourceRow("rec101");
   EXPECT_EQ(recording.getInt("loadState"), 3);
   EXPECT_EQ(recording.getText("url"), "http://files.example/r/101b.mp3");

@@ -12,6 +12,10 @@ constexpr const char* updateCourse =
     "UPDATE courseTable SET courseTitle = ?, classTitle = ? WHERE courseId = ?";
 constexpr const char* insertCourse =
     "INSERT INTO courseTable (courseId, courseTitle, classTitle) VALUES (?, ?, ?)";
+constexpr const char* upsertCourse =
+    "INSERT INTO courseTable (courseId, courseTitle, classTitle) VALUES (?, ?, ?) "
+    "ON CONFLICT (courseId) DO UPDATE SET courseTitle = excluded.courseTitle, "
+    "classTitle = excluded.classTitle";
 constexpr const char* selectCourse =
     "SELECT courseTitle, classTitle FROM courseTable WHERE courseId = ?";
 }  // namespace sql
@@ -30,6 +34,14 @@ void CourseTable::updateCourse(const Course& course, ResultFunction r, CancelFun
 void CourseTable::insertCourse(const Course& course, ResultFunction r, CancelFunction c) {
   runner_.addSql(sql::insertCourse, {course.id, course.courseTitle, course.classTitle},
                  std::move(r), std::move(c));
+}
+
+SqlRunner::Statement CourseTable::prepareUpsertCourse() {
+  return runner_.prepareStatement(sql::upsertCourse);
+}
+
+bool CourseTable::upsertCourse(SqlRunner::Statement& statement, const Course& course) {
+  return statement.run({course.id, course.courseTitle, course.classTitle});
 }
 
 void CourseTable::selectCourse(int courseId, ResultFunction r, CancelFunction c) {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "object/SqlObject.h"
+#include "util/database/SqlRunner.h"
 
 namespace quorvia {
 
-class SqlRunner;
 class Course;
 
 // The statements of courseTable: course and class titles.
@@ -19,6 +19,10 @@ class CourseTable {
                     CancelFunction cancelFunction = {});
   void insertCourse(const Course& course, ResultFunction resultFunction = {},
                     CancelFunction cancelFunction = {});
+  // The feed import's write, prepared once per import: inserts the course or,
+  // when its id is stored, updates both titles.
+  SqlRunner::Statement prepareUpsertCourse();
+  static bool upsertCourse(SqlRunner::Statement& statement, const Course& course);
   // Rows (0 or 1): courseTitle, classTitle.
   void selectCourse(int courseId, ResultFunction resultFunction = {},
                     CancelFunction cancelFunction = {});

@@ -36,12 +36,16 @@ struct DataBaseSchema {
       "CREATE INDEX IF NOT EXISTS imageTableResourceName ON imageTable (resourceName, page)";
   static constexpr const char* resourceTableIndex =
       "CREATE INDEX IF NOT EXISTS resourceTableForeignKey ON resourceTable (foreignKey, type)";
+  // The lesson lists of an account in time order, read without sorting the
+  // account's lessons (equal times in storage order).
+  static constexpr const char* lessonTableIndex =
+      "CREATE INDEX IF NOT EXISTS lessonTableUserDate ON lessonTable (userName, dateDate)";
 
   // Everything above, in the order it is created.
   static std::span<const char* const> statements() {
-    static constexpr const char* all[] = {userTable,     lessonTable,     teacherTable,
-                                          courseTable,   resourceTable,   imageTable,
-                                          versionsTable, imageTableIndex, resourceTableIndex};
+    static constexpr const char* all[] = {
+        userTable,  lessonTable,   teacherTable,    courseTable,        resourceTable,
+        imageTable, versionsTable, imageTableIndex, resourceTableIndex, lessonTableIndex};
     return all;
   }
 };

@@ -1,5 +1,6 @@
 #include "util/database/ImageTable.h"
 
+#include "object/ResourceTypeManager.h"
 #include "object/activity/lesson/course/resource/Image.h"
 #include "util/database/SqlRunner.h"
 
@@ -14,6 +15,17 @@ constexpr const char* updateImage =
 constexpr const char* insertImage =
     "INSERT INTO imageTable (imageName, page, url, size, isLoadComplete, resourceName) "
     "VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* upsertImage =
+    "INSERT INTO imageTable (imageName, page, url, size, isLoadComplete, resourceName) "
+    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (imageName) DO UPDATE SET page = excluded.page, "
+    "url = excluded.url, size = excluded.size, resourceName = excluded.resourceName";
+// Without an ORDER BY: a sort of every page of the account would cost more
+// than the read, and the list and the indexes already hand the rows over in
+// order as a rule; the caller checks.
+constexpr const char* selectImagesOfCourses =
+    "SELECT k.key, r.rowid, i.imageName, i.page, i.url, i.size, i.isLoadComplete, i.rowid "
+    "FROM json_each(?2) AS k CROSS JOIN resourceTable AS r CROSS JOIN imageTable AS i "
+    "WHERE r.foreignKey = k.value AND r.type = ?1 AND i.resourceName = r.resourceName";
 constexpr const char* selectImages =
     "SELECT imageName, page, url, size, isLoadComplete FROM imageTable WHERE resourceName = ? "
     "ORDER BY page ASC";
@@ -36,6 +48,20 @@ void ImageTable::insertImage(const Image& image, const std::string& resourceName
                              CancelFunction c) {
   runner_.addSql(sql::insertImage, {image.name, image.page, image.url, image.size, 0, resourceName},
                  std::move(r), std::move(c));
+}
+
+SqlRunner::Statement ImageTable::prepareUpsertImage() {
+  return runner_.prepareStatement(sql::upsertImage);
+}
+
+bool ImageTable::upsertImage(SqlRunner::Statement& statement, const Image& image,
+                             const std::string& resourceName) {
+  return statement.run({image.name, image.page, image.url, image.size, 0, resourceName});
+}
+
+bool ImageTable::eachImageOfCourses(const std::string& ids, const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::selectImagesOfCourses)
+      .each({ResourceTypeManager::Pdf, ids}, row);
 }
 
 void ImageTable::selectImages(const std::string& resourceName, ResultFunction r, CancelFunction c) {

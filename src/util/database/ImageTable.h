@@ -3,10 +3,10 @@
 #include <string>
 
 #include "object/SqlObject.h"
+#include "util/database/SqlRunner.h"
 
 namespace quorvia {
 
-class SqlRunner;
 class Image;
 
 // The statements of imageTable: the page images of the decks.
@@ -21,6 +21,19 @@ class ImageTable {
   // Inserts all six columns, isLoadComplete 0.
   void insertImage(const Image& image, const std::string& resourceName,
                    ResultFunction resultFunction = {}, CancelFunction cancelFunction = {});
+  // The feed import's write, prepared once per import: inserts the page
+  // (isLoadComplete 0) or, when its name is stored, updates page, url, size and
+  // resourceName, leaving isLoadComplete.
+  SqlRunner::Statement prepareUpsertImage();
+  static bool upsertImage(SqlRunner::Statement& statement, const Image& image,
+                          const std::string& resourceName);
+  // The loader's read of the pages of every deck (a "pdf" row of
+  // resourceTable) owned by the courses whose ids `ids` lists (a JSON array of
+  // numbers), as a rule by course in the list's order, decks in storage order
+  // and pages by page. Columns: the course's index in the list, the deck's
+  // rowid in resourceTable, imageName, page, url, size, isLoadComplete, rowid
+  // (the storage order).
+  bool eachImageOfCourses(const std::string& ids, const SqlRunner::RowFunction& row);
   // Rows: imageName, page, url, size, isLoadComplete; by page.
   void selectImages(const std::string& resourceName, ResultFunction resultFunction = {},
                     CancelFunction cancelFunction = {});

@@ -26,6 +26,13 @@ constexpr const char* insertLesson =
     "INSERT INTO lessonTable (lessonId, duration, dateDate, state, remark, userName, dateClock, "
     "hourClock, courseId, teacherId, lastUpdateTime) VALUES (?, ?, strftime('%J', ?), ?, ?, ?, "
     "?, ?, ?, ?, strftime('%J', ?))";
+constexpr const char* upsertLesson =
+    "INSERT INTO lessonTable (lessonId, duration, dateDate, state, remark, userName, dateClock, "
+    "hourClock, courseId, teacherId, lastUpdateTime) VALUES (?, ?, strftime('%J', ?), ?, ?, ?, "
+    "?, ?, ?, ?, strftime('%J', ?)) ON CONFLICT (lessonId) DO UPDATE SET "
+    "duration = excluded.duration, dateDate = excluded.dateDate, state = excluded.state, "
+    "remark = excluded.remark, userName = excluded.userName, courseId = excluded.courseId, "
+    "teacherId = excluded.teacherId, lastUpdateTime = excluded.lastUpdateTime";
 constexpr const char* deleteLesson = "DELETE FROM lessonTable WHERE lessonId = ?";
 constexpr const char* selectUpcomingLessons =
     "SELECT lessonId, duration, dateDate, state, remark, dateClock, hourClock, courseId, "
@@ -35,6 +42,25 @@ constexpr const char* selectPastLessons =
     "SELECT lessonId, duration, dateDate, state, remark, dateClock, hourClock, courseId, "
     "teacherId FROM lessonTable WHERE userName = ? AND "
     "datetime(dateDate) < datetime('now', 'localtime') ORDER BY dateDate DESC LIMIT ?";
+// The loader's reads: the lessons with their teacher and course rows, NULL
+// where a row is missing. The order is the one of the (userName, dateDate)
+// index: equal start times in storage order, reversed for the past lessons.
+constexpr const char* upcomingLessonRows =
+    "SELECT l.lessonId, l.duration, l.dateDate, l.state, l.remark, l.dateClock, l.hourClock, "
+    "l.courseId, l.teacherId, t.teacherId IS NOT NULL, t.name, t.iconUrl, t.isLoadComplete, "
+    "c.courseId IS NOT NULL, c.courseTitle, c.classTitle FROM lessonTable AS l "
+    "LEFT JOIN teacherTable AS t ON t.teacherId = l.teacherId "
+    "LEFT JOIN courseTable AS c ON c.courseId = l.courseId WHERE l.userName = ? AND "
+    "datetime(l.dateDate) >= datetime('now', 'localtime') "
+    "ORDER BY l.dateDate ASC, l.lessonId ASC LIMIT ?";
+constexpr const char* pastLessonRows =
+    "SELECT l.lessonId, l.duration, l.dateDate, l.state, l.remark, l.dateClock, l.hourClock, "
+    "l.courseId, l.teacherId, t.teacherId IS NOT NULL, t.name, t.iconUrl, t.isLoadComplete, "
+    "c.courseId IS NOT NULL, c.courseTitle, c.classTitle FROM lessonTable AS l "
+    "LEFT JOIN teacherTable AS t ON t.teacherId = l.teacherId "
+    "LEFT JOIN courseTable AS c ON c.courseId = l.courseId WHERE l.userName = ? AND "
+    "datetime(l.dateDate) < datetime('now', 'localtime') "
+    "ORDER BY l.dateDate DESC, l.lessonId DESC LIMIT ?";
 constexpr const char* updateLessonHourClock =
     "UPDATE lessonTable SET hourClock = ? WHERE lessonId = ?";
 constexpr const char* updateLessonDateClock =
@@ -81,6 +107,21 @@ void LessonTable::insertLesson(const Lesson& lesson, const std::string& userName
                  std::move(r), std::move(c));
 }
 
+SqlRunner::Statement LessonTable::prepareUpsertLesson() {
+  return runner_.prepareStatement(sql::upsertLesson);
+}
+
+bool LessonTable::upsertLesson(SqlRunner::Statement& statement, const Lesson& lesson,
+                               const std::string& userName) {
+  return statement.run({lesson.id, lesson.duration, sqlDateText(lesson.dateDate), lesson.state,
+                        lesson.remark, userName, false, false, idOf(lesson.course),
+                        idOf(lesson.teacher), sqlDateText(lesson.lastUpdateTime)});
+}
+
+SqlRunner::Statement LessonTable::prepareDeleteLesson() {
+  return runner_.prepareStatement(sql::deleteLesson);
+}
+
 void LessonTable::deleteLesson(int lessonId, ResultFunction r, CancelFunction c) {
   runner_.addSql(sql::deleteLesson, {lessonId}, std::move(r), std::move(c));
 }
@@ -93,6 +134,16 @@ void LessonTable::selectUpcomingLessons(const std::string& userName, int count, 
 void LessonTable::selectPastLessons(const std::string& userName, int count, ResultFunction r,
                                     CancelFunction c) {
   runner_.addSql(sql::selectPastLessons, {userName, count}, std::move(r), std::move(c));
+}
+
+bool LessonTable::eachUpcomingLesson(const std::string& userName, int count,
+                                     const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::upcomingLessonRows).each({userName, count}, row);
+}
+
+bool LessonTable::eachPastLesson(const std::string& userName, int count,
+                                 const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::pastLessonRows).each({userName, count}, row);
 }
 
 void LessonTable::updateLessonHourClock(int lessonId, ResultFunction r, CancelFunction c) {

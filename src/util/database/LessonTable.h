@@ -3,10 +3,10 @@
 #include <string>
 
 #include "object/SqlObject.h"
+#include "util/database/SqlRunner.h"
 
 namespace quorvia {
 
-class SqlRunner;
 class Lesson;
 
 // The statements of lessonTable. Lesson times are stored as the Julian day
@@ -36,6 +36,13 @@ class LessonTable {
   // Inserts all eleven columns, dateClock and hourClock false.
   void insertLesson(const Lesson& lesson, const std::string& userName,
                     ResultFunction resultFunction = {}, CancelFunction cancelFunction = {});
+  // The feed import's writes, prepared once per import: insert the lesson (all
+  // eleven columns, dateClock and hourClock false) or, when its id is stored,
+  // update the columns that updateLesson writes, leaving both reminder flags.
+  SqlRunner::Statement prepareUpsertLesson();
+  static bool upsertLesson(SqlRunner::Statement& statement, const Lesson& lesson,
+                           const std::string& userName);
+  SqlRunner::Statement prepareDeleteLesson();
   void deleteLesson(int lessonId, ResultFunction resultFunction = {},
                     CancelFunction cancelFunction = {});
   // Rows: lessonId, duration, dateDate, state, remark, dateClock, hourClock,
@@ -46,6 +53,13 @@ class LessonTable {
   // The same nine columns; past latest first, at most `count`.
   void selectPastLessons(const std::string& userName, int count, ResultFunction resultFunction = {},
                          CancelFunction cancelFunction = {});
+  // The loader's reads, the same lessons in the same order (equal start times
+  // in storage order, for the past ones reversed), each row handed to `row` as it is read. Columns:
+  // the nine above, then whether the teacher row exists and its name, iconUrl and isLoadComplete,
+  // then whether the course row exists and its courseTitle and classTitle.
+  bool eachUpcomingLesson(const std::string& userName, int count,
+                          const SqlRunner::RowFunction& row);
+  bool eachPastLesson(const std::string& userName, int count, const SqlRunner::RowFunction& row);
   // Marks the hour-before / day-before reminder as dismissed.
   void updateLessonHourClock(int lessonId, ResultFunction resultFunction = {},
                              CancelFunction cancelFunction = {});

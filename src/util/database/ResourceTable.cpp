@@ -17,10 +17,23 @@ constexpr const char* updateRecording =
 constexpr const char* insertResource =
     "INSERT INTO resourceTable (resourceName, type, size, url, loadState, dateDate, foreignKey) "
     "VALUES (?, ?, ?, ?, ?, datetime('now', 'localtime'), ?)";
+constexpr const char* upsertDeck =
+    "INSERT INTO resourceTable (resourceName, type, size, url, loadState, dateDate, foreignKey) "
+    "VALUES (?, ?, ?, ?, ?, datetime('now', 'localtime'), ?) ON CONFLICT (resourceName) "
+    "DO UPDATE SET size = excluded.size, foreignKey = excluded.foreignKey";
+constexpr const char* upsertRecording =
+    "INSERT INTO resourceTable (resourceName, type, size, url, loadState, dateDate, foreignKey) "
+    "VALUES (?, ?, ?, ?, ?, datetime('now', 'localtime'), ?) ON CONFLICT (resourceName) "
+    "DO UPDATE SET size = excluded.size, url = excluded.url, foreignKey = excluded.foreignKey";
 // Storage order is insertion order: rows are never replaced, so rowid follows it.
 constexpr const char* selectOwnedResources =
     "SELECT resourceName, size, url, loadState, dateDate FROM resourceTable "
     "WHERE foreignKey = ? AND type = ? ORDER BY rowid";
+// The list drives the read: one index search per id, no set of the ids built first.
+constexpr const char* selectResourcesOf =
+    "SELECT k.key, r.resourceName, r.size, r.url, r.loadState, r.dateDate, r.rowid "
+    "FROM json_each(?2) AS k CROSS JOIN resourceTable AS r "
+    "WHERE r.foreignKey = k.value AND r.type = ?1";
 constexpr const char* updateResourceLoadState =
     "UPDATE resourceTable SET loadState = ?, dateDate = datetime('now', 'localtime') "
     "WHERE resourceName = ?";
@@ -57,6 +70,22 @@ void ResourceTable::insertResource(const Resource& resource, int foreignKey, Res
       std::move(r), std::move(c));
 }
 
+SqlRunner::Statement ResourceTable::prepareUpsertDeck() {
+  return runner_.prepareStatement(sql::upsertDeck);
+}
+
+SqlRunner::Statement ResourceTable::prepareUpsertRecording() {
+  return runner_.prepareStatement(sql::upsertRecording);
+}
+
+bool ResourceTable::upsertResource(SqlRunner::Statement& statement, const Resource& resource,
+                                   int foreignKey) {
+  const bool audio = resource.type == ResourceTypeManager::Audio;
+  const std::string_view url = audio && resource.url ? std::string_view(*resource.url) : "";
+  return statement.run(
+      {resource.name, resource.type, resource.size, url, Resource::NotLoaded, foreignKey});
+}
+
 void ResourceTable::selectLessonResources(int lessonId, ResultFunction r, CancelFunction c) {
   runner_.addSql(sql::selectOwnedResources, {lessonId, ResourceTypeManager::Audio}, std::move(r),
                  std::move(c));
@@ -65,6 +94,11 @@ void ResourceTable::selectLessonResources(int lessonId, ResultFunction r, Cancel
 void ResourceTable::selectCourseResources(int courseId, ResultFunction r, CancelFunction c) {
   runner_.addSql(sql::selectOwnedResources, {courseId, ResourceTypeManager::Pdf}, std::move(r),
                  std::move(c));
+}
+
+bool ResourceTable::eachResourceOf(const std::string& type, const std::string& ids,
+                                   const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::selectResourcesOf).each({type, ids}, row);
 }
 
 void ResourceTable::updateResourceLoadState(const std::string& resourceName, int loadState,

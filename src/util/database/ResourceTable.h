@@ -3,10 +3,10 @@
 #include <string>
 
 #include "object/SqlObject.h"
+#include "util/database/SqlRunner.h"
 
 namespace quorvia {
 
-class SqlRunner;
 class Resource;
 
 // The statements of resourceTable: the courseware (decks and recordings) and
@@ -23,11 +23,27 @@ class ResourceTable {
   // Inserts all seven columns, loadState 0, dateDate now; a deck's url is "".
   void insertResource(const Resource& resource, int foreignKey, ResultFunction resultFunction = {},
                       CancelFunction cancelFunction = {});
+  // The feed import's writes, prepared once per import: insert the item (all
+  // seven columns, loadState 0, dateDate now) or, when its name is stored,
+  // update a deck's size and foreignKey, a recording's size, url and
+  // foreignKey, leaving type, loadState and dateDate.
+  SqlRunner::Statement prepareUpsertDeck();
+  SqlRunner::Statement prepareUpsertRecording();
+  // `statement` is the one of the item's type.
+  static bool upsertResource(SqlRunner::Statement& statement, const Resource& resource,
+                             int foreignKey);
   // Rows: resourceName, size, url, loadState, dateDate; storage order.
   void selectLessonResources(int lessonId, ResultFunction resultFunction = {},
                              CancelFunction cancelFunction = {});
   void selectCourseResources(int courseId, ResultFunction resultFunction = {},
                              CancelFunction cancelFunction = {});
+  // The loader's read of the items of `type` owned by the lessons or courses
+  // whose ids `ids` lists (a JSON array of numbers), as a rule by owner in the
+  // list's order and each owner's in storage order. Columns: the owner's index
+  // in the list, resourceName, size, url, loadState, dateDate, rowid (the
+  // storage order).
+  bool eachResourceOf(const std::string& type, const std::string& ids,
+                      const SqlRunner::RowFunction& row);
   // loadState and dateDate = now (download manager).
   void updateResourceLoadState(const std::string& resourceName, int loadState,
                                ResultFunction resultFunction = {},

@@ -71,7 +71,153 @@ SqlRunner::WriteFailure classify(int extendedCode) {
   }
 }
 
+int bindArg(sqlite3_stmt* st, int index, const SqlArg& value) {
+  switch (value.kind) {
+    case SqlArg::Kind::Integer:
+      return sqlite3_bind_int64(st, index, value.integer);
+    case SqlArg::Kind::Real:
+      return sqlite3_bind_double(st, index, value.real);
+    case SqlArg::Kind::Text:
+      return sqlite3_bind_text64(st, index, value.text.data(), value.text.size(), SQLITE_STATIC,
+                                 SQLITE_UTF8);
+    case SqlArg::Kind::Null:
+      break;
+  }
+  return sqlite3_bind_null(st, index);
+}
+
 }  // namespace
+
+SqlValue SqlCursor::operator[](int column) const { return readColumn(statement_, column); }
+
+// Integers and texts, nearly every value read, without a SqlValue on the way.
+int64_t SqlCursor::getInt(int column) const {
+  if (sqlite3_column_type(statement_, column) == SQLITE_INTEGER) {
+    return sqlite3_column_int64(statement_, column);
+  }
+  return (*this)[column].toInt();
+}
+
+std::string SqlCursor::getText(int column) const {
+  if (sqlite3_column_type(statement_, column) == SQLITE_TEXT) return std::string(textView(column));
+  return (*this)[column].toText();
+}
+
+std::string_view SqlCursor::textView(int column) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(statement_, column)))
+           : std::string_view();
+}
+
+bool SqlCursor::isNull(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+SqlRunner::Statement& SqlRunner::Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    release();
+    runner_ = other.runner_;
+    statement_ = other.statement_;
+    sql_ = std::move(other.sql_);
+    running_ = false;
+    other.runner_ = nullptr;
+    other.statement_ = nullptr;
+  }
+  return *this;
+}
+
+SqlRunner::Statement::~Statement() { release(); }
+
+void SqlRunner::Statement::release() {
+  if (statement_) sqlite3_finalize(statement_);
+  statement_ = nullptr;
+}
+
+SqlRunner::Statement SqlRunner::prepareStatement(std::string sql) {
+  Statement statement;
+  statement.sql_ = std::move(sql);
+  if (!db_) return statement;
+  statement.runner_ = this;
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(db_, statement.sql_.c_str(), static_cast<int>(statement.sql_.size()),
+                              SQLITE_PREPARE_PERSISTENT, &st, &tail);
+  if (rc != SQLITE_OK || !st || !onlySpaceOrSemicolons(tail)) {
+    rt::trace(std::string("DataBaseControl: ") +
+              (rc != SQLITE_OK
+                   ? sqlite3_errmsg(db_)
+                   : (st ? "only one statement can be run at a time" : "empty statement")) +
+              " in: " + statement.sql_);
+    sqlite3_finalize(st);
+    return statement;
+  }
+  statement.statement_ = st;
+  return statement;
+}
+
+bool SqlRunner::Statement::execute(std::span<const SqlArg> values, const RowFunction* row) {
+  if (!runner_ || !runner_->db_) {
+    rt::trace("error");
+    return false;
+  }
+  if (runner_->skipping()) return false;
+  if (running_) {
+    rt::trace("DataBaseControl: the statement is run from its own row callback in: " + sql_);
+    return false;
+  }
+  std::string error;
+  int code = SQLITE_OK;
+  bool ok = statement_ != nullptr;
+  if (!statement_) error = "the statement could not be prepared";
+  if (ok && sqlite3_bind_parameter_count(statement_) != static_cast<int>(values.size())) {
+    error = "the statement takes " + std::to_string(sqlite3_bind_parameter_count(statement_)) +
+            " values, " + std::to_string(values.size()) + " given";
+    ok = false;
+  }
+  for (size_t i = 0; ok && i < values.size(); ++i) {
+    if (bindArg(statement_, static_cast<int>(i + 1), values[i]) != SQLITE_OK) {
+      error = sqlite3_errmsg(runner_->db_);
+      code = sqlite3_extended_errcode(runner_->db_);
+      ok = false;
+    }
+  }
+  if (ok) running_ = true;
+  while (ok) {
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      code = sqlite3_extended_errcode(runner_->db_);
+      error = std::string(sqlite3_errmsg(runner_->db_)) + " (code " + std::to_string(code) + ")";
+      ok = false;
+      break;
+    }
+    if (!row || !*row) continue;
+    try {
+      (*row)(SqlCursor(statement_));
+    } catch (const std::exception& e) {
+      error = std::string("the row callback failed: ") + e.what();
+      ok = false;
+    } catch (...) {
+      error = "the row callback failed";
+      ok = false;
+    }
+  }
+  if (statement_) {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  running_ = false;
+  runner_->finishStatement(ok, code);
+  // Values are never traced: they may be secrets.
+  if (!ok) rt::trace("DataBaseControl: " + error + " in: " + sql_);
+  return ok;
+}
+
+void SqlRunner::finishStatement(bool ok, int code) {
+  lastFailure_ = ok ? WriteFailure::None : classify(code);
+  if (!ok) noteFailure(code);
+  if (afterStatement) afterStatement();
+}
 
 SqlRunner::~SqlRunner() {
   if (inTransaction_) rollback();
@@ -265,7 +411,7 @@ void SqlRunner::noteFailure(int code) {
 void SqlRunner::executeNextSql(SqlObject& o) {
   SqlResult result;
   std::string error;
-  if (inTransaction_ && failure_ != WriteFailure::None) {
+  if (skipping()) {
     // The transaction is over: nothing more of it is written (the failure
     // was traced once).
     if (o.cancelFunction) {
@@ -279,9 +425,7 @@ void SqlRunner::executeNextSql(SqlObject& o) {
   }
   int code = SQLITE_OK;
   bool ok = run(o, result, &error, &code);
-  lastFailure_ = ok ? WriteFailure::None : classify(code);
-  if (!ok) noteFailure(code);
-  if (afterStatement) afterStatement();
+  finishStatement(ok, code);
   if (ok && o.resultFunction) {
     try {
       o.resultFunction(result);

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +29,51 @@ namespace quorvia {
 // neither callback. Prepared statements are cached by their text; text with
 // more than one statement, or a value count that does not match the
 // placeholders, is refused. Values are never traced: they may be secrets.
+// A value to bind, without a copy: NULL, an integer (flags as 1 and 0), a real
+// number or text that lives until the statement has run.
+class SqlArg {
+ public:
+  enum class Kind { Null, Integer, Real, Text };
+
+  SqlArg(std::nullptr_t) {}
+  template <std::integral T>
+  SqlArg(T number) : kind(Kind::Integer), integer(static_cast<int64_t>(number)) {}
+  SqlArg(double number) : kind(Kind::Real), real(number) {}
+  SqlArg(std::string_view value) : kind(Kind::Text), text(value) {}
+  SqlArg(const std::string& value) : kind(Kind::Text), text(value) {}
+  SqlArg(const char* value) : kind(Kind::Text), text(value ? value : "") {}
+  // Unset binds NULL.
+  SqlArg(const std::optional<std::string>& value) {
+    if (value) *this = SqlArg(*value);
+  }
+
+  Kind kind = Kind::Null;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+
+// The row a statement has just stepped to, read column by column (from 0, in
+// statement order) while it lasts.
+class SqlCursor {
+ public:
+  SqlValue operator[](int column) const;
+  // As SqlValue converts them.
+  int64_t getInt(int column) const;
+  std::string getText(int column) const;
+  bool getBool(int column) const { return getInt(column) != 0; }
+  std::optional<rt::LocalDateTime> getDate(int column) const { return (*this)[column].toDate(); }
+  bool isNull(int column) const;
+  // The column as text without a copy, valid until the next row: SQLite's
+  // text of it (numbers in its own decimal form, NULL as "").
+  std::string_view textView(int column) const;
+
+ private:
+  friend class SqlRunner;
+  explicit SqlCursor(sqlite3_stmt* statement) : statement_(statement) {}
+  sqlite3_stmt* statement_;
+};
+
 class SqlRunner {
  public:
   // Why the statements of a transaction could not be kept.
@@ -38,6 +89,43 @@ class SqlRunner {
   SqlRunner& operator=(const SqlRunner&) = delete;
 
   bool isOpen() const { return db_ != nullptr; }
+
+  using RowFunction = std::function<void(const SqlCursor&)>;
+
+  // One statement prepared once and run many times with new values, for the
+  // many rows of an import or a load. Each run behaves like addSql: the values
+  // are bound, a failure is traced (never its values), counts for the running
+  // transaction and leaves the next run unaffected; rows are handed over one
+  // by one as they are stepped instead of being gathered first. A statement
+  // made without an open connection traces "error" at every run.
+  class Statement {
+   public:
+    Statement() = default;
+    Statement(Statement&& other) noexcept { *this = std::move(other); }
+    Statement& operator=(Statement&& other) noexcept;
+    ~Statement();
+
+    // Runs it with `values` bound to its placeholders in order; true when it ran.
+    bool run(std::initializer_list<SqlArg> values) { return execute(values, nullptr); }
+    // The same, handing each row to `row` (which must not run this statement).
+    bool each(std::initializer_list<SqlArg> values, const RowFunction& row) {
+      return execute(values, &row);
+    }
+    const std::string& sql() const { return sql_; }
+
+   private:
+    friend class SqlRunner;
+    bool execute(std::span<const SqlArg> values, const RowFunction* row);
+    void release();
+
+    SqlRunner* runner_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+    std::string sql_;
+    bool running_ = false;
+  };
+  // Prepares `sql` (one statement) for repeated runs; a text that does not
+  // prepare is traced, and every run of it fails.
+  Statement prepareStatement(std::string sql);
 
   // Runs one statement with its values bound to its placeholders.
   void addSql(std::string sql, std::vector<SqlValue> parameters = {},
@@ -83,6 +171,11 @@ class SqlRunner {
 
   void noteFailure(int code);
   void rollback();
+  // The end of a statement's run: counts a failure for the transaction, calls
+  // afterStatement.
+  void finishStatement(bool ok, int code);
+  // A transaction ended by a failure to write skips what follows.
+  bool skipping() const { return inTransaction_ && failure_ != WriteFailure::None; }
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;

@@ -12,6 +12,10 @@ constexpr const char* updateTeacher =
     "UPDATE teacherTable SET name = ?, iconUrl = ?, isLoadComplete = ? WHERE teacherId = ?";
 constexpr const char* insertTeacher =
     "INSERT INTO teacherTable (teacherId, name, iconUrl, isLoadComplete) VALUES (?, ?, ?, ?)";
+constexpr const char* upsertTeacher =
+    "INSERT INTO teacherTable (teacherId, name, iconUrl, isLoadComplete) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (teacherId) DO UPDATE SET name = excluded.name, iconUrl = excluded.iconUrl, "
+    "isLoadComplete = excluded.isLoadComplete";
 constexpr const char* selectTeacher =
     "SELECT name, iconUrl, isLoadComplete FROM teacherTable WHERE teacherId = ?";
 constexpr const char* updateTeacherLoadComplete =
@@ -32,6 +36,14 @@ void TeacherTable::updateTeacher(const Teacher& teacher, ResultFunction r, Cance
 void TeacherTable::insertTeacher(const Teacher& teacher, ResultFunction r, CancelFunction c) {
   runner_.addSql(sql::insertTeacher, {teacher.id, teacher.name, teacher.iconUrl, 0}, std::move(r),
                  std::move(c));
+}
+
+SqlRunner::Statement TeacherTable::prepareUpsertTeacher() {
+  return runner_.prepareStatement(sql::upsertTeacher);
+}
+
+bool TeacherTable::upsertTeacher(SqlRunner::Statement& statement, const Teacher& teacher) {
+  return statement.run({teacher.id, teacher.name, teacher.iconUrl, false});
 }
 
 void TeacherTable::selectTeacher(int teacherId, ResultFunction r, CancelFunction c) {

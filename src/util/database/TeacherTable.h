@@ -3,10 +3,10 @@
 #include <string>
 
 #include "object/SqlObject.h"
+#include "util/database/SqlRunner.h"
 
 namespace quorvia {
 
-class SqlRunner;
 class Teacher;
 
 // The statements of teacherTable: teachers and whether their portrait is downloaded.
@@ -24,6 +24,11 @@ class TeacherTable {
   // Rows (0 or 1): name, iconUrl, isLoadComplete.
   void selectTeacher(int teacherId, ResultFunction resultFunction = {},
                      CancelFunction cancelFunction = {});
+  // The feed import's write, prepared once per import: inserts the teacher or,
+  // when its id is stored, updates name and iconUrl; either way isLoadComplete
+  // becomes false, so the portrait is fetched again at the next load.
+  SqlRunner::Statement prepareUpsertTeacher();
+  static bool upsertTeacher(SqlRunner::Statement& statement, const Teacher& teacher);
   // isLoadComplete true.
   void updateTeacherLoadComplete(int teacherId, ResultFunction resultFunction = {},
                                  CancelFunction cancelFunction = {});
