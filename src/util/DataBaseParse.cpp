@@ -262,7 +262,7 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
     lesson->teacher = known->second;
   } else if (row.teacher) {
     auto teacher = lesson->teacher;
-    teacher->name = LessonText::bounded(std::move(row.teacher->name), LessonText::TitleLimit);
+    teacher->name = LessonText::bounded(row.teacher->name, LessonText::TitleLimit);
     teacher->iconUrl = std::move(row.teacher->iconUrl);
     teacher->isLoadComplete = row.teacher->isLoadComplete;
     teacher->loadImage();
@@ -277,10 +277,8 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
       lesson->course = record;
     } else {
       record = lesson->course;
-      record->courseTitle =
-          LessonText::bounded(std::move(row.course->courseTitle), LessonText::TitleLimit);
-      record->classTitle =
-          LessonText::bounded(std::move(row.course->classTitle), LessonText::TitleLimit);
+      record->courseTitle = LessonText::bounded(row.course->courseTitle, LessonText::TitleLimit);
+      record->classTitle = LessonText::bounded(row.course->classTitle, LessonText::TitleLimit);
       const auto slot = static_cast<int64_t>(row.courseSlot);
       auto& decks = rows.decks;
       auto& pages = rows.pages;
