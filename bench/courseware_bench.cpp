@@ -118,7 +118,7 @@ int pageCount = 200;
 std::shared_ptr<quorvia::Resource> benchDeck() {
   auto r = std::make_shared<quorvia::Resource>("pdf");
   r->name = "bench";
-  r->loadState = quorvia::Resource::Loaded;
+  r->loadState = quorvia::LoadState::Loaded;
   r->images.emplace();
   for (int i = 0; i < pageCount; ++i) {
     auto image = std::make_shared<quorvia::Image>(r);
@@ -145,21 +145,21 @@ void waitFor(rt::testing::Harness& h, const std::function<bool()>& done) {
 }
 
 Result baseline() {
+  quorvia::Activity activity;
   rt::testing::Harness h(options());
-  Activity::reset();
-  auto panel =
-      rt::make<quorvia::PdfViewPanel>(std::make_shared<quorvia::Resource>("pdf"), 640, 1136);
+  auto panel = rt::make<quorvia::PdfViewPanel>(activity, std::make_shared<quorvia::Resource>("pdf"),
+                                               640, 1136);
   h.stage().addChild(panel);
   h.step(10);
   return {};
 }
 
 Result nearBand() {
+  quorvia::Activity activity;
   rt::testing::Harness h(options());
-  Activity::reset();
-  Activity::gestureName = "none";
+  activity.gestureName = quorvia::GestureTypeManager::None;
   auto start = Clock::now();
-  auto panel = rt::make<quorvia::PdfViewPanel>(benchDeck(), 640, 1136);
+  auto panel = rt::make<quorvia::PdfViewPanel>(activity, benchDeck(), 640, 1136);
   h.stage().addChild(panel);
   Result r;
   waitFor(h, [&] { return panel->pageStates[0].picture != nullptr; });
@@ -203,12 +203,12 @@ Result nearBand() {
 }
 
 Result wholeDeck() {
+  quorvia::Activity activity;
   rt::testing::Harness h(options());
-  Activity::reset();
   auto start = Clock::now();
   // The same viewer, empty, so that both times include building it.
-  auto panel =
-      rt::make<quorvia::PdfViewPanel>(std::make_shared<quorvia::Resource>("pdf"), 640, 1136);
+  auto panel = rt::make<quorvia::PdfViewPanel>(activity, std::make_shared<quorvia::Resource>("pdf"),
+                                               640, 1136);
   h.stage().addChild(panel);
   std::vector<std::shared_ptr<rt::BitmapData>> pages(static_cast<size_t>(pageCount));
   std::vector<rt::Connection> decodes;
@@ -241,15 +241,15 @@ Result wholeDeck() {
 std::string recordingPath() { return docs + "/Quorvia/127.0.0.1/bench/recording.mp3"; }
 
 Result streamed() {
+  quorvia::Activity activity;
   rt::testing::Harness h(options());
-  Activity::reset();
   auto lesson = quorvia::Lesson::create();
   lesson->dateDate = rt::LocalDateTime{2026, 3, 5, 18, 30, 0};
   auto res = std::make_shared<quorvia::Resource>("audio", lesson);
   res->url = "http://127.0.0.1/bench/recording.mp3";
-  Activity::viewName = "soundView";
+  activity.viewName = quorvia::ViewTypeManager::SoundView;
   auto start = Clock::now();
-  auto panel = rt::make<quorvia::SoundViewPanel>(res, 640, 1136);
+  auto panel = rt::make<quorvia::SoundViewPanel>(activity, res, 640, 1136);
   h.stage().addChild(panel);
   Result r;
   r.firstMs = msSince(start);  // opened, total time shown
@@ -279,6 +279,7 @@ Result streamed() {
 }
 
 Result wholeRecording() {
+  quorvia::Activity activity;
   rt::testing::Harness h(options());
   auto start = Clock::now();
   auto bytes = rt::Files::readAbsolute(recordingPath());

@@ -118,7 +118,7 @@ void BM_FrameEmpty(benchmark::State& state) {
 // introduction already seen). QUORVIA_FRAME_BENCH_SHOT=PATH writes that screen.
 void BM_FrameIdleApp(benchmark::State& state) {
   rt::testing::Harness h({.drawEveryFrame = true});
-  quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity::version);
+  quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity().version);
   quorvia::startApp(h.app());
   h.step(240);
   if (const char* shot = std::getenv("QUORVIA_FRAME_BENCH_SHOT")) h.screenshot(shot);

@@ -157,9 +157,7 @@ const Feed& largeFeed() {
 // A fresh application on a temporary documents folder, signed in as "bench".
 struct App {
   App() {
-    DownLoadControl::resetInstance();
     DataBaseControl::resetInstance();
-    Activity::reset();
     rt::testing::HarnessOptions options;
     options.networkType = "none";
     harness = std::make_unique<rt::testing::Harness>(options);
@@ -169,19 +167,26 @@ struct App {
     now.day = 10;
     now.hour = 10;
     harness->clock().setLocalTime(now);
-    Activity::user->name = "bench";
-    Activity::user->autoDownUnderWifi = false;
-    Activity::user->lessonArrangementCount = lessonCount();
-    Activity::user->lessonReviewCount = lessonCount();
-    Activity::isLogined = true;
+    activity.user->name = "bench";
+    activity.user->autoDownUnderWifi = false;
+    activity.user->lessonArrangementCount = lessonCount();
+    activity.user->lessonReviewCount = lessonCount();
+    activity.isLogined = true;
     DataBaseControl::getInstance();
   }
   ~App() {
-    DownLoadControl::resetInstance();
+    downloads.reset();
     DataBaseControl::resetInstance();
     harness.reset();
   }
+  // The download manager, made at the first use (it detects the network then).
+  DownLoadControl& downLoadControl() {
+    if (!downloads) downloads = std::make_unique<DownLoadControl>(activity);
+    return *downloads;
+  }
+  quorvia::Activity activity;
   std::unique_ptr<rt::testing::Harness> harness;
+  std::unique_ptr<DownLoadControl> downloads;
 };
 
 // The local database work runs on this thread alone: its CPU time (system time
@@ -232,7 +237,7 @@ void BM_ImportFeed(benchmark::State& state) {
     auto app = std::make_unique<App>();
     state.ResumeTiming();
     CpuClock cpu;
-    XmlParse().parseActivityXml(feed.xml);
+    XmlParse("bench").parseActivityXml(feed.xml);
     record("ImportFeed", cpu.seconds(), feed.elements);
     state.PauseTiming();
     app.reset();
@@ -314,19 +319,19 @@ void BM_SameRowsOneTransaction(benchmark::State& state) {
 void BM_LoadAccount(benchmark::State& state) {
   const Feed& feed = largeFeed();
   auto app = std::make_unique<App>();
-  XmlParse().parseActivityXml(feed.xml);
+  XmlParse("bench").parseActivityXml(feed.xml);
   for (auto _ : state) {
     CpuClock cpu;
-    DataBaseParse().parseDataBase();
+    DataBaseParse(app->activity, app->downLoadControl()).parseDataBase();
     // Two lesson reads, then the teachers, courses, decks, pages and recordings
     // of all of them.
     record("LoadAccount", cpu.seconds(), 7);
   }
-  state.counters["lessons"] =
-      static_cast<double>(Activity::arrangementLessons.size() + Activity::reviewLessons.size());
-  state.counters["pages"] = [] {
+  state.counters["lessons"] = static_cast<double>(app->activity.arrangementLessons.size() +
+                                                  app->activity.reviewLessons.size());
+  state.counters["pages"] = [&] {
     double n = 0;
-    for (const auto& c : Activity::courses) {
+    for (const auto& c : app->activity.courses) {
       for (const auto& d : c->resources) n += static_cast<double>(d->images->size());
     }
     return n;
@@ -396,15 +401,15 @@ void BM_LoadScaling(benchmark::State& state) {
   const int lessons = static_cast<int>(state.range(0));
   auto app = std::make_unique<App>();
   writeScalingAccount(lessons);
-  Activity::user->lessonArrangementCount = lessons;
-  Activity::user->lessonReviewCount = lessons;
+  app->activity.user->lessonArrangementCount = lessons;
+  app->activity.user->lessonReviewCount = lessons;
   for (auto _ : state) {
     CpuClock cpu;
-    DataBaseParse().parseDataBase();
+    DataBaseParse(app->activity, app->downLoadControl()).parseDataBase();
     record("LoadScaling/" + std::to_string(lessons), cpu.seconds(), lessons);
   }
-  state.counters["lessons"] =
-      static_cast<double>(Activity::arrangementLessons.size() + Activity::reviewLessons.size());
+  state.counters["lessons"] = static_cast<double>(app->activity.arrangementLessons.size() +
+                                                  app->activity.reviewLessons.size());
   app.reset();
 }
 
@@ -527,16 +532,16 @@ void runDownLoadControl(benchmark::State& state, bool paced, bool durable,
   for (auto _ : state) {
     state.PauseTiming();
     auto app = std::make_unique<App>();
-    XmlParse().parseActivityXml(service.feed);
-    DataBaseParse().parseDataBase();
+    XmlParse("bench").parseActivityXml(service.feed);
+    DataBaseParse(app->activity, app->downLoadControl()).parseDataBase();
     std::vector<std::shared_ptr<quorvia::Resource>> items;
-    for (auto* list : {&Activity::arrangementLessons, &Activity::reviewLessons}) {
+    for (auto* list : {&app->activity.arrangementLessons, &app->activity.reviewLessons}) {
       for (const auto& l : *list) {
         for (const auto& r : l->resources) items.push_back(r);
         for (const auto& r : l->course->resources) items.push_back(r);
       }
     }
-    auto& manager = DownLoadControl::getInstance();
+    auto& manager = app->downLoadControl();
     const double idle = startMemory();
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
@@ -658,8 +663,8 @@ void BM_LargeRecording(benchmark::State& state) {
     auto item = std::make_shared<quorvia::Resource>("audio", lesson);
     item->name = "big";
     item->url = large.url;
-    Activity::prepareResources.push_back(item);
-    auto& manager = DownLoadControl::getInstance();
+    app->activity.prepareResources.push_back(item);
+    auto& manager = app->downLoadControl();
     const double idle = startMemory();
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "object/Activity.h"
 #include "runtime/testing/Harness.h"
 
 namespace quorvia::fuzz {
@@ -21,11 +20,12 @@ inline rt::testing::Harness& app() {
     for (const char* name : {"serviceBaseUrl", "startLogUrl", "registrationUrl"})
       options.settings.emplace_back(name, "http://127.0.0.1:9");
     auto h = std::make_unique<rt::testing::Harness>(options);
-    Activity::reset();
-    Activity::user->name = "fuzz";
     return h;
   }();
   return *harness;
 }
+
+// The account the fuzzed feeds are stored for.
+inline const char* const owner = "fuzz";
 
 }  // namespace quorvia::fuzz

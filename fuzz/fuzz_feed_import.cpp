@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzApp.h"
+#include "object/Activity.h"
 #include "runtime/app/Application.h"
 #include "runtime/io/Files.h"
 #include "util/DataBaseControl.h"
@@ -16,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A fresh database now and then, so that it stays small over long runs.
   if (++runs % 2000 == 0) {
     quorvia::DataBaseControl::resetInstance();
-    h.app().files().remove(quorvia::Activity::basePath + quorvia::DataBaseControl::fileName);
+    h.app().files().remove(std::string(quorvia::StorageFolder) +
+                           quorvia::DataBaseControl::fileName);
   }
   std::string answer(reinterpret_cast<const char*>(data), size);
-  quorvia::XmlParse().importActivityXml(answer);
+  quorvia::XmlParse(quorvia::fuzz::owner).importActivityXml(answer);
   // The connection must be usable afterwards whatever the feed did.
   auto& db = quorvia::DataBaseControl::getInstance();
   if (db.isOpen() && db.inTransaction()) __builtin_trap();

@@ -12,7 +12,7 @@
 namespace {
 
 bool safe(const std::string& path) {
-  const std::string& base = quorvia::Activity::basePath;
+  const std::string base = quorvia::StorageFolder;
   if (path.compare(0, base.size(), base) != 0) return false;
   std::string_view rest(path);
   rest.remove_prefix(base.size());

@@ -4,7 +4,6 @@
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
 #include "util/DataBaseControl.h"
-#include "util/DownLoadControl.h"
 
 namespace quorvia {
 
@@ -15,7 +14,6 @@ void startApp(rt::Application& app) {
 
 void stopApp(rt::Application& app) {
   app.stage().removeChildren();
-  DownLoadControl::resetInstance();
   DataBaseControl::resetInstance();
 }
 

@@ -63,18 +63,23 @@ bool newerVersion(const std::string& announced, const std::string& ours) {
 
 }  // namespace
 
-QuorviaForAndroid::QuorviaForAndroid() {
+QuorviaForAndroid::QuorviaForAndroid()
+    : ownActivity_(std::make_unique<Activity>()), activity(*ownActivity_) {
+  start();
+}
+
+QuorviaForAndroid::QuorviaForAndroid(Activity& activity_) : activity(activity_) { start(); }
+
+void QuorviaForAndroid::start() {
   name = "quorviaForAndroid";
-  Activity::reset();
-  Activity::quorviaForAndroid = this;
-  Activity::nowBusy = true;
   connections_.push_back(on(rt::EventType::Added, [this](rt::Event& e) {
     if (e.target == this) onAddedToStage();
   }));
 }
 
 QuorviaForAndroid::~QuorviaForAndroid() {
-  if (Activity::quorviaForAndroid == this) Activity::quorviaForAndroid = nullptr;
+  // The panels on the display go first: they hold references to the state.
+  removeChildren();
 }
 
 void QuorviaForAndroid::onAddedToStage() {
@@ -94,11 +99,11 @@ void QuorviaForAndroid::onAddedToStage() {
   // The first statement creates the database and its tables on the first start.
   bool firstRunDone = false;
   DataBaseControl::getInstance().selectVersion(
-      Activity::version, [&firstRunDone](const SqlResult& r) { firstRunDone = !r.data.empty(); });
+      activity.version, [&firstRunDone](const SqlResult& r) { firstRunDone = !r.data.empty(); });
   if (firstRunDone) {
     buildPanels();
   } else {
-    introducePanel = rt::make<IntroducePanel>(showWidth, showHeight);
+    introducePanel = rt::make<IntroducePanel>(activity, showWidth, showHeight);
     connections_.push_back(
         introducePanel->on(EventManager::IntroduceEnd, [this](rt::Event&) { introduceEnd(); }));
     addChild(introducePanel);
@@ -109,19 +114,19 @@ void QuorviaForAndroid::buildPanels() {
   if (panelsBuilt_) return;
   panelsBuilt_ = true;
   DataBaseControl::getInstance();
-  Activity::gestureName = GestureTypeManager::None;
-  DownLoadControl::getInstance();  // detects the network and starts watching it
+  activity.gestureName = GestureTypeManager::None;
+  downLoadControl_ = std::make_unique<DownLoadControl>(activity);  // detects the network
 
-  exitPanel = rt::make<ExitPanel>(showWidth, showHeight);
+  exitPanel = rt::make<ExitPanel>(activity, showWidth, showHeight);
   addChild(exitPanel);
 
-  mainPanel = rt::make<MainPanel>(showWidth, showHeight);
+  mainPanel = rt::make<MainPanel>(activity, *downLoadControl_, showWidth, showHeight);
   connections_.push_back(
       mainPanel->on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));
   contentLayer->addChild(mainPanel);
 
-  clockPanel = rt::make<ClockPanel>(showWidth, showHeight);
+  clockPanel = rt::make<ClockPanel>(activity, showWidth, showHeight);
   connections_.push_back(
       clockPanel->on(EventManager::ClockStart, [this](rt::Event&) { clockPanelClockStart(); }));
   contentLayer->addChild(clockPanel);
@@ -147,7 +152,7 @@ void QuorviaForAndroid::sendLog() {
   nlohmann::json record = {{"user", "0"},
                            {"operation", "start"},
                            {"platform", "android"},
-                           {"version", Activity::version}};
+                           {"version", activity.version}};
   // Forgotten once sent: nobody waits for the answer.
   app().http().send(app().settings().startLogUrl, {{"sendObject", record.dump()}});
 }
@@ -168,9 +173,9 @@ void QuorviaForAndroid::getVersionURLLoaderComplete(const std::string& answer) {
     rt::trace("update: the answer's version or address is too long; ignored");
     return;
   }
-  if (info.url.empty() || !newerVersion(info.version, Activity::version)) return;
+  if (info.url.empty() || !newerVersion(info.version, activity.version)) return;
   if (!updatePanel) {
-    updatePanel = rt::make<UpdatePanel>(showWidth, showHeight);
+    updatePanel = rt::make<UpdatePanel>(activity, showWidth, showHeight);
     // Directly below the top-most layer, and in any case beneath the exit confirmation.
     int index = std::max(0, numChildren() - 1);
     if (exitPanel) index = std::min(index, getChildIndex(exitPanel.get()));
@@ -184,21 +189,20 @@ void QuorviaForAndroid::getVersionURLLoaderIoError(const std::string& reason) {
   rt::trace("error: update check failed: " + reason);
 }
 
-rt::Node* QuorviaForAndroid::panelOf(int order) const {
+rt::Node* QuorviaForAndroid::panelOf(PanelOrder order) const {
   switch (order) {
-    case 0:
+    case PanelOrder::Main:
       return mainPanel.get();
-    case 1:
+    case PanelOrder::DetailView:
       return detailViewPanel.get();
-    case 2:
+    case PanelOrder::PdfView:
       return pdfViewPanel.get();
-    case 3:
+    case PanelOrder::SoundView:
       return soundViewPanel.get();
-    case 4:
+    case PanelOrder::RegisterView:
       return registerViewPanel.get();
-    default:
-      return nullptr;
   }
+  return nullptr;
 }
 
 void QuorviaForAndroid::listenSlidingPanel(rt::Node& panel) {
@@ -234,71 +238,73 @@ void QuorviaForAndroid::reuseOrMake(std::shared_ptr<Panel>& kept, Make make, Ref
 }
 
 void QuorviaForAndroid::panelChange() {
-  if (Activity::panelOrder > Activity::lastPanelOrder) {
+  if (activity.panelOrder > activity.lastPanelOrder) {
     effectMode = true;
-    overOrder = Activity::panelOrder;
-    underOrder = Activity::lastPanelOrder;
+    overOrder = activity.panelOrder;
+    underOrder = activity.lastPanelOrder;
     targetX = 0;
-    const auto lesson = Activity::selectedLesson;
-    const auto resource = Activity::selectedResource;
-    switch (Activity::panelOrder) {
-      case 1:
+    const auto lesson = activity.selectedLesson;
+    const auto resource = activity.selectedResource;
+    switch (activity.panelOrder) {
+      case PanelOrder::DetailView:
         reuseOrMake(
             detailViewPanel,
-            [&] { return rt::make<DetailViewPanel>(lesson, showWidth, showHeight); },
+            [&] {
+              return rt::make<DetailViewPanel>(activity, *downLoadControl_, lesson, showWidth,
+                                               showHeight);
+            },
             [&](DetailViewPanel& p) { p.changeLesson(lesson); });
         break;
-      case 2:
+      case PanelOrder::PdfView:
         reuseOrMake(
-            pdfViewPanel, [&] { return rt::make<PdfViewPanel>(resource, showWidth, showHeight); },
+            pdfViewPanel,
+            [&] { return rt::make<PdfViewPanel>(activity, resource, showWidth, showHeight); },
             [&](PdfViewPanel& p) { p.changeResource(resource); });
         break;
-      case 3:
+      case PanelOrder::SoundView:
         reuseOrMake(
             soundViewPanel,
-            [&] { return rt::make<SoundViewPanel>(resource, showWidth, showHeight); },
+            [&] { return rt::make<SoundViewPanel>(activity, resource, showWidth, showHeight); },
             [&](SoundViewPanel& p) { p.changeResource(resource); });
         break;
-      case 4:
+      case PanelOrder::RegisterView:
         reuseOrMake(
-            registerViewPanel, [&] { return rt::make<RegisterViewPanel>(showWidth, showHeight); },
+            registerViewPanel,
+            [&] { return rt::make<RegisterViewPanel>(activity, showWidth, showHeight); },
             [](RegisterViewPanel& p) { p.changeRegister(); });
         break;
-      default:
+      case PanelOrder::Main:
         break;
     }
     return;
   }
   effectMode = false;
-  overOrder = Activity::lastPanelOrder;
-  underOrder = Activity::panelOrder;
+  overOrder = activity.lastPanelOrder;
+  underOrder = activity.panelOrder;
   targetX = showWidth;
-  if (Activity::panelOrder == 0) {
-    static const char* names[] = {ViewTypeManager::Login, ViewTypeManager::LessonArrangement,
-                                  ViewTypeManager::LessonReview, ViewTypeManager::ResourceManage,
-                                  ViewTypeManager::MorePanel};
-    int i = Activity::viewOrder + 1;
-    if (i >= 0 && i < 5) Activity::viewName = names[i];
-  } else if (Activity::panelOrder == 1) {
-    Activity::viewName = ViewTypeManager::DetailView;
+  if (activity.panelOrder == PanelOrder::Main) {
+    if (ViewTypeManager v = viewNameOf(activity.viewOrder); v != ViewTypeManager::None)
+      activity.viewName = v;
+  } else if (activity.panelOrder == PanelOrder::DetailView) {
+    activity.viewName = ViewTypeManager::DetailView;
   }
   panelChangeStart();
 }
 
-void QuorviaForAndroid::startMaskEffectOf(int order, bool isShow) {
-  if (order == 0 && mainPanel) mainPanel->startMaskEffect(isShow);
-  if (order == 1 && detailViewPanel) detailViewPanel->startMaskEffect(isShow);
+void QuorviaForAndroid::startMaskEffectOf(PanelOrder order, bool isShow) {
+  if (order == PanelOrder::Main && mainPanel) mainPanel->startMaskEffect(isShow);
+  if (order == PanelOrder::DetailView && detailViewPanel) detailViewPanel->startMaskEffect(isShow);
 }
 
 void QuorviaForAndroid::panelChangeStart() {
   rt::Node* moving = panelOf(overOrder);
-  if (moving && overOrder >= 1) {
+  if (moving && overOrder != PanelOrder::Main) {
     moving->visible = true;
     tweenConnections_.clear();
     if (panelTween) panelTween->stop();
     auto node = std::static_pointer_cast<rt::Node>(moving->shared_from_this());
     panelTween = std::make_shared<Tween>(TweenObject(node), "x", &Tween::linear, moving->x, targetX,
-                                         Activity::fastTween, false);
+                                         activity.fastTween, false);
     tweenConnections_.push_back(panelTween->on(TweenEvent::MOTION_FINISH,
                                                [this](rt::Event&) { panelTweenMotionFinish(); }));
   }
@@ -312,11 +318,11 @@ void QuorviaForAndroid::panelTweenMotionFinish() {
   auto hide = [](const auto& panel) {
     if (panel) panel->visible = false;
   };
-  switch (Activity::panelOrder) {
-    case 0:
+  switch (activity.panelOrder) {
+    case PanelOrder::Main:
       hide(detailViewPanel);
       break;
-    case 1:
+    case PanelOrder::DetailView:
       hide(mainPanel);
       hide(pdfViewPanel);
       hide(soundViewPanel);
@@ -326,33 +332,32 @@ void QuorviaForAndroid::panelTweenMotionFinish() {
       hide(detailViewPanel);
       break;
   }
-  Activity::lastPanelOrder = Activity::panelOrder;
-  Activity::nowBusy = false;
+  activity.lastPanelOrder = activity.panelOrder;
+  activity.nowBusy.release();
 }
 
 void QuorviaForAndroid::backKey(rt::Event& e) {
   // The platform never closes the application by itself.
   e.preventDefault();
-  if (Activity::nowBusy) return;
-  Activity::nowBusy = true;
-  const std::string& v = Activity::viewName;
+  if (activity.nowBusy) return;
+  backBusy_ = activity.nowBusy.take();
+  const ViewTypeManager v = activity.viewName;
   if (v == ViewTypeManager::PdfView || v == ViewTypeManager::SoundView ||
       v == ViewTypeManager::RegisterView) {
-    Activity::panelOrder = Activity::fromPanelOrder;
+    activity.panelOrder = activity.fromPanelOrder;
     panelChange();
   } else if (v == ViewTypeManager::DetailView) {
-    Activity::panelOrder = 0;
-    Activity::fromPanelOrder = 0;
+    activity.panelOrder = PanelOrder::Main;
+    activity.fromPanelOrder = PanelOrder::Main;
     panelChange();
-  } else if (v == ViewTypeManager::ResourceManage && Activity::prepareEdit) {
-    Activity::prepareEdit = false;
-    auto& list = Activity::listOrder == 0 ? Activity::prepareResources : Activity::localResources;
-    for (auto& r : list) r->selected = false;
+  } else if (v == ViewTypeManager::ResourceManage && activity.prepareEdit) {
+    activity.prepareEdit = false;
+    for (auto& r : activity.shownResources()) r->selected = false;
     mainPanel->viewPanelResourceEditChange();
   } else if (exitPanel) {
     exitPanel->changeState(1);
   } else {
-    Activity::nowBusy = false;
+    backBusy_.release();
   }
 }
 
@@ -368,7 +373,7 @@ void QuorviaForAndroid::introduceEnd() {
   if (!introducePanel) return;
   introducePanelTween =
       std::make_shared<Tween>(TweenObject(introducePanel), "x", &Tween::linear, introducePanel->x,
-                              -showWidth, Activity::slowTween, false);
+                              -showWidth, activity.slowTween, false);
   tweenConnections_.push_back(introducePanelTween->on(
       TweenEvent::MOTION_FINISH, [this](rt::Event&) { introducePanelTweenFinish(); }));
   buildPanels();

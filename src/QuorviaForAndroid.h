@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "object/Activity.h"
+#include "object/Orders.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
 
@@ -14,6 +16,7 @@ class HttpTransfer;
 namespace quorvia {
 
 class ClockPanel;
+class DownLoadControl;
 class DetailViewPanel;
 class ExitPanel;
 class IntroducePanel;
@@ -27,15 +30,35 @@ class UpdatePanel;
 struct UpdateInfo;
 
 // The root panel: starts the application, keeps the stack of panels that
-// slide in from the right over the main panel, and handles the Back key.
+// slide in from the right over the main panel, and handles the Back key. It
+// holds the application state and owns the download manager, and hands them
+// to the panels it builds.
 class QuorviaForAndroid : public rt::Sprite {
+  // The state when the root owns it (declared first: the reference below is bound to it).
+  std::unique_ptr<Activity> ownActivity_;
+
  public:
+  // The root with a state of its own (the program).
   QuorviaForAndroid();
+  // The root on a state that the caller owns and keeps beyond the root (tests
+  // that look at the state before and after the root).
+  explicit QuorviaForAndroid(Activity& activity);
   ~QuorviaForAndroid() override;
 
+  // The application state.
+  Activity& activity;
+  // The download manager; made when the panels are built (it detects the
+  // network then), unset before.
+  DownLoadControl* downLoadControl() const { return downLoadControl_.get(); }
+
+ private:
+  // Declared before the panels, which hold references to it.
+  std::unique_ptr<DownLoadControl> downLoadControl_;
+
+ public:
   bool effectMode = false;
-  int overOrder = 0;
-  int underOrder = 0;
+  PanelOrder overOrder = PanelOrder::Main;
+  PanelOrder underOrder = PanelOrder::Main;
   int targetX = 0;
 
   std::shared_ptr<rt::Sprite> contentLayer;
@@ -73,10 +96,11 @@ class QuorviaForAndroid : public rt::Sprite {
   bool panelsBuilt() const { return panelsBuilt_; }
 
  private:
+  void start();
   void onAddedToStage();
   void buildPanels();
-  rt::Node* panelOf(int order) const;
-  void startMaskEffectOf(int order, bool isShow);
+  rt::Node* panelOf(PanelOrder order) const;
+  void startMaskEffectOf(PanelOrder order, bool isShow);
   void listenSlidingPanel(rt::Node& panel);
   // The panel kept from an earlier visit is shown again and refreshed;
   // otherwise it is made, kept and slid in.
@@ -88,6 +112,8 @@ class QuorviaForAndroid : public rt::Sprite {
   // The update check while it runs; dropped with the panel, which cancels it.
   std::shared_ptr<rt::HttpTransfer> updateRequest_;
   bool panelsBuilt_ = false;
+  // The input lock taken by a Back key press, until its change ends.
+  InputLock::Token backBusy_;
 };
 
 }  // namespace quorvia

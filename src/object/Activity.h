@@ -4,97 +4,110 @@
 #include <string>
 #include <vector>
 
+#include "object/GestureTypeManager.h"
+#include "object/InputLock.h"
+#include "object/NetworkTypeManager.h"
+#include "object/Orders.h"
+#include "object/ViewTypeManager.h"
 #include "object/activity/Lesson.h"
 #include "object/activity/Teacher.h"
 #include "object/activity/User.h"
 #include "object/activity/lesson/Course.h"
 #include "object/activity/lesson/course/Resource.h"
 #include "object/activity/lesson/course/resource/Image.h"
+#include "runtime/event/Connection.h"
 
 namespace quorvia {
 
-class QuorviaForAndroid;
+// The storage folder below the documents directory: the database and every
+// downloaded file.
+inline constexpr const char* StorageFolder = "Quorvia/";
 
-// The process-wide state of the application. Every panel and service reads and
-// writes these members directly on the user-interface thread; nothing observes
-// them, views that follow a change poll the members they need each frame.
-// Unset texts are empty.
+// The state of the application: one object, owned by the root panel and handed
+// to the panels, views and controllers that need it. Everything here is read
+// and written on the user-interface thread. Unset texts are empty.
 class Activity {
  public:
-  Activity() = delete;
+  Activity() = default;
+  Activity(const Activity&) = delete;
+  Activity& operator=(const Activity&) = delete;
 
   // Version of the application.
-  static std::string version;
+  std::string version = "1.04";
   // Storage folder below the documents directory: the database and every downloaded file.
-  static std::string basePath;
+  std::string basePath = StorageFolder;
 
-  // Current main view: -1 login, 0 upcoming lessons, 1 lesson review,
-  // 2 courseware manager, 3 settings. The main panel sets -1 when it is built.
-  static int viewOrder;
-  // Main view that was current when the last view switch ended; -2 until the
+  // Current main view. The main panel sets Login when it is built.
+  ViewOrder viewOrder = ViewOrder::LessonArrangement;
+  // Main view that was current when the last view switch ended; None until the
   // first view has appeared (set when the main panel is built).
-  static int lastViewOrder;
-  // The tab bar is shown (exactly while viewOrder > -1).
-  static bool showNavigator;
+  ViewOrder lastViewOrder = ViewOrder::LessonArrangement;
+  // The tab bar is shown (exactly while a view after Login is current).
+  bool showNavigator = false;
 
-  // Panel on top, or about to be: 0 main panel, 1 lesson detail, 2 page viewer,
-  // 3 audio player, 4 registration.
-  static int panelOrder;
+  // Panel on top, or about to be.
+  PanelOrder panelOrder = PanelOrder::Main;
   // Panel that was on top when the last slide ended.
-  static int lastPanelOrder;
-  // Panel to return to from panels 2 to 4: 1 when opened from the lesson detail, else 0.
-  static int fromPanelOrder;
+  PanelOrder lastPanelOrder = PanelOrder::Main;
+  // Panel to return to from the viewer, the player and the registration:
+  // DetailView when opened from the lesson detail, else Main.
+  PanelOrder fromPanelOrder = PanelOrder::Main;
 
-  // Lesson the detail panel shows, courseware item that panel 2 or 3 opens.
-  static std::shared_ptr<Lesson> selectedLesson;
-  static std::shared_ptr<Resource> selectedResource;
+  // Lesson the detail panel shows, courseware item that the viewer or the player opens.
+  std::shared_ptr<Lesson> selectedLesson;
+  std::shared_ptr<Resource> selectedResource;
 
-  // Courseware manager: 0 the prepare list, 1 the local list; select-to-delete mode.
-  static int listOrder;
-  static bool prepareEdit;
+  // Courseware manager: the list shown; select-to-delete mode.
+  ListOrder listOrder = ListOrder::Prepare;
+  bool prepareEdit = false;
 
   // Animation lengths in display frames.
-  static int fastTween;
-  static int slowTween;
+  int fastTween = 4;
+  int slowTween = 10;
 
-  // View that has the user's attention (ViewTypeManager); empty until the login view exists.
-  static std::string viewName;
-  // Gesture in progress (GestureTypeManager); empty until the root panel builds its panels.
-  static std::string gestureName;
+  // View that has the user's attention; None until the login view exists.
+  ViewTypeManager viewName = ViewTypeManager::None;
+  // Gesture in progress; Unset until the root panel builds its panels.
+  GestureTypeManager gestureName = GestureTypeManager::Unset;
 
   // A user is signed in.
-  static bool isLogined;
-  // The input lock: a control that starts an animated change, a request or an
-  // overlay acts only while it is clear and sets it; whoever completes the change clears it.
-  static bool nowBusy;
+  bool isLogined = false;
+  // The input lock (see InputLock). Held from the start until the first view
+  // is on screen: startUp is that hold.
+  InputLock nowBusy;
+  InputLock::Token startUp = nowBusy.take();
   // Recording that the audio player is playing.
-  static std::shared_ptr<Resource> soundResource;
-  // Active network (NetworkTypeManager), empty when none was active at start-up.
-  static std::string networkType;
+  std::shared_ptr<Resource> soundResource;
+  // Active network, Unknown when none was active at start-up.
+  NetworkTypeManager networkType = NetworkTypeManager::Unknown;
   // The last sign-in attempt used the guest account.
-  static bool probation;
-  // The root panel (owned by the stage).
-  static QuorviaForAndroid* quorviaForAndroid;
+  bool probation = false;
   // The current user and that user's preferences.
-  static std::shared_ptr<User> user;
+  std::shared_ptr<User> user = std::make_shared<User>();
 
   // Upcoming lessons, earliest first; past lessons, latest first.
-  static std::vector<std::shared_ptr<Lesson>> arrangementLessons;
-  static std::vector<std::shared_ptr<Lesson>> reviewLessons;
+  std::vector<std::shared_ptr<Lesson>> arrangementLessons;
+  std::vector<std::shared_ptr<Lesson>> reviewLessons;
   // The prepare list (not downloaded: waiting, downloading or stopped) and the
   // local list (downloaded), newest first.
-  static std::vector<std::shared_ptr<Resource>> prepareResources;
-  static std::vector<std::shared_ptr<Resource>> localResources;
+  std::vector<std::shared_ptr<Resource>> prepareResources;
+  std::vector<std::shared_ptr<Resource>> localResources;
   // Upcoming lessons whose hour-before reminder, and (not today) whose
   // day-before reminder, is still due.
-  static std::vector<std::shared_ptr<Lesson>> hourLessons;
-  static std::vector<std::shared_ptr<Lesson>> dateLessons;
+  std::vector<std::shared_ptr<Lesson>> hourLessons;
+  std::vector<std::shared_ptr<Lesson>> dateLessons;
   // Records loaded so far, searched by id so that lessons share one per id.
-  static std::vector<std::shared_ptr<Teacher>> teachers;
-  static std::vector<std::shared_ptr<Course>> courses;
+  std::vector<std::shared_ptr<Teacher>> teachers;
+  std::vector<std::shared_ptr<Course>> courses;
 
-  // Puts every member back to its initial value (a fresh start, and between tests).
-  static void reset();
+  // A courseware item is about to lose its files (its deletion): whoever
+  // plays or shows it lets go of it.
+  rt::Signal<const Resource&> resourceDeleting;
+
+  // The courseware list that listOrder selects.
+  std::vector<std::shared_ptr<Resource>>& shownResources() {
+    return listOrder == ListOrder::Local ? localResources : prepareResources;
+  }
 };
 
 }  // namespace quorvia

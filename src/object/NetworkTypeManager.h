@@ -2,11 +2,12 @@
 
 namespace quorvia {
 
-// Active network, kept in Activity::networkType (empty when none was active at start-up).
-struct NetworkTypeManager {
-  static constexpr const char* Wifi = "wifi";
+// Active network, kept in Activity::networkType (Unknown when none was active at start-up).
+enum class NetworkTypeManager {
+  Unknown,
+  Wifi,
   // Mobile data, or interfaces that cannot be listed.
-  static constexpr const char* Mobile = "mobile";
+  Mobile,
 };
 
 }  // namespace quorvia

@@ -1,20 +1,42 @@
 #pragma once
 
+#include "object/Orders.h"
+
 namespace quorvia {
 
-// Names of the views, kept in Activity::viewName. The first five are the main
-// views that Activity::viewOrder selects (-1 to 3); the others are the sliding
-// panels 1 to 4.
-struct ViewTypeManager {
-  static constexpr const char* Login = "login";                          // viewOrder -1
-  static constexpr const char* LessonArrangement = "lessonArrangement";  // viewOrder 0
-  static constexpr const char* LessonReview = "lessonReview";            // viewOrder 1
-  static constexpr const char* ResourceManage = "resourceManage";        // viewOrder 2
-  static constexpr const char* MorePanel = "morePanel";                  // viewOrder 3
-  static constexpr const char* DetailView = "detailView";                // panel 1
-  static constexpr const char* PdfView = "pdfView";                      // panel 2
-  static constexpr const char* SoundView = "soundView";                  // panel 3
-  static constexpr const char* RegisterView = "registerView";            // panel 4
+// The views, kept in Activity::viewName (None until the login view exists).
+// The first five are the main views that Activity::viewOrder selects; the
+// others are the sliding panels.
+enum class ViewTypeManager {
+  None,
+  Login,              // ViewOrder::Login
+  LessonArrangement,  // ViewOrder::LessonArrangement
+  LessonReview,       // ViewOrder::LessonReview
+  ResourceManage,     // ViewOrder::ResourceManage
+  MorePanel,          // ViewOrder::MorePanel
+  DetailView,         // PanelOrder::DetailView
+  PdfView,            // PanelOrder::PdfView
+  SoundView,          // PanelOrder::SoundView
+  RegisterView,       // PanelOrder::RegisterView
 };
+
+// The name of a main view.
+constexpr ViewTypeManager viewNameOf(ViewOrder order) {
+  switch (order) {
+    case ViewOrder::Login:
+      return ViewTypeManager::Login;
+    case ViewOrder::LessonArrangement:
+      return ViewTypeManager::LessonArrangement;
+    case ViewOrder::LessonReview:
+      return ViewTypeManager::LessonReview;
+    case ViewOrder::ResourceManage:
+      return ViewTypeManager::ResourceManage;
+    case ViewOrder::MorePanel:
+      return ViewTypeManager::MorePanel;
+    case ViewOrder::None:
+      break;
+  }
+  return ViewTypeManager::None;
+}
 
 }  // namespace quorvia

@@ -47,7 +47,7 @@ void DataBaseControl::open() {
   }
   auto& app = rt::Application::current();
   const rt::Files& files = app.files();
-  const std::string relative = Activity::basePath + fileName;
+  const std::string relative = std::string(StorageFolder) + fileName;
   auto resolved = files.resolve(relative);
   if (!resolved) {
     rt::trace("DataBaseControl: cannot open " + relative +

@@ -63,7 +63,7 @@ std::shared_ptr<Resource> itemFrom(const char* type, const SqlCursor& c) {
   item->name = c.getText(1);
   item->size = toInt(c.getInt(2));
   item->url = c.getText(3);
-  item->loadState = toInt(c.getInt(4));
+  item->loadState = loadStateFromStored(c.getInt(4));
   item->dateDate = c.getDate(5);
   return item;
 }
@@ -123,17 +123,17 @@ struct DataBaseParse::Rows {
 };
 
 void DataBaseParse::parseDataBase() {
-  Activity::arrangementLessons = {};
-  Activity::reviewLessons = {};
-  Activity::prepareResources = {};
-  Activity::localResources = {};
-  Activity::hourLessons = {};
-  Activity::dateLessons = {};
-  Activity::teachers = {};
-  Activity::courses = {};
+  activity.arrangementLessons = {};
+  activity.reviewLessons = {};
+  activity.prepareResources = {};
+  activity.localResources = {};
+  activity.hourLessons = {};
+  activity.dateLessons = {};
+  activity.teachers = {};
+  activity.courses = {};
 
   auto& db = DataBaseControl::getInstance();
-  const User& user = *Activity::user;
+  const User& user = *activity.user;
   nowDate = rt::Application::current().clock().localTime();
 
   // The two lesson lists, each lesson with its teacher and course rows.
@@ -208,25 +208,25 @@ void DataBaseParse::parseDataBase() {
   }
 
   step = 0;
-  for (auto& row : upcoming) handleLesson(rows, row, Activity::arrangementLessons);
+  for (auto& row : upcoming) handleLesson(rows, row, activity.arrangementLessons);
   step = 1;
-  for (auto& row : past) handleLesson(rows, row, Activity::reviewLessons);
+  for (auto& row : past) handleLesson(rows, row, activity.reviewLessons);
 
   sortNewestFirst(prepare_);
   sortNewestFirst(local_);
-  Activity::prepareResources = std::move(prepare_);
-  Activity::localResources = std::move(local_);
+  activity.prepareResources = std::move(prepare_);
+  activity.localResources = std::move(local_);
 }
 
-std::shared_ptr<Teacher> DataBaseParse::getTeacher(int teacherId) {
-  for (const auto& t : Activity::teachers) {
+std::shared_ptr<Teacher> DataBaseParse::getTeacher(int teacherId) const {
+  for (const auto& t : activity.teachers) {
     if (t && t->id == teacherId) return t;
   }
   return nullptr;
 }
 
-std::shared_ptr<Course> DataBaseParse::getCourse(int courseId) {
-  for (const auto& c : Activity::courses) {
+std::shared_ptr<Course> DataBaseParse::getCourse(int courseId) const {
+  for (const auto& c : activity.courses) {
     if (c && c->id == courseId) return c;
   }
   return nullptr;
@@ -246,9 +246,9 @@ void DataBaseParse::sortOn(std::vector<std::shared_ptr<Resource>>& list,
   list.push_back(resource);
 }
 
-bool DataBaseParse::autoDownload() {
-  return Activity::networkType == NetworkTypeManager::Wifi && Activity::user &&
-         Activity::user->autoDownUnderWifi;
+bool DataBaseParse::autoDownload() const {
+  return activity.networkType == NetworkTypeManager::Wifi && activity.user &&
+         activity.user->autoDownUnderWifi;
 }
 
 void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
@@ -265,8 +265,8 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
     teacher->name = LessonText::bounded(row.teacher->name, LessonText::TitleLimit);
     teacher->iconUrl = std::move(row.teacher->iconUrl);
     teacher->isLoadComplete = row.teacher->isLoadComplete;
-    teacher->loadImage();
-    Activity::teachers.push_back(teacher);
+    DownLoadControl::loadPortrait(teacher);
+    activity.teachers.push_back(teacher);
     rows.teacherRecords.emplace(teacherId, teacher);
   }
 
@@ -298,7 +298,7 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
         deck->course = record;
         handleDeck(record, deck);
       }
-      Activity::courses.push_back(record);
+      activity.courses.push_back(record);
     }
   }
 
@@ -316,9 +316,9 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
 
   if (lesson->dateDate && nowDate < *lesson->dateDate) {
     if (!lesson->dateClock && !nowDate.sameDay(*lesson->dateDate)) {
-      Activity::dateLessons.push_back(lesson);
+      activity.dateLessons.push_back(lesson);
     }
-    if (!lesson->hourClock) Activity::hourLessons.push_back(lesson);
+    if (!lesson->hourClock) activity.hourLessons.push_back(lesson);
   }
 }
 
@@ -326,24 +326,24 @@ void DataBaseParse::handleDeck(const std::shared_ptr<Course>& course,
                                const std::shared_ptr<Resource>& deck) {
   course->resources.push_back(deck);
 
-  if (deck->loadState == Resource::Loaded) {
+  if (deck->loadState == LoadState::Loaded) {
     local_.push_back(deck);
   } else if (autoDownload() && step == 0 && !loaded) {
     loaded = true;
     prepare_.push_back(deck);
-    DownLoadControl::getInstance().addResource(deck);
-  } else if (deck->loadState != Resource::NotLoaded) {
+    downLoadControl.addResource(deck);
+  } else if (deck->loadState != LoadState::NotLoaded) {
     prepare_.push_back(deck);
   }
 }
 
 void DataBaseParse::handleRecording(const std::shared_ptr<Resource>& recording) {
-  if (recording->loadState == Resource::Loaded) {
+  if (recording->loadState == LoadState::Loaded) {
     local_.push_back(recording);
   } else if (autoDownload() && step == 0) {
     prepare_.push_back(recording);
-    DownLoadControl::getInstance().addResource(recording);
-  } else if (recording->loadState != Resource::NotLoaded) {
+    downLoadControl.addResource(recording);
+  } else if (recording->loadState != LoadState::NotLoaded) {
     prepare_.push_back(recording);
   }
 }

@@ -8,12 +8,14 @@
 
 namespace quorvia {
 
+class Activity;
+class DownLoadControl;
 class Lesson;
 class Teacher;
 class Course;
 class Resource;
 
-// Rebuilds every list of Activity from the database for the signed-in account:
+// Rebuilds every list of the application state from the database for the signed-in account:
 // upcoming and past lessons with their teachers, courses, decks, pages and
 // recordings, the prepare and local lists, and the two reminder lists. On the
 // way it hands courseware to the download manager by the auto-download rule and
@@ -26,12 +28,19 @@ class Resource;
 // fetched and courseware queued in the order in which the lessons meet them.
 class DataBaseParse {
  public:
+  // The lists are rebuilt in `activity`; courseware to fetch goes to `downLoadControl`.
+  DataBaseParse(Activity& activity, DownLoadControl& downLoadControl)
+      : activity(activity), downLoadControl(downLoadControl) {}
+
+  Activity& activity;
+  DownLoadControl& downLoadControl;
+
   // Runs the whole load; when it returns, every list is complete.
   void parseDataBase();
 
   // The loaded record with that id, or none.
-  static std::shared_ptr<Teacher> getTeacher(int teacherId);
-  static std::shared_ptr<Course> getCourse(int courseId);
+  std::shared_ptr<Teacher> getTeacher(int teacherId) const;
+  std::shared_ptr<Course> getCourse(int courseId) const;
   // Inserts the item before the first element whose dateDate is strictly
   // earlier (newest first, equal times in insertion order); an item without a
   // time goes to the end.
@@ -52,7 +61,7 @@ class DataBaseParse {
   void handleDeck(const std::shared_ptr<Course>& course, const std::shared_ptr<Resource>& deck);
   void handleRecording(const std::shared_ptr<Resource>& recording);
   // Courseware is handed to the download manager on Wi-Fi with auto-download on.
-  static bool autoDownload();
+  bool autoDownload() const;
 
   // The prepare and local lists in the order of placing, sorted at the end
   // (the same order as sortOn one by one gives, at the cost of one sort).

@@ -43,13 +43,14 @@ std::string lower(std::string s) {
 }
 
 // The first active interface named "wifi" or "mobile", in the platform's order.
-std::string activeNetwork(const rt::NetworkInfo& network) {
+NetworkTypeManager activeNetwork(const rt::NetworkInfo& network) {
   for (const auto& i : network.interfaces()) {
     if (!i.active) continue;
     std::string name = lower(i.name);
-    if (name == NetworkTypeManager::Wifi || name == NetworkTypeManager::Mobile) return name;
+    if (name == "wifi") return NetworkTypeManager::Wifi;
+    if (name == "mobile") return NetworkTypeManager::Mobile;
   }
-  return {};
+  return NetworkTypeManager::Unknown;
 }
 
 bool contains(const std::vector<std::shared_ptr<Resource>>& list,
@@ -63,20 +64,7 @@ void erase(std::vector<std::shared_ptr<Resource>>& list, const std::shared_ptr<R
 
 }  // namespace
 
-DownLoadControl& DownLoadControl::getInstance() {
-  if (!rt::Application::exists()) {
-    static DownLoadControl idle;  // no application: nothing to watch or fetch
-    return idle;
-  }
-  return rt::Application::current().service<DownLoadControl>(
-      [] { return std::unique_ptr<DownLoadControl>(new DownLoadControl()); });
-}
-
-void DownLoadControl::resetInstance() {
-  if (rt::Application::exists()) rt::Application::current().dropService<DownLoadControl>();
-}
-
-DownLoadControl::DownLoadControl() { detectNetwork(); }
+DownLoadControl::DownLoadControl(Activity& activity_) : activity(activity_) { detectNetwork(); }
 
 // The transfers and the network watch are owned: dropping them with the
 // manager cancels them, and none of their callbacks runs afterwards.
@@ -87,22 +75,22 @@ void DownLoadControl::detectNetwork() {
   auto& network = rt::Application::current().network();
   if (!network.isSupported()) {
     // Without interface information the network is taken as mobile and never watched.
-    Activity::networkType = NetworkTypeManager::Mobile;
+    activity.networkType = NetworkTypeManager::Mobile;
     return;
   }
-  std::string found = activeNetwork(network);
-  if (!found.empty()) Activity::networkType = found;
+  NetworkTypeManager found = activeNetwork(network);
+  if (found != NetworkTypeManager::Unknown) activity.networkType = found;
   wifiActive_ = found == NetworkTypeManager::Wifi;
   networkWatch_ = network.onChange([this] { networkInfoNetworkChange(); });
 }
 
 void DownLoadControl::networkInfoNetworkChange() {
   if (!rt::Application::exists()) return;
-  std::string found = activeNetwork(rt::Application::current().network());
+  NetworkTypeManager found = activeNetwork(rt::Application::current().network());
   bool wasWifi = wifiActive_;
   wifiActive_ = found == NetworkTypeManager::Wifi;
-  if (found.empty()) return;  // nothing active: the last known network stays
-  Activity::networkType = found;
+  if (found == NetworkTypeManager::Unknown) return;  // nothing active: the last known network stays
+  activity.networkType = found;
   if (wifiActive_ && !wasWifi) wifiOpen();
 }
 
@@ -141,14 +129,14 @@ std::optional<std::string> storageRelative(const std::string& url) {
 std::optional<std::string> DownLoadControl::storagePath(const std::string& url) {
   auto relative = storageRelative(url);
   if (!relative) return std::nullopt;
-  return Activity::basePath + *relative;
+  return StorageFolder + *relative;
 }
 
 std::optional<rt::FileBelow> DownLoadControl::storageFile(const std::string& url) {
   auto relative = storageRelative(url);
   if (!relative || !rt::Application::exists()) return std::nullopt;
   std::string folder =
-      rt::Application::current().files().documentsDirectory() + "/" + Activity::basePath;
+      rt::Application::current().files().documentsDirectory() + "/" + StorageFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return rt::FileBelow{folder, *relative};
 }
@@ -189,7 +177,7 @@ void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
   auto batch = httpBatch();
   // Queueing the item that is downloading again would only mark it as waiting.
   if (resource == nowResource) return;
-  resource->loadState = Resource::Waiting;
+  resource->loadState = LoadState::Waiting;
   updateDataBaseState(resource);
   if (!contains(proLoads, resource)) proLoads.push_back(resource);
   if (!isLoading) {
@@ -202,7 +190,7 @@ void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
 void DownLoadControl::deleteResource(const std::shared_ptr<Resource>& resource) {
   if (!resource) return;
   auto batch = httpBatch();
-  resource->loadState = Resource::Stopped;  // a stop by the user is not stored
+  resource->loadState = LoadState::Stopped;  // a stop by the user is not stored
   if (!isLoading) return;
   if (resource == nowResource) {
     abandonCurrent();
@@ -233,13 +221,13 @@ void DownLoadControl::abandonCurrent() {
 void DownLoadControl::wifiOpen() {
   auto batch = httpBatch();
   // Work on copies: an item may finish (and move between lists) while queueing.
-  auto prepare = Activity::prepareResources;
+  auto prepare = activity.prepareResources;
   for (const auto& item : prepare) addResource(item);
-  auto lessons = Activity::arrangementLessons;
+  auto lessons = activity.arrangementLessons;
   auto queueMissing = [this](const std::shared_ptr<Resource>& item) {
-    if (!item || item->loadState == Resource::Loaded) return;
-    if (contains(Activity::prepareResources, item)) return;
-    Activity::prepareResources.push_back(item);
+    if (!item || item->loadState == LoadState::Loaded) return;
+    if (contains(activity.prepareResources, item)) return;
+    activity.prepareResources.push_back(item);
     addResource(item);
   };
   for (const auto& lesson : lessons) {
@@ -272,13 +260,13 @@ void DownLoadControl::loadNextResource() {
       ahead_.pop_front();
     }
     nowResource = item;
-    if (item->loadState != Resource::Waiting || !Activity::isLogined) {
+    if (item->loadState != LoadState::Waiting || !activity.isLogined) {
       // Stopped meanwhile, queued twice, or nobody signed in: dropped as it is,
       // and whatever was fetched ahead for it is cancelled.
       nowResource.reset();
       continue;
     }
-    item->loadState = Resource::Loading;  // not stored: the database keeps 1
+    item->loadState = LoadState::Loading;  // not stored: the database keeps 1
     item->progress = 0;
     nowImagePoint = 0;
     nowImage.reset();
@@ -338,7 +326,7 @@ void DownLoadControl::fillAhead() {
   for (const auto& f : ahead_) files += f->arrived.size();
   while (ahead_.size() < proLoads.size() && files < kFilesAhead) {
     const auto& item = proLoads[ahead_.size()];
-    if (item->loadState != Resource::Waiting || !Activity::isLogined) break;
+    if (item->loadState != LoadState::Waiting || !activity.isLogined) break;
     ahead_.push_back(request(item));
     files += ahead_.back()->arrived.size();
   }
@@ -451,12 +439,12 @@ void DownLoadControl::imageLoaderIoError(const std::string& reason) {
 void DownLoadControl::finishCurrent() {
   auto item = nowResource;
   if (!item) return;
-  item->loadState = Resource::Loaded;
+  item->loadState = LoadState::Loaded;
   item->progress = 100;
   updateDataBaseState(item);
-  erase(Activity::prepareResources, item);
-  erase(Activity::localResources, item);
-  Activity::localResources.insert(Activity::localResources.begin(), item);
+  erase(activity.prepareResources, item);
+  erase(activity.localResources, item);
+  activity.localResources.insert(activity.localResources.begin(), item);
   nowResource.reset();
   nowImage.reset();
   nowImagePoint = 0;
@@ -466,7 +454,7 @@ void DownLoadControl::failCurrent(const std::string& reason) {
   auto item = nowResource;
   if (!item) return;
   rt::trace("download: " + item->name + " failed: " + reason);
-  item->loadState = Resource::Stopped;
+  item->loadState = LoadState::Stopped;
   updateDataBaseState(item);
   nowResource.reset();
   nowImage.reset();

@@ -16,6 +16,7 @@ class HttpTransfer;
 
 namespace quorvia {
 
+class Activity;
 class Resource;
 class Image;
 
@@ -24,17 +25,13 @@ class Image;
 // the pending courseware when Wi-Fi comes up. It sends no events; views follow
 // an item by polling its loadState and progress.
 //
-// Load states: 0 not queued, 1 waiting, 2 downloading (never stored), 3 stopped
-// or failed (stored only after a failure), 9 downloaded.
+// Load states: NotLoaded not queued, Waiting, Loading (never stored), Stopped
+// (stopped or failed; stored only after a failure), Loaded.
 class DownLoadControl {
  public:
-  // The running application's instance (one of its services); the first call
-  // detects the network and starts watching it. Each application makes its own.
-  static DownLoadControl& getInstance();
-  // Drops the instance: the running transfer is abandoned and the network watch
-  // ends; the next getInstance() detects the network again.
-  static void resetInstance();
-
+  // Detects the network and starts watching it. Dropping the manager abandons
+  // the running transfer and ends the watch.
+  explicit DownLoadControl(Activity& activity);
   ~DownLoadControl();
   DownLoadControl(const DownLoadControl&) = delete;
   DownLoadControl& operator=(const DownLoadControl&) = delete;
@@ -92,7 +89,6 @@ class DownLoadControl {
     std::string failure;
   };
 
-  DownLoadControl();
   void detectNetwork();
   void startLoad();
   // Takes the next item off the queue and works on it; items that end at once
@@ -129,6 +125,7 @@ class DownLoadControl {
   void fileFailed(Fetch* fetch, size_t index, const std::string& reason);
   void fileProgress(Fetch* fetch, size_t index, uint64_t loaded, uint64_t total);
 
+  Activity& activity;
   rt::Connection networkWatch_;
   // Wi-Fi was active at the last look at the interfaces.
   bool wifiActive_ = false;

@@ -1,16 +1,16 @@
 #include "util/MoveControl.h"
 
-#include "object/Activity.h"
 #include "object/GestureTypeManager.h"
 #include "runtime/app/Application.h"
 #include "runtime/event/Event.h"
 
 namespace quorvia {
 
-MoveControl::MoveControl(rt::Node& parent, rt::Node& moved, rt::Rect range, bool dirX, bool dirY,
-                         RatioFunction func_, RatioFunction closeFunc_,
-                         std::function<void()> startFunc_)
-    : parentDisplayObject(&parent),
+MoveControl::MoveControl(GestureTypeManager& gesture, rt::Node& parent, rt::Node& moved,
+                         rt::Rect range, bool dirX, bool dirY, RatioFunction func_,
+                         RatioFunction closeFunc_, std::function<void()> startFunc_)
+    : gestureName(gesture),
+      parentDisplayObject(&parent),
       moveDisplayObject(&moved),
       moveDisplayObjectRectangle(range),
       directionX(dirX),
@@ -46,7 +46,7 @@ void MoveControl::refresh(rt::Point current, rt::Point offset) {
 
 void MoveControl::onPress() {
   if (startFunc) startFunc();
-  Activity::gestureName = GestureTypeManager::Move;
+  gestureName = GestureTypeManager::Move;
   isMove = true;
   offsetX = moveDisplayObject->x - parentDisplayObject->mouseX();
   offsetY = moveDisplayObject->y - parentDisplayObject->mouseY();
@@ -61,7 +61,7 @@ void MoveControl::onFrame() {
     refresh({parentDisplayObject->mouseX(), parentDisplayObject->mouseY()}, {offsetX, offsetY});
     return;
   }
-  Activity::gestureName = GestureTypeManager::None;
+  gestureName = GestureTypeManager::None;
   frame_.disconnect();
   if (closeFunc) closeFunc(ratioX, ratioY);
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "object/GestureTypeManager.h"
 #include "runtime/display/Geometry.h"
 #include "runtime/display/Node.h"
 #include "runtime/event/Connection.h"
@@ -24,13 +25,15 @@ class MoveControl {
 
   // The range is in the parent's coordinates: x from range.x to range.x +
   // range.width, y from range.y to range.y + range.height.
-  MoveControl(rt::Node& parentDisplayObject, rt::Node& moveDisplayObject,
-              rt::Rect moveDisplayObjectRectangle, bool directionX, bool directionY,
-              RatioFunction func = {}, RatioFunction closeFunc = {},
+  // `gestureName` is the application's gesture in progress (Activity::gestureName).
+  MoveControl(GestureTypeManager& gestureName, rt::Node& parentDisplayObject,
+              rt::Node& moveDisplayObject, rt::Rect moveDisplayObjectRectangle, bool directionX,
+              bool directionY, RatioFunction func = {}, RatioFunction closeFunc = {},
               std::function<void()> startFunc = {});
   MoveControl(const MoveControl&) = delete;
   MoveControl& operator=(const MoveControl&) = delete;
 
+  GestureTypeManager& gestureName;
   rt::Node* parentDisplayObject;
   rt::Node* moveDisplayObject;
   // May be replaced at any time; the next placement uses it.

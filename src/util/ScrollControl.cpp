@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "object/Activity.h"
 #include "object/GestureTypeManager.h"
 #include "runtime/app/Application.h"
 #include "runtime/event/Event.h"
@@ -11,10 +10,11 @@
 
 namespace quorvia {
 
-ScrollControl::ScrollControl(rt::Node& parent, rt::Node& scrolled, rt::Rect range, bool dirX,
-                             bool dirY, RatioFunction func_,
+ScrollControl::ScrollControl(GestureTypeManager& gesture, rt::Node& parent, rt::Node& scrolled,
+                             rt::Rect range, bool dirX, bool dirY, RatioFunction func_,
                              std::function<void()> scrollPrepareFunction_)
-    : parentDisplayObject(&parent),
+    : gestureName(gesture),
+      parentDisplayObject(&parent),
       scrollDisplayObject(&scrolled),
       scrollDisplayObjectRectangle(range),
       directionX(dirX),
@@ -58,9 +58,9 @@ void ScrollControl::scrollRefresh() {
 }
 
 void ScrollControl::onPress() {
-  const std::string& name = Activity::gestureName;
+  const GestureTypeManager name = gestureName;
   if (name != GestureTypeManager::None && name != GestureTypeManager::Scroll) return;
-  Activity::gestureName = GestureTypeManager::None;
+  gestureName = GestureTypeManager::None;
   isMove = true;
   isScroll = false;
   speeds.fill(0);
@@ -74,15 +74,15 @@ void ScrollControl::onPress() {
 }
 
 void ScrollControl::onMove() {
-  if (Activity::gestureName != GestureTypeManager::None || !isMove) return;
+  if (gestureName != GestureTypeManager::None || !isMove) return;
   if (std::fabs(offsetMouseY - parentDisplayObject->mouseY()) > ScrollThreshold) {
-    Activity::gestureName = GestureTypeManager::Scroll;
+    gestureName = GestureTypeManager::Scroll;
     if (scrollPrepareFunction) scrollPrepareFunction();
   }
 }
 
 void ScrollControl::onEnd() {
-  if (Activity::gestureName == GestureTypeManager::Scroll)
+  if (gestureName == GestureTypeManager::Scroll)
     isScroll = true;
   else
     isMove = false;
@@ -125,7 +125,7 @@ void ScrollControl::onFrame() {
     scrollRefresh();
     if (--scrollFrameCount <= 0) isScroll = false;
   } else {
-    Activity::gestureName = GestureTypeManager::None;
+    gestureName = GestureTypeManager::None;
     frame_.disconnect();
   }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "object/GestureTypeManager.h"
 #include "runtime/display/Geometry.h"
 #include "runtime/display/Node.h"
 #include "runtime/event/Connection.h"
@@ -27,12 +28,15 @@ class ScrollControl {
   static constexpr int SampleCount = 12;
   static constexpr double NoPosition = -9999;
 
-  ScrollControl(rt::Node& parentDisplayObject, rt::Node& scrollDisplayObject,
-                rt::Rect scrollDisplayObjectRectangle, bool directionX, bool directionY,
-                RatioFunction func = {}, std::function<void()> scrollPrepareFunction = {});
+  // `gestureName` is the application's gesture in progress (Activity::gestureName).
+  ScrollControl(GestureTypeManager& gestureName, rt::Node& parentDisplayObject,
+                rt::Node& scrollDisplayObject, rt::Rect scrollDisplayObjectRectangle,
+                bool directionX, bool directionY, RatioFunction func = {},
+                std::function<void()> scrollPrepareFunction = {});
   ScrollControl(const ScrollControl&) = delete;
   ScrollControl& operator=(const ScrollControl&) = delete;
 
+  GestureTypeManager& gestureName;
   rt::Node* parentDisplayObject;
   rt::Node* scrollDisplayObject;
   // May be replaced at any time (owners do when the list's content changes).

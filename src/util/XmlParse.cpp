@@ -99,7 +99,7 @@ XmlParse::ImportResult XmlParse::importActivityXml(const std::string& xml) {
 
 // The import's statements, prepared once for the whole feed.
 struct XmlParse::Writes {
-  explicit Writes(DataBaseControl& db)
+  Writes(DataBaseControl& db, std::string owner_)
       : teacher(db.prepareUpsertTeacher()),
         image(db.prepareUpsertImage()),
         deck(db.prepareUpsertDeck()),
@@ -107,7 +107,7 @@ struct XmlParse::Writes {
         course(db.prepareUpsertCourse()),
         lesson(db.prepareUpsertLesson()),
         removal(db.prepareDeleteLesson()),
-        owner(Activity::user ? Activity::user->name : std::string()) {}
+        owner(std::move(owner_)) {}
 
   SqlRunner::Statement teacher, image, deck, recording, course, lesson, removal;
   // The account the lessons are written for.
@@ -121,7 +121,7 @@ XmlParse::ImportResult XmlParse::importActivityXml(const pugi::xml_document& xml
   auto& db = DataBaseControl::getInstance();
   if (!db.beginTransaction()) return ImportResult::Failed;
   {
-    Writes writes(db);
+    Writes writes(db, owner);
     for (pugi::xml_node element : lessons.children("Lesson")) {
       // After a failure to write nothing more of the feed can be kept.
       if (db.transactionFailure() != SqlRunner::WriteFailure::None) break;

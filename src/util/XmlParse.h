@@ -46,6 +46,10 @@ class XmlParse {
   // What the sign-in shows when the storage is full.
   static constexpr const char* storageFullMessage = "存储空间不足，请清理后重试";
 
+  // Lessons are stored as the account's of `owner` (the signed-in user's name).
+  explicit XmlParse(std::string owner = {}) : owner(std::move(owner)) {}
+  std::string owner;
+
   // Parses the answer text and imports it.
   ImportResult importActivityXml(const std::string& xml);
   ImportResult importActivityXml(const pugi::xml_document& xml);

@@ -32,7 +32,8 @@ int64_t epochOf(const rt::LocalDateTime& t) { return t.toEpochMs(); }
 
 }  // namespace
 
-ClockPanel::ClockPanel(int width, int height) : SlidingPanel(width, height, false) {
+ClockPanel::ClockPanel(Activity& activity_, int width, int height)
+    : SlidingPanel(activity_, width, height, false) {
   name = "clockPanel";
   // The veil: while a reminder is up nothing beneath can be used.
   graphics.beginFill(0x000000, 0.5);
@@ -139,19 +140,19 @@ void ClockPanel::drop() {
 void ClockPanel::check() {
   // Only a signed-in user is reminded: after a sign-out one account's lessons
   // are not announced to whoever uses the device next.
-  if (!Activity::isLogined || Activity::viewName.empty() ||
-      Activity::viewName == ViewTypeManager::Login) {
+  if (!activity.isLogined || activity.viewName == ViewTypeManager::None ||
+      activity.viewName == ViewTypeManager::Login) {
     drop();
     return;
   }
   if (visible) return;
-  if (!nowHourLesson && !Activity::hourLessons.empty()) {
-    nowHourLesson = Activity::hourLessons.front();
-    Activity::hourLessons.erase(Activity::hourLessons.begin());
+  if (!nowHourLesson && !activity.hourLessons.empty()) {
+    nowHourLesson = activity.hourLessons.front();
+    activity.hourLessons.erase(activity.hourLessons.begin());
   }
-  if (!nowDateLesson && !Activity::dateLessons.empty()) {
-    nowDateLesson = Activity::dateLessons.front();
-    Activity::dateLessons.erase(Activity::dateLessons.begin());
+  if (!nowDateLesson && !activity.dateLessons.empty()) {
+    nowDateLesson = activity.dateLessons.front();
+    activity.dateLessons.erase(activity.dateLessons.begin());
   }
   auto* app = application();
   if (!app) return;
@@ -236,7 +237,7 @@ void ClockPanel::fadeTo(double target) {
   if (tween) tween->stop();
   auto self = std::static_pointer_cast<rt::Node>(shared_from_this());
   tween = std::make_shared<Tween>(TweenObject(self), "alpha", &Tween::linear, alpha, target,
-                                  Activity::fastTween);
+                                  activity.fastTween);
   fadeConnections_.push_back(tween->on(TweenEvent::MOTION_FINISH, [this](rt::Event&) {
     tween.reset();
     if (alpha <= 0) visible = false;

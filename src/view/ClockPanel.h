@@ -20,6 +20,8 @@ class SoundChannel;
 
 namespace quorvia {
 
+class Activity;
+
 class Lesson;
 class Tween;
 
@@ -43,7 +45,7 @@ class ClockPanel : public SlidingPanel {
   static constexpr const char* HourMessage = "就要上课了，快去下载课件吧。";
   static constexpr const char* DateMessage = "明天就要上课了，快去下载课件吧。";
 
-  ClockPanel(int width, int height);
+  ClockPanel(Activity& activity, int width, int height);
   ~ClockPanel() override;
 
   int nowStep = 0;

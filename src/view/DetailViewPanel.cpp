@@ -3,24 +3,29 @@
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "object/ViewTypeManager.h"
+#include "util/DownLoadControl.h"
 #include "util/Tween.h"
 
 namespace quorvia {
 
-DetailViewPanel::DetailViewPanel(std::shared_ptr<Lesson> l, int width, int height)
-    : SlidingPanel(width, height, true), lesson(std::move(l)) {
+DetailViewPanel::DetailViewPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+                                 std::shared_ptr<Lesson> l, int width, int height)
+    : SlidingPanel(activity_, width, height, true),
+      downLoadControl(downLoadControl_),
+      lesson(std::move(l)) {
   name = "detailViewPanel";
-  Activity::viewName = ViewTypeManager::DetailView;
+  activity.viewName = ViewTypeManager::DetailView;
   setMaskX(0);
   background = rt::make<BitmapScale9Grid>(AssetsManager::appBackgroundClass(), 35, 1030, 10, 606);
   background->setWidth(width);
   background->setHeight(height);
   addChild(background);
   const int titleHeight = TitleBar::barHeight;
-  contentPanel = rt::make<detailViewPanel::ContentPanel>(lesson, width, height - titleHeight);
+  contentPanel = rt::make<detailViewPanel::ContentPanel>(activity, downLoadControl, lesson, width,
+                                                         height - titleHeight);
   contentPanel->y = titleHeight;
   addChild(contentPanel);
-  titlePanel = rt::make<detailViewPanel::TitlePanel>(width);
+  titlePanel = rt::make<detailViewPanel::TitlePanel>(activity, width);
   addChild(titlePanel);
   // Touches anywhere on the panel stop here, never reaching the panel beneath.
   graphics.beginFill(0xFFFFFF, 0);
@@ -31,7 +36,7 @@ DetailViewPanel::~DetailViewPanel() = default;
 
 void DetailViewPanel::changeLesson(std::shared_ptr<Lesson> l) {
   lesson = std::move(l);
-  Activity::viewName = ViewTypeManager::DetailView;
+  activity.viewName = ViewTypeManager::DetailView;
   maskTween_.reset();
   setMaskX(0);
   contentPanel->changeContent(lesson);
@@ -48,7 +53,7 @@ void DetailViewPanel::startMaskEffect(bool isShow) {
   auto setter = TweenObject::Setter([this](const std::string&, double v) { setMaskX(v); });
   maskTween_ = std::make_shared<Tween>(TweenObject(setter), "x", &Tween::linear, maskX,
                                        isShow ? 0.0 : -static_cast<double>(showWidth),
-                                       Activity::fastTween, false);
+                                       activity.fastTween, false);
   if (isShow) contentPanel->checkListener();
 }
 

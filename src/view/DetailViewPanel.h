@@ -10,13 +10,18 @@
 
 namespace quorvia {
 
+class Activity;
+class DownLoadControl;
+
 class Tween;
 
 // The lesson detail (panel 1): a title bar with Back, and the lesson's card,
 // courseware rows and remark. Built once and refilled for every later lesson.
 class DetailViewPanel : public SlidingPanel {
  public:
-  DetailViewPanel(std::shared_ptr<Lesson> lesson, int width, int height);
+  DownLoadControl& downLoadControl;
+  DetailViewPanel(Activity& activity, DownLoadControl& downLoadControl,
+                  std::shared_ptr<Lesson> lesson, int width, int height);
   ~DetailViewPanel() override;
 
   // Shows another lesson in place and asks to slide in again.

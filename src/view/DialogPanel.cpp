@@ -9,9 +9,10 @@
 
 namespace quorvia {
 
-DialogPanel::DialogPanel(int width, int height, const std::string& title, PictureClass left,
-                         PictureClass leftPressed, PictureClass right, PictureClass rightPressed)
-    : SlidingPanel(width, height, false) {
+DialogPanel::DialogPanel(Activity& activity_, int width, int height, const std::string& title,
+                         PictureClass left, PictureClass leftPressed, PictureClass right,
+                         PictureClass rightPressed)
+    : SlidingPanel(activity_, width, height, false) {
   // The veil: while visible it takes every touch, so nothing beneath reacts.
   graphics.beginFill(0x000000, 0.5);
   graphics.drawRect(0, 0, width, height);
@@ -84,7 +85,7 @@ void DialogPanel::fadeTo(double target, std::function<void()> done) {
   if (tween) tween->stop();
   auto self = std::static_pointer_cast<rt::Node>(shared_from_this());
   tween = std::make_shared<Tween>(TweenObject(self), "alpha", &Tween::linear, alpha, target,
-                                  Activity::fastTween);
+                                  activity.fastTween);
   fadeConnections_.push_back(
       tween->on(TweenEvent::MOTION_FINISH, [this, done = std::move(done)](rt::Event&) {
         tween.reset();

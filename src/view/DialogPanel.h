@@ -13,6 +13,8 @@
 
 namespace quorvia {
 
+class Activity;
+
 class Tween;
 
 // Common ground of the two modal dialogs (exit confirmation, update notice):
@@ -30,8 +32,9 @@ class DialogPanel : public SlidingPanel {
   // The layout width the dialogs are designed for.
   static constexpr int ReferenceWidth = 640;
 
-  DialogPanel(int width, int height, const std::string& title, PictureClass left,
-              PictureClass leftPressed, PictureClass right, PictureClass rightPressed);
+  DialogPanel(Activity& activity, int width, int height, const std::string& title,
+              PictureClass left, PictureClass leftPressed, PictureClass right,
+              PictureClass rightPressed);
   ~DialogPanel() override;
 
   // 0 hidden, 1 shown.

@@ -6,8 +6,8 @@
 
 namespace quorvia {
 
-ExitPanel::ExitPanel(int width, int height)
-    : DialogPanel(width, height, "退出", AssetsManager::exitCancelClass(),
+ExitPanel::ExitPanel(Activity& activity_, int width, int height)
+    : DialogPanel(activity_, width, height, "退出", AssetsManager::exitCancelClass(),
                   AssetsManager::exitCancelHoverClass(), AssetsManager::exitConfirmClass(),
                   AssetsManager::exitConfirmHoverClass()) {
   name = "exitPanel";
@@ -21,14 +21,14 @@ ExitPanel::ExitPanel(int width, int height)
   dialog->addChild(questionField);
 
   for (auto& c : PressLook::attach(*leftButton, [this] {
-         if (Activity::nowBusy) return;
-         Activity::nowBusy = true;
+         if (activity.nowBusy) return;
+         busy = activity.nowBusy.take();
          changeState(0);
        }))
     connections.push_back(std::move(c));
   for (auto& c : PressLook::attach(*rightButton, [this] {
-         if (Activity::nowBusy) return;
-         Activity::nowBusy = true;
+         if (activity.nowBusy) return;
+         busy = activity.nowBusy.take();
          close = true;
          changeState(0);
        }))
@@ -37,7 +37,7 @@ ExitPanel::ExitPanel(int width, int height)
 
 void ExitPanel::changeState(int s) {
   if (s == showState) {
-    Activity::nowBusy = false;
+    activity.nowBusy.release();
     return;
   }
   showState = s;
@@ -46,7 +46,7 @@ void ExitPanel::changeState(int s) {
 }
 
 void ExitPanel::fadeEnd() {
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
   if (showState != 0) return;
   visible = false;
   if (close && rt::Application::exists()) rt::Application::current().quit();

@@ -13,7 +13,8 @@
 
 namespace quorvia {
 
-IntroducePanel::IntroducePanel(int width, int height) : SlidingPanel(width, height, false) {
+IntroducePanel::IntroducePanel(Activity& activity_, int width, int height)
+    : SlidingPanel(activity_, width, height, false) {
   name = "introducePanel";
   const double W = width;
 
@@ -59,8 +60,9 @@ IntroducePanel::IntroducePanel(int width, int height) : SlidingPanel(width, heig
   mask = rt::Rect{0, 0, W, static_cast<double>(height)};
 
   moveControl_ = std::make_unique<MoveControl>(
-      *this, *contentSprite, rt::Rect{-(SlideCount - 1) * W, 0, (SlideCount - 1) * W, 0}, true,
-      false, [this](double rx, double ry) { adjustIcons(rx, ry); },
+      activity.gestureName, *this, *contentSprite,
+      rt::Rect{-(SlideCount - 1) * W, 0, (SlideCount - 1) * W, 0}, true, false,
+      [this](double rx, double ry) { adjustIcons(rx, ry); },
       [this](double rx, double ry) { alignContentSprite(rx, ry); }, [this] { stopAutoMove(); });
 
   for (auto& c : PressLook::attach(*startButton, [this] { startClick(); }))
@@ -111,7 +113,7 @@ void IntroducePanel::alignContentSprite(double, double) {
   tweenConnections_.clear();
   if (tween) tween->stop();
   tween = std::make_shared<Tween>(TweenObject(contentSprite), "x", &Tween::linear, x,
-                                  -pagePoint * static_cast<double>(showWidth), Activity::fastTween);
+                                  -pagePoint * static_cast<double>(showWidth), activity.fastTween);
   tweenConnections_.push_back(
       tween->on(TweenEvent::MOTION_FINISH, [this](rt::Event&) { tween.reset(); }));
 }
@@ -122,7 +124,7 @@ void IntroducePanel::startClick() {
   if (std::abs(contentSprite->x - lastPoint) > TapSlop) return;
   start = true;
   // The first-run record of this version: the next start skips the introduction.
-  DataBaseControl::getInstance().replaceVersion(Activity::version);
+  DataBaseControl::getInstance().replaceVersion(activity.version);
   SendEvent e(EventManager::IntroduceEnd);
   dispatchEvent(e);
 }

@@ -11,6 +11,8 @@
 
 namespace quorvia {
 
+class Activity;
+
 class Tween;
 
 // The first-run introduction: a strip of four slides the user swipes
@@ -27,7 +29,7 @@ class IntroducePanel : public SlidingPanel {
   // How far the strip may move between press and release for a tap.
   static constexpr double TapSlop = 5;
 
-  IntroducePanel(int width, int height);
+  IntroducePanel(Activity& activity, int width, int height);
   ~IntroducePanel() override;
 
   // The slide the strip rests on or is snapping to, 0 to 3.

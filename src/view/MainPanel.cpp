@@ -5,6 +5,7 @@
 #include "object/BitmapScale9Grid.h"
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
+#include "util/DownLoadControl.h"
 #include "util/Tween.h"
 #include "view/mainPanel/DeletePanel.h"
 #include "view/mainPanel/NavigatorPanel.h"
@@ -12,12 +13,13 @@
 
 namespace quorvia {
 
-MainPanel::MainPanel(int width, int height) : SlidingPanel(width, height, false) {
+MainPanel::MainPanel(Activity& activity_, DownLoadControl& downLoadControl_, int width, int height)
+    : SlidingPanel(activity_, width, height, false), downLoadControl(downLoadControl_) {
   name = "mainPanel";
-  Activity::viewOrder = -1;
-  Activity::lastViewOrder = -2;
-  Activity::panelOrder = 0;
-  Activity::lastPanelOrder = 0;
+  activity.viewOrder = ViewOrder::Login;
+  activity.lastViewOrder = ViewOrder::None;
+  activity.panelOrder = PanelOrder::Main;
+  activity.lastPanelOrder = PanelOrder::Main;
   mask = rt::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
 
   // Bottom to top: colour strip, tab bar, view area, delete bar.
@@ -28,15 +30,15 @@ MainPanel::MainPanel(int width, int height) : SlidingPanel(width, height, false)
   colorLine->y = height - 6;
   addChild(colorLine);
 
-  navigatorPanel = rt::make<NavigatorPanel>(width);
+  navigatorPanel = rt::make<NavigatorPanel>(activity, width);
   navigatorPanel->y = height;
   addChild(navigatorPanel);
 
-  viewPanel =
-      rt::make<ViewPanel>(width, height - navigatorPanel->showHeight, navigatorPanel->showHeight);
+  viewPanel = rt::make<ViewPanel>(activity, downLoadControl, width,
+                                  height - navigatorPanel->showHeight, navigatorPanel->showHeight);
   addChild(viewPanel);
 
-  deletePanel = rt::make<DeletePanel>(width, navigatorPanel->showHeight);
+  deletePanel = rt::make<DeletePanel>(activity, downLoadControl, width, navigatorPanel->showHeight);
   deletePanel->y = height;
   addChild(deletePanel);
 
@@ -46,9 +48,9 @@ MainPanel::MainPanel(int width, int height) : SlidingPanel(width, height, false)
   };
   onView(EventManager::NavigatorTabbedChange, [this] { viewPanel->setViewUI(); });
   onView(EventManager::NavigatorTabbedChangeStart, [this] { navigatorTabbedChangeStart(); });
-  onView(EventManager::NavigatorTabbedChangeEnd, [] {
-    Activity::lastViewOrder = Activity::viewOrder;
-    Activity::nowBusy = false;
+  onView(EventManager::NavigatorTabbedChangeEnd, [this] {
+    activity.lastViewOrder = activity.viewOrder;
+    activity.nowBusy.release();
   });
   onView(EventManager::LoginStart, [this] { viewPanel->firstSetUI(); });
   onView(EventManager::LoginEnd, [this] { loginEnd(); });
@@ -80,9 +82,9 @@ int MainPanel::viewPanelHeight() const { return viewPanel->showHeight; }
 void MainPanel::navigatorTabbedChangeStart() {
   ++preparedViewCount;
   // The first switch after start-up involves the login view alone.
-  if (preparedViewCount < 2 && Activity::lastViewOrder != -2) return;
+  if (preparedViewCount < 2 && activity.lastViewOrder != ViewOrder::None) return;
   preparedViewCount = 0;
-  if (!Activity::isLogined) sendLoginOut();
+  if (!activity.isLogined) sendLoginOut();
   changeView();
 }
 
@@ -96,9 +98,9 @@ void MainPanel::loginEnd() {
 void MainPanel::changeView() {
   viewPanel->changePartView();
   navigatorPanel->changePartView();
-  bool shown = Activity::viewOrder > -1;
-  if (shown != Activity::showNavigator) {
-    Activity::showNavigator = shown;
+  bool shown = activity.viewOrder != ViewOrder::Login;
+  if (shown != activity.showNavigator) {
+    activity.showNavigator = shown;
     slideNavigator(shown);
   }
 }
@@ -111,13 +113,13 @@ void MainPanel::sendLoginOut() {
 void MainPanel::slideNavigator(bool shown) {
   double to = shown ? viewPanelHeight() : showHeight;
   navigatorPanelTween = std::make_shared<Tween>(TweenObject(navigatorPanel), "y", &Tween::linear,
-                                                navigatorPanel->y, to, Activity::fastTween, false);
+                                                navigatorPanel->y, to, activity.fastTween, false);
 }
 
 void MainPanel::slideDeletePanel(bool up) {
   double to = up ? viewPanelHeight() : showHeight;
   deletePanelTween = std::make_shared<Tween>(TweenObject(deletePanel), "y", &Tween::linear,
-                                             deletePanel->y, to, Activity::fastTween, false);
+                                             deletePanel->y, to, activity.fastTween, false);
 }
 
 void MainPanel::startMaskEffect(bool isShow) {
@@ -127,32 +129,32 @@ void MainPanel::startMaskEffect(bool isShow) {
   });
   maskTween = std::make_shared<Tween>(TweenObject(setter), "x", &Tween::linear, mask ? mask->x : 0,
                                       isShow ? 0.0 : -static_cast<double>(showWidth),
-                                      Activity::fastTween, false);
+                                      activity.fastTween, false);
   if (isShow) viewPanel->checkListener();
 }
 
 void MainPanel::viewPanelResourceEditChange() {
-  if (Activity::prepareEdit) {
+  if (activity.prepareEdit) {
     slideDeletePanel(true);
   } else {
     slideDeletePanel(false);
     deletePanel->setCount();
   }
   viewPanel->resourceEditChange();
-  navigatorPanel->startMaskEffect(!Activity::prepareEdit);
+  navigatorPanel->startMaskEffect(!activity.prepareEdit);
 }
 
 void MainPanel::viewPanelResourcePanelChange() {
   viewPanel->resourcePanelChange();
-  navigatorPanel->startMaskEffect(!Activity::prepareEdit);
+  navigatorPanel->startMaskEffect(!activity.prepareEdit);
   slideDeletePanel(false);
   deletePanel->setCount();
 }
 
 void MainPanel::deletePanelClick() {
-  if (Activity::nowBusy) return;
-  Activity::nowBusy = true;
-  Activity::prepareEdit = false;
+  if (activity.nowBusy) return;
+  busy = activity.nowBusy.take();
+  activity.prepareEdit = false;
   deletePanel->deleteSelectedResources();
   deletePanel->setCount();
   // The manager leaves edit mode and releases the lock when its list has moved.

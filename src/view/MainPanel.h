@@ -6,6 +6,9 @@
 
 namespace quorvia {
 
+class Activity;
+class DownLoadControl;
+
 class BitmapScale9Grid;
 class DeletePanel;
 class NavigatorPanel;
@@ -21,7 +24,8 @@ class ViewPanel;
 // it is on the display.
 class MainPanel : public SlidingPanel {
  public:
-  MainPanel(int width, int height);
+  DownLoadControl& downLoadControl;
+  MainPanel(Activity& activity, DownLoadControl& downLoadControl, int width, int height);
   ~MainPanel() override;
 
   // Counters of "loginEnd" and "navigatorTabbedChangeStart", reset each time they trigger.

@@ -51,13 +51,13 @@ void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
 
 }  // namespace
 
-PdfViewPanel::PdfViewPanel(std::shared_ptr<Resource> r, int width, int height)
-    : SlidingPanel(height, width, true),
+PdfViewPanel::PdfViewPanel(Activity& activity_, std::shared_ptr<Resource> r, int width, int height)
+    : SlidingPanel(activity_, height, width, true),
       resource(std::move(r)),
       screenWidth(width),
       screenHeight(height) {
   name = "pdfViewPanel";
-  Activity::viewName = ViewTypeManager::PdfView;
+  activity.viewName = ViewTypeManager::PdfView;
   graphics.beginFill(0x2B2F36);
   graphics.drawRect(0, 0, width, height);
   mask = rt::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
@@ -74,12 +74,13 @@ PdfViewPanel::PdfViewPanel(std::shared_ptr<Resource> r, int width, int height)
   content->addChild(pageSprite);
   buildControls();
 
-  pageMove =
-      std::make_unique<MoveControl>(*content, *pageSprite, rt::Rect{}, true, true,
-                                    [this](double rx, double ry) { setPageWithSlider(rx, ry); });
-  sliderMove = std::make_unique<MoveControl>(
-      *slider->parent(), *slider, rt::Rect{sliderStart, slider->y, sliderRange, 0}, true, false,
-      [this](double rx, double ry) { setPageWithdContent(rx, ry); });
+  pageMove = std::make_unique<MoveControl>(
+      activity.gestureName, *content, *pageSprite, rt::Rect{}, true, true,
+      [this](double rx, double ry) { setPageWithSlider(rx, ry); });
+  sliderMove =
+      std::make_unique<MoveControl>(activity.gestureName, *slider->parent(), *slider,
+                                    rt::Rect{sliderStart, slider->y, sliderRange, 0}, true, false,
+                                    [this](double rx, double ry) { setPageWithdContent(rx, ry); });
 
   connections.push_back(pageSprite->on(rt::EventType::Zoom, [this](rt::Event& e) {
     pinch(e.scaleX, e.scaleY, {e.stageX, e.stageY});
@@ -113,9 +114,9 @@ void PdfViewPanel::buildControls() {
   top->addChild(backButton);
   pushLooks(*backButton, connections);
   connections.push_back(backButton->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (Activity::nowBusy) return;
-    Activity::nowBusy = true;
-    Activity::panelOrder = Activity::fromPanelOrder;
+    if (activity.nowBusy) return;
+    busy = activity.nowBusy.take();
+    activity.panelOrder = activity.fromPanelOrder;
     SendEvent e(EventManager::PanelChange, true);
     dispatchEvent(e);
   }));
@@ -188,7 +189,7 @@ void PdfViewPanel::buildControls() {
 
 void PdfViewPanel::changeResource(std::shared_ptr<Resource> r) {
   resource = std::move(r);
-  Activity::viewName = ViewTypeManager::PdfView;
+  activity.viewName = ViewTypeManager::PdfView;
   // 1. A new deck: no page nodes, not measured. The strip keeps its zoom
   // until the new deck is measured, but no zoom acts before that.
   for (auto& p : pages) pageSprite->removeChild(p.get());
@@ -567,7 +568,7 @@ void PdfViewPanel::startFading() {
 }
 
 void PdfViewPanel::onFrame() {
-  if (Activity::viewName != ViewTypeManager::PdfView) {
+  if (activity.viewName != ViewTypeManager::PdfView) {
     frame_.disconnect();
     pointer_.disconnect();
     pointerPress_.disconnect();
@@ -575,7 +576,7 @@ void PdfViewPanel::onFrame() {
   }
   if (controls->alpha == 1 && !fadeTween && nowMs() - lastTouchTime > FadeAfterMs) {
     fadeTween = std::make_shared<Tween>(TweenObject(controls), "alpha", &Tween::linear, 1.0, 0.0,
-                                        Activity::fastTween);
+                                        activity.fastTween);
     fadeFinish_ = fadeTween->on(TweenEvent::MOTION_FINISH, [this](rt::Event&) {
       controls->visible = false;
       fadeTween.reset();

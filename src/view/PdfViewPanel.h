@@ -19,6 +19,8 @@
 
 namespace quorvia {
 
+class Activity;
+
 // The page viewer: a downloaded slide deck as one strip of pages, turned a
 // quarter turn clockwise so that it reads in landscape on a portrait screen.
 // The reader drags the strip, zooms with two buttons or a pinch up to 2,
@@ -35,7 +37,7 @@ namespace quorvia {
 // as a plain page with its number.
 class PdfViewPanel : public SlidingPanel {
  public:
-  PdfViewPanel(std::shared_ptr<Resource> resource, int width, int height);
+  PdfViewPanel(Activity& activity, std::shared_ptr<Resource> resource, int width, int height);
   // Shows another deck in place, from its first page, and announces that it
   // is ready to slide in.
   void changeResource(std::shared_ptr<Resource> resource);

@@ -8,12 +8,14 @@
 
 namespace quorvia {
 
+class Activity;
+
 // The registration form (panel 4): the title bar with its back button and the
 // form below it. Sends "panelChangeStart" when it is first added to the
 // display and after every refresh by changeRegister.
 class RegisterViewPanel : public SlidingPanel {
  public:
-  RegisterViewPanel(int width, int height);
+  RegisterViewPanel(Activity& activity, int width, int height);
   // Every later opening: the form reset in place, then "panelChangeStart".
   void changeRegister();
 

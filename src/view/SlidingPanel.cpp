@@ -1,12 +1,14 @@
 #include "view/SlidingPanel.h"
 
+#include "object/Activity.h"
+
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 
 namespace quorvia {
 
-SlidingPanel::SlidingPanel(int width, int height, bool announceWhenAdded)
-    : showWidth(width), showHeight(height) {
+SlidingPanel::SlidingPanel(Activity& activity_, int width, int height, bool announceWhenAdded)
+    : activity(activity_), showWidth(width), showHeight(height) {
   if (announceWhenAdded) {
     connections.push_back(on(rt::EventType::Added, [this](rt::Event& e) {
       if (e.target == this) sendPanelChangeStart();

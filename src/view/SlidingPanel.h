@@ -2,17 +2,21 @@
 
 #include <vector>
 
+#include "object/InputLock.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
 
 namespace quorvia {
+
+class Activity;
 
 // Common ground of the root's panels: the screen size they were built for, a
 // touchable background, the subscriptions they keep, and the ready notice of a
 // panel that slides in ("panelChangeStart" when it is added to the display).
 class SlidingPanel : public rt::Sprite {
  public:
-  SlidingPanel(int width, int height, bool announceWhenAdded);
+  Activity& activity;
+  SlidingPanel(Activity& activity, int width, int height, bool announceWhenAdded);
   int showWidth = 0;
   int showHeight = 0;
 
@@ -20,6 +24,8 @@ class SlidingPanel : public rt::Sprite {
   // "panelChangeStart", bubbling: the panel is ready to slide in.
   void sendPanelChangeStart();
   std::vector<rt::Connection> connections;
+  // The input lock while a change that this panel started runs.
+  InputLock::Token busy;
 };
 
 }  // namespace quorvia

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "QuorviaForAndroid.h"
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "object/EventManager.h"
@@ -54,10 +53,15 @@ std::string SoundViewPanel::recordingName(const Resource& r) {
   return LessonText::recordingName(r);
 }
 
-SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int height)
-    : SlidingPanel(width, height, true), resource(std::move(r)) {
+SoundViewPanel::SoundViewPanel(Activity& activity_, std::shared_ptr<Resource> r, int width,
+                               int height)
+    : SlidingPanel(activity_, width, height, true), resource(std::move(r)) {
   name = "soundViewPanel";
-  Activity::viewName = ViewTypeManager::SoundView;
+  activity.viewName = ViewTypeManager::SoundView;
+  // A recording whose file is deleted is no longer played.
+  connections.push_back(activity.resourceDeleting.connect([this](const Resource& r) {
+    if (holds(r)) stopSound();
+  }));
   const double W = width, H = height;
   graphics.beginFill(0xEEF3F9);
   graphics.drawRect(0, 0, W, H);
@@ -76,9 +80,9 @@ SoundViewPanel::SoundViewPanel(std::shared_ptr<Resource> r, int width, int heigh
   addChild(backButton);
   pushLooks(*backButton, connections);
   connections.push_back(backButton->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (Activity::nowBusy) return;
-    Activity::nowBusy = true;
-    Activity::panelOrder = Activity::fromPanelOrder;
+    if (activity.nowBusy) return;
+    busy = activity.nowBusy.take();
+    activity.panelOrder = activity.fromPanelOrder;
     SendEvent e(EventManager::PanelChange, true);
     dispatchEvent(e);
   }));
@@ -254,7 +258,7 @@ void SoundViewPanel::openSound() {
 }
 
 void SoundViewPanel::changeResource(std::shared_ptr<Resource> r) {
-  Activity::viewName = ViewTypeManager::SoundView;
+  activity.viewName = ViewTypeManager::SoundView;
   if (r != resource) {
     resource = std::move(r);
     playState = false;
@@ -300,7 +304,7 @@ void SoundViewPanel::play() {
   complete_.disconnect();
   dropChannel();
   playState = true;
-  Activity::soundResource = resource;
+  activity.soundResource = resource;
   playButton->visible = false;
   pauseButton->visible = true;
   stopButton->changeShowState(0);
@@ -325,19 +329,13 @@ void SoundViewPanel::stop() {
   playState = false;
   soundChannelPosition = 0;
   dropChannel();
-  Activity::soundResource.reset();
+  activity.soundResource.reset();
   showIdle();
 }
 
 void SoundViewPanel::stopSound() {
-  if (Activity::soundResource == resource) Activity::soundResource.reset();
+  if (activity.soundResource == resource) activity.soundResource.reset();
   stop();
-}
-
-void SoundViewPanel::stopIfHolding(const Resource& r) {
-  QuorviaForAndroid* root = Activity::quorviaForAndroid;
-  if (root && root->soundViewPanel && root->soundViewPanel->holds(r))
-    root->soundViewPanel->stopSound();
 }
 
 void SoundViewPanel::seek(double localX) {
@@ -360,7 +358,7 @@ void SoundViewPanel::seekTo(double ms) {
   complete_.disconnect();
   dropChannel();
   playState = true;
-  Activity::soundResource = resource;
+  activity.soundResource = resource;
   ms = std::clamp(ms, 0.0, soundLength);
   soundChannel = rt::Application::current().sound().playStream(sound, ms);
   if (soundChannel) {
@@ -425,7 +423,7 @@ void SoundViewPanel::onSoundComplete() {
   complete_.disconnect();
   playState = false;
   dropChannel();
-  Activity::soundResource.reset();
+  activity.soundResource.reset();
   soundChannelPosition = 0;
   showIdle();
 }
@@ -441,7 +439,7 @@ void SoundViewPanel::stopAudio() {
 }
 
 void SoundViewPanel::onDeactivate() {
-  if (playState && Activity::user && !Activity::user->autoPlayAudioAtBackground) pause();
+  if (playState && activity.user && !activity.user->autoPlayAudioAtBackground) pause();
 }
 
 void SoundViewPanel::startUpdater() {
@@ -450,7 +448,7 @@ void SoundViewPanel::startUpdater() {
 }
 
 void SoundViewPanel::onFrame() {
-  if (Activity::viewName != ViewTypeManager::SoundView) {
+  if (activity.viewName != ViewTypeManager::SoundView) {
     frame_.disconnect();
     return;
   }

@@ -15,13 +15,15 @@
 
 namespace quorvia {
 
+class Activity;
+
 // The audio player: one downloaded lesson recording with play, pause, stop,
 // seeking in whole percents on the time bar, the elapsed and total time and,
 // where the screen is tall enough, the live spectrum. Playback goes on while
 // other panels are in front. The recording streams from its file.
 class SoundViewPanel : public SlidingPanel {
  public:
-  SoundViewPanel(std::shared_ptr<Resource> resource, int width, int height);
+  SoundViewPanel(Activity& activity, std::shared_ptr<Resource> resource, int width, int height);
   // Shows another recording (a new one stops the one held) and announces
   // that the panel is ready to slide in.
   void changeResource(std::shared_ptr<Resource> resource);
@@ -32,9 +34,6 @@ class SoundViewPanel : public SlidingPanel {
   void stopSound();
   // Whether the player holds this recording.
   bool holds(const Resource& r) const { return resource.get() == &r; }
-  // Stops the application's player if it holds this recording (its file is
-  // being deleted); nothing happens when no player exists or it holds another.
-  static void stopIfHolding(const Resource& r);
 
   // The name of a recording as its rows show it: the lesson's date as
   // YYYYMMDD followed by "上课录音".

@@ -21,8 +21,8 @@ bool startsWithNoCase(const std::string& s, const std::string& prefix) {
 
 }  // namespace
 
-UpdatePanel::UpdatePanel(int width, int height)
-    : DialogPanel(width, height, "更新提示", AssetsManager::noClass(),
+UpdatePanel::UpdatePanel(Activity& activity_, int width, int height)
+    : DialogPanel(activity_, width, height, "更新提示", AssetsManager::noClass(),
                   AssetsManager::noHoverClass(), AssetsManager::yesClass(),
                   AssetsManager::yesHoverClass()) {
   name = "updatePanel";
@@ -65,35 +65,28 @@ void UpdatePanel::changeState(int s, const UpdateInfo& a) {
 }
 
 void UpdatePanel::changeState(int s) {
-  if (Activity::nowBusy && !ownsLock_) {
+  if (activity.nowBusy && !busy.holds()) {
     // Someone else's change is under way: wait for it to finish.
     pendingState_ = s;
     if (!waitForLock_.connected() && rt::Application::exists()) {
       waitForLock_ = rt::Application::current().onFrame([this] {
-        if (Activity::nowBusy) return;
+        if (activity.nowBusy) return;
         waitForLock_.disconnect();
         int want = pendingState_;
         pendingState_ = -1;
-        Activity::nowBusy = true;
-        ownsLock_ = true;
+        busy = activity.nowBusy.take();
         apply(want);
       });
     }
     return;
   }
-  if (!Activity::nowBusy) {
-    Activity::nowBusy = true;
-    ownsLock_ = true;
-  }
+  if (!activity.nowBusy) busy = activity.nowBusy.take();
   apply(s);
 }
 
 void UpdatePanel::apply(int s) {
   if (s == showState) {
-    if (ownsLock_) {
-      ownsLock_ = false;
-      Activity::nowBusy = false;
-    }
+    busy.release();
     return;
   }
   showState = s;
@@ -107,17 +100,13 @@ void UpdatePanel::apply(int s) {
 }
 
 void UpdatePanel::fadeEnd() {
-  if (ownsLock_) {
-    ownsLock_ = false;
-    Activity::nowBusy = false;
-  }
+  busy.release();
   if (showState == 0) visible = false;
 }
 
 void UpdatePanel::onButton(bool open) {
-  if (Activity::nowBusy || showState != 1) return;
-  Activity::nowBusy = true;
-  ownsLock_ = true;
+  if (activity.nowBusy || showState != 1) return;
+  busy = activity.nowBusy.take();
   apply(0);
   if (!open) return;
   const std::string address = openableUrl(url);

@@ -8,6 +8,8 @@
 
 namespace quorvia {
 
+class Activity;
+
 // What the update check announced (the first `version` and `url` of the answer).
 struct UpdateInfo {
   std::string version;
@@ -23,7 +25,7 @@ struct UpdateInfo {
 // releases only the lock it took.
 class UpdatePanel : public DialogPanel {
  public:
-  UpdatePanel(int width, int height);
+  UpdatePanel(Activity& activity, int width, int height);
   // With an answer, first takes url and version from it; then shows (1) or
   // hides (0) the notice.
   void changeState(int showState);
@@ -50,8 +52,6 @@ class UpdatePanel : public DialogPanel {
   void onButton(bool open);
   // The state asked for while another party held the lock.
   int pendingState_ = -1;
-  // The notice holds the input lock it took (or that its buttons took).
-  bool ownsLock_ = false;
   rt::Connection waitForLock_;
 };
 

@@ -17,6 +17,14 @@
 #include "view/SoundViewPanel.h"
 #include "view/mainPanel/ResourceDeletion.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 
 namespace {
@@ -24,14 +32,14 @@ namespace {
 // Deleting the recording that the audio player holds stops the player, playing
 // or paused, and only then removes its file.
 TEST(CoursewarePlayer, DeletingTheHeldRecordingStopsThePlayer) {
+  Activity activity;
+  quorvia::InputLock::Token held;
   rt::testing::Harness h;
-  Activity::reset();
   quorvia::DataBaseControl::resetInstance();
-  quorvia::DownLoadControl::resetInstance();
-  quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
-  auto root = rt::make<quorvia::QuorviaForAndroid>();
+  quorvia::DataBaseControl::getInstance().replaceVersion(activity.version);
+  auto root = rt::make<quorvia::QuorviaForAndroid>(activity);
   h.stage().addChild(root);
-  h.runUntil([] { return !Activity::nowBusy; }, 100);
+  h.runUntil([&] { return !activity.nowBusy; }, 100);
 
   auto bytes = rt::Files::readAbsolute(std::string(QUORVIA_TEST_DATA_DIR) + "/tone440.mp3");
   ASSERT_TRUE(bytes);
@@ -40,48 +48,47 @@ TEST(CoursewarePlayer, DeletingTheHeldRecordingStopsThePlayer) {
   lesson->resources.push_back(recording);
   recording->name = "r";
   recording->url = "http://127.0.0.1/files/audio/r.mp3";
-  recording->loadState = quorvia::Resource::Loaded;
+  recording->loadState = quorvia::LoadState::Loaded;
   auto path = *quorvia::DownLoadControl::storagePath(*recording->url);
   ASSERT_TRUE(h.app().files().write(path, *bytes));
-  Activity::localResources = {recording};
+  activity.localResources = {recording};
 
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused);
     ASSERT_TRUE(h.app().files().write(path, *bytes));
-    recording->loadState = quorvia::Resource::Loaded;
-    Activity::localResources = {recording};
-    Activity::selectedResource = recording;
-    Activity::panelOrder = 3;
-    Activity::nowBusy = true;
+    recording->loadState = quorvia::LoadState::Loaded;
+    activity.localResources = {recording};
+    activity.selectedResource = recording;
+    activity.panelOrder = PanelOrder::SoundView;
+    held = activity.nowBusy.take();
     root->mainPanel->dispatchEvent(quorvia::SendEvent(quorvia::EventManager::PanelChange, true));
-    h.runUntil([] { return !Activity::nowBusy; }, 100);
+    h.runUntil([&] { return !activity.nowBusy; }, 100);
     auto& player = *root->soundViewPanel;
     h.tap(*player.playButton);
     ASSERT_TRUE(player.playState);
     if (paused) h.tap(*player.pauseButton);
     h.step(3);
 
-    Activity::listOrder = 1;
+    activity.listOrder = ListOrder::Local;
     recording->selected = true;
-    quorvia::ResourceDeletion::deleteSelected();
+    quorvia::ResourceDeletion(activity, *root->downLoadControl()).deleteSelected();
     EXPECT_FALSE(player.playState);
     EXPECT_EQ(h.app().sound().playingCount(), 0u);
-    EXPECT_FALSE(Activity::soundResource);
+    EXPECT_FALSE(activity.soundResource);
     EXPECT_TRUE(player.playButton->visible);
     EXPECT_FALSE(h.app().files().exists(path));
-    EXPECT_TRUE(Activity::localResources.empty());
-    EXPECT_EQ(recording->loadState, quorvia::Resource::NotLoaded);
+    EXPECT_TRUE(activity.localResources.empty());
+    EXPECT_EQ(recording->loadState, quorvia::LoadState::NotLoaded);
     h.step(3);
     EXPECT_EQ(h.app().sound().playingCount(), 0u);
 
-    Activity::panelOrder = 0;
-    Activity::nowBusy = true;
+    activity.panelOrder = PanelOrder::Main;
+    held = activity.nowBusy.take();
     player.dispatchEvent(quorvia::SendEvent(quorvia::EventManager::PanelChange, true));
-    h.runUntil([] { return !Activity::nowBusy; }, 100);
+    h.runUntil([&] { return !activity.nowBusy; }, 100);
   }
   h.stage().removeChildren();
   root.reset();
-  quorvia::DownLoadControl::resetInstance();
   quorvia::DataBaseControl::resetInstance();
 }
 

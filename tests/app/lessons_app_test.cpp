@@ -92,7 +92,7 @@ TEST_P(LessonsApp, ListsOpenTheDetailWhichDownloadsAndOpensTheRecordingAndBackRe
   const auto [width, height] = GetParam();
   start(service->baseUrl(), now, width, height);
   signIn("alice", "secret1");
-  ASSERT_EQ(Activity::viewName, ViewTypeManager::LessonArrangement);
+  ASSERT_EQ(activity().viewName, ViewTypeManager::LessonArrangement);
   auto& views = *mainPanel().viewPanel;
   auto& tabBar = *mainPanel().navigatorPanel;
 
@@ -114,7 +114,7 @@ TEST_P(LessonsApp, ListsOpenTheDetailWhichDownloadsAndOpensTheRecordingAndBackRe
   // Tab 1: the past lessons by month.
   h->tap(*tabBar.tabs[1]);
   ASSERT_TRUE(settle());
-  ASSERT_EQ(Activity::viewName, ViewTypeManager::LessonReview);
+  ASSERT_EQ(activity().viewName, ViewTypeManager::LessonReview);
   auto& review = *views.lessonReviewPanel;
   std::vector<std::string> months;
   for (const auto& g : review.content->monthlyGatherPanels) months.push_back(g->monthLabel->text);
@@ -131,7 +131,7 @@ TEST_P(LessonsApp, ListsOpenTheDetailWhichDownloadsAndOpensTheRecordingAndBackRe
   ASSERT_TRUE(settle());
   ASSERT_NE(root->detailViewPanel, nullptr);
   auto& detail = *root->detailViewPanel;
-  EXPECT_EQ(Activity::viewName, ViewTypeManager::DetailView);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::DetailView);
   EXPECT_EQ(detail.x, 0);
   ASSERT_TRUE(pump([&] { return detail.contentPanel->teacherPic != nullptr; }));
   auto& rows = detail.contentPanel->resourcePanels;
@@ -144,22 +144,22 @@ TEST_P(LessonsApp, ListsOpenTheDetailWhichDownloadsAndOpensTheRecordingAndBackRe
   EXPECT_EQ(recording->stateButton->showState, 2);
   EXPECT_TRUE(recording->stateLabel->visible);
   shot("detail-downloading");
-  ASSERT_TRUE(pump([&] { return recording->loadShowState == 9; }));
+  ASSERT_TRUE(pump([&] { return recording->loadShowState == LoadState::Loaded; }));
   EXPECT_FALSE(recording->stateLabel->visible);
 
   // Downloaded, it opens in the audio player.
   h->tap(*recording);
   ASSERT_TRUE(settle());
-  EXPECT_EQ(Activity::viewName, ViewTypeManager::SoundView);
-  EXPECT_EQ(Activity::selectedResource, recording->resource);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::SoundView);
+  EXPECT_EQ(activity().selectedResource, recording->resource);
 
   // Back to the detail, then back to the review where it was.
   h->back();
   ASSERT_TRUE(settle());
-  EXPECT_EQ(Activity::viewName, ViewTypeManager::DetailView);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::DetailView);
   h->back();
   ASSERT_TRUE(settle());
-  EXPECT_EQ(Activity::viewName, ViewTypeManager::LessonReview);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::LessonReview);
   EXPECT_EQ(review.content->list->y, listY);
   EXPECT_TRUE(review.visible);
 }

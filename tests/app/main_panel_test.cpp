@@ -28,9 +28,9 @@ class MainPanelSwitch : public SignInApp {
     }
   }
   void signedIn() {
-    Activity::nowBusy = true;
-    Activity::isLogined = true;
-    Activity::viewOrder = 0;
+    held = activity().nowBusy.take();
+    activity().isLogined = true;
+    activity().viewOrder = ViewOrder::LessonArrangement;
     SendEvent e(EventManager::LoginStart, true);
     form().dispatchEvent(e);
   }
@@ -39,7 +39,7 @@ class MainPanelSwitch : public SignInApp {
   int depth(int order) { return views().getChildIndex(views().viewOf(order)); }
   int framesUntilFree(int max = 200) {
     int n = 0;
-    while (Activity::nowBusy && n < max) {
+    while (activity().nowBusy && n < max) {
       h->step();
       ++n;
     }
@@ -55,30 +55,30 @@ class MainPanelSwitch : public SignInApp {
 TEST_F(MainPanelSwitch, StartUpRunsTheFirstSwitchOnOneStartEventAndShowsTheColourStrip) {
   // Restart to watch the start-up from the beginning.
   stop();
-  Activity::reset();
   rt::testing::HarnessOptions o;
   o.documentsDirectory = documents;
   h = std::make_unique<rt::testing::Harness>(o);
-  DataBaseControl::getInstance().replaceVersion(Activity::version);
-  root = rt::make<QuorviaForAndroid>();
+  state_ = std::make_unique<Activity>();
+  DataBaseControl::getInstance().replaceVersion(activity().version);
+  root = rt::make<QuorviaForAndroid>(activity());
   // Adding it builds the main panel, whose login view at once reports the
   // only start event of this first switch, which then runs.
   h->stage().addChild(root);
-  EXPECT_TRUE(Activity::nowBusy);
-  EXPECT_EQ(Activity::lastViewOrder, -2);
+  EXPECT_TRUE(activity().nowBusy);
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::None);
   // The Back key does nothing while the login view drops in.
   EXPECT_FALSE(h->back());
   EXPECT_EQ(root->exitPanel->showState, 0);
   // One title drop and one content drop: fastTween + slowTween frames, each
   // tween's finish one frame after it lands.
   int frames = framesUntilFree();
-  EXPECT_EQ(frames, Activity::fastTween + Activity::slowTween + 2);
-  EXPECT_EQ(Activity::lastViewOrder, -1);
+  EXPECT_EQ(frames, activity().fastTween + activity().slowTween + 2);
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::Login);
   EXPECT_EQ(login().contentPanel->y, 92);
   // Nothing is selected, the tab bar is below the screen, the strip shows.
   for (auto& tab : nav().tabs) EXPECT_EQ(tab->showState, 0);
   EXPECT_EQ(nav().y, 1136);
-  EXPECT_FALSE(Activity::showNavigator);
+  EXPECT_FALSE(activity().showNavigator);
   auto strip = h->pixel(320, 1133);
   auto above = h->pixel(320, 1120);
   EXPECT_NE(strip, above);
@@ -88,37 +88,37 @@ TEST_F(MainPanelSwitch, ForwardPutsTheNewViewOnTopAndBackwardTheOldOne) {
   signedIn();
   EXPECT_GT(depth(0), depth(-1));
   framesUntilFree();
-  EXPECT_EQ(Activity::lastViewOrder, 0);
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::LessonArrangement);
   // The login view was wiped away from the top down.
   EXPECT_EQ(login().clipY(), login().showHeight);
 
   // Forward to the courseware manager: the new view on top, dropping in.
   h->tap(*nav().tabs[2]);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_TRUE(activity().nowBusy);
   EXPECT_GT(depth(2), depth(0));
   // A tab tapped during the switch is ignored.
   h->step(3);
   h->tap(*nav().tabs[3]);
-  EXPECT_EQ(Activity::viewOrder, 2);
+  EXPECT_EQ(activity().viewOrder, ViewOrder::ResourceManage);
   framesUntilFree();
-  EXPECT_EQ(Activity::lastViewOrder, 2);
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::ResourceManage);
   EXPECT_EQ(views().morePanel, nullptr);
-  EXPECT_EQ(Activity::viewName, "resourceManage");
+  EXPECT_EQ(activity().viewName, ViewTypeManager::ResourceManage);
 
   // Back to the upcoming lessons: the old view stays on top while it rises away.
   h->tap(*nav().tabs[0]);
   EXPECT_GT(depth(2), depth(0));
   framesUntilFree();
-  EXPECT_EQ(Activity::lastViewOrder, 0);
-  EXPECT_EQ(Activity::viewName, "lessonArrangement");
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::LessonArrangement);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::LessonArrangement);
   EXPECT_EQ(views().viewOf(0)->clipY(), 0);
 
   // The current tab does nothing and leaves the lock clear.
   h->tap(*nav().tabs[0]);
-  EXPECT_FALSE(Activity::nowBusy);
-  EXPECT_EQ(Activity::viewOrder, 0);
+  EXPECT_FALSE(activity().nowBusy);
+  EXPECT_EQ(activity().viewOrder, ViewOrder::LessonArrangement);
   h->step(30);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity().nowBusy);
 }
 
 TEST_F(MainPanelSwitch, SignOutRevealsTheLoginViewHidesTheTabBarAndAnnouncesLoginOut) {
@@ -127,14 +127,14 @@ TEST_F(MainPanelSwitch, SignOutRevealsTheLoginViewHidesTheTabBarAndAnnouncesLogi
   EXPECT_EQ(nav().y, mainPanel().viewPanelHeight());
   seen.clear();
   h->tap(*h->find("logoutButton"));
-  EXPECT_FALSE(Activity::isLogined);
+  EXPECT_FALSE(activity().isLogined);
   framesUntilFree();
   EXPECT_EQ(std::count(seen.begin(), seen.end(), EventManager::LoginOut), 1);
-  EXPECT_EQ(Activity::lastViewOrder, -1);
-  EXPECT_EQ(Activity::viewName, "login");
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::Login);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::Login);
   EXPECT_EQ(login().clipY(), 0);
   EXPECT_EQ(nav().y, 1136);
-  EXPECT_FALSE(Activity::showNavigator);
+  EXPECT_FALSE(activity().showNavigator);
   // Backward: the old view stays on top, risen out of sight above its clip.
   EXPECT_GT(depth(0), depth(-1));
   auto* old = views().viewOf(0);
@@ -153,7 +153,7 @@ TEST_F(MainPanelSwitch, TheIndicatorSwingsFromWhereItStandsOverFourSeconds) {
     far = std::max(far, indicatorX());
   }
   EXPECT_GT(far, target(0) + 5);
-  h->step(24 * Activity::fastTween);
+  h->step(24 * activity().fastTween);
   EXPECT_DOUBLE_EQ(indicatorX(), target(0));
 
   // A new tab in the middle of a swing: the next one starts where it stands.
@@ -164,29 +164,29 @@ TEST_F(MainPanelSwitch, TheIndicatorSwingsFromWhereItStandsOverFourSeconds) {
   EXPECT_NE(mid, target(3));
   h->tap(*nav().tabs[1]);
   framesUntilFree();
-  h->step(24 * Activity::fastTween + 2);
+  h->step(24 * activity().fastTween + 2);
   EXPECT_DOUBLE_EQ(indicatorX(), target(1));
 
   // After sign-out it stays; the next sign-in swings from there to tab 0.
   h->tap(*nav().tabs[0]);
   framesUntilFree();
-  h->step(24 * Activity::fastTween + 2);
+  h->step(24 * activity().fastTween + 2);
   h->tap(*h->find("logoutButton"));
   framesUntilFree();
   EXPECT_DOUBLE_EQ(indicatorX(), target(0));
   h->tap(*nav().tabs[2]);  // hidden, and no switch runs from the login view
-  EXPECT_EQ(Activity::viewOrder, -1);
+  EXPECT_EQ(activity().viewOrder, ViewOrder::Login);
   signedIn();
   framesUntilFree();
   EXPECT_DOUBLE_EQ(nav().tabbedBackgroundTween->begin, target(0));
 }
 
 TEST_F(MainPanelSwitch, TheRegisterButtonSlidesInTheRegistrationButNotAtTheEndOfAGesture) {
-  Activity::gestureName = "scroll";
+  activity().gestureName = GestureTypeManager::Scroll;
   h->tap(*form().registerButton);
   EXPECT_EQ(root->registerViewPanel, nullptr);
-  EXPECT_FALSE(Activity::nowBusy);
-  Activity::gestureName = "none";
+  EXPECT_FALSE(activity().nowBusy);
+  activity().gestureName = GestureTypeManager::None;
   // Pressed look while the finger is down, the normal one when it leaves.
   h->press(*form().registerButton);
   EXPECT_EQ(form().registerButton->grids[1]->alpha, 1);
@@ -196,10 +196,10 @@ TEST_F(MainPanelSwitch, TheRegisterButtonSlidesInTheRegistrationButNotAtTheEndOf
   EXPECT_EQ(root->registerViewPanel, nullptr);
   h->tap(*form().registerButton);
   ASSERT_NE(root->registerViewPanel, nullptr);
-  EXPECT_EQ(Activity::panelOrder, 4);
+  EXPECT_EQ(activity().panelOrder, PanelOrder::RegisterView);
   framesUntilFree();
   EXPECT_EQ(root->registerViewPanel->x, 0);
-  EXPECT_EQ(Activity::viewName, "registerView");
+  EXPECT_EQ(activity().viewName, ViewTypeManager::RegisterView);
 }
 
 TEST(LoginLogo, FitsIsScaledToTheSpaceOrIsLeftOut) {
@@ -210,12 +210,13 @@ TEST(LoginLogo, FitsIsScaledToTheSpaceOrIsLeftOut) {
   } cases[] = {{640, 1136, true, true}, {480, 800, true, false}, {480, 560, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    Activity::reset();
     rt::testing::HarnessOptions o;
     o.width = c.width;
     o.height = c.height;
     rt::testing::Harness h(o);
-    auto view = rt::make<LoginPanel>(c.width, c.height);
+    Activity activity;
+    DownLoadControl downLoadControl(activity);
+    auto view = rt::make<LoginPanel>(activity, downLoadControl, c.width, c.height);
     auto& form = *view->content;
     auto& logo = *form.logo;
     EXPECT_EQ(logo.visible, c.shown);

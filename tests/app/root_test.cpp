@@ -23,6 +23,14 @@
 #include "view/SoundViewPanel.h"
 #include "view/UpdatePanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::QuorviaForAndroid;
 
@@ -32,12 +40,15 @@ namespace {
 // root on the stage.
 class Root : public ::testing::Test {
  protected:
+  // The application state (the root is built on it), and the input lock as a
+  // control that has started a change holds it.
+  Activity activity;
+  quorvia::InputLock::Token held;
+
   void start(bool firstRunDone) {
-    Activity::reset();
     quorvia::DataBaseControl::resetInstance();
-    quorvia::DownLoadControl::resetInstance();
-    if (firstRunDone) quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
-    root = rt::make<QuorviaForAndroid>();
+    if (firstRunDone) quorvia::DataBaseControl::getInstance().replaceVersion(activity.version);
+    root = rt::make<QuorviaForAndroid>(activity);
     h.stage().addChild(root);
     h.step();
     // Later starts: the login view drops in and its entrance releases the lock.
@@ -46,7 +57,6 @@ class Root : public ::testing::Test {
   void TearDown() override {
     h.stage().removeChildren();
     root.reset();
-    quorvia::DownLoadControl::resetInstance();
     quorvia::DataBaseControl::resetInstance();
   }
   void send(rt::Node& from, const char* type) {
@@ -54,26 +64,26 @@ class Root : public ::testing::Test {
     from.dispatchEvent(e);
   }
   // Asks for a panel as the controls do: set the order, then "panelChange".
-  void open(int order, rt::Node& from) {
-    Activity::nowBusy = true;
-    Activity::panelOrder = order;
+  void open(PanelOrder order, rt::Node& from) {
+    held = activity.nowBusy.take();
+    activity.panelOrder = order;
     send(from, quorvia::EventManager::PanelChange);
   }
   // A slide: the panel reaches its place on the fastTween-th frame while the
   // input lock is still held; the tween's finish, one frame later, releases it.
   void expectSlide(rt::Node& panel, double targetX) {
-    h.step(Activity::fastTween - 1);
+    h.step(activity.fastTween - 1);
     EXPECT_NE(panel.x, targetX);
     h.step();
     EXPECT_EQ(panel.x, targetX);
-    EXPECT_TRUE(Activity::nowBusy);
+    EXPECT_TRUE(activity.nowBusy);
     h.step();
-    EXPECT_FALSE(Activity::nowBusy);
+    EXPECT_FALSE(activity.nowBusy);
   }
   // Frames until the input lock is released; returns how many it took.
   int framesUntilFree(int max = 50) {
     int n = 0;
-    while (Activity::nowBusy && n < max) {
+    while (activity.nowBusy && n < max) {
       h.step();
       ++n;
     }
@@ -92,18 +102,19 @@ TEST_F(Root, FirstStartShowsTheIntroductionAndBuildsThePanelsOnlyAfterItsEnd) {
   ASSERT_NE(root->introducePanel, nullptr);
   EXPECT_EQ(root->mainPanel, nullptr);
   EXPECT_FALSE(root->panelsBuilt());
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_TRUE(activity.nowBusy);
   // Before the panels exist the platform handles Back itself.
   EXPECT_TRUE(h.back());
 
   send(*root->introducePanel, quorvia::EventManager::IntroduceEnd);
   ASSERT_TRUE(root->panelsBuilt());
   ASSERT_NE(root->mainPanel, nullptr);
-  EXPECT_EQ(Activity::gestureName, "none");
-  EXPECT_EQ(Activity::networkType, "wifi");  // the download manager looked at the network
+  EXPECT_EQ(activity.gestureName, GestureTypeManager::None);
+  EXPECT_EQ(activity.networkType,
+            NetworkTypeManager::Wifi);  // the download manager looked at the network
   // The introduction slides away on top of everything, then leaves.
   EXPECT_EQ(root->getChildAt(root->numChildren() - 1), root->introducePanel.get());
-  h.step(Activity::slowTween + 1);
+  h.step(activity.slowTween + 1);
   EXPECT_EQ(root->introducePanel, nullptr);
 }
 
@@ -119,14 +130,14 @@ TEST_F(Root, LaterStartsBuildThePanelsAtOnceInOrder) {
   EXPECT_EQ(root->getChildAt(root->numChildren() - 1), root->exitPanel.get());
   ASSERT_TRUE(layer.mask.has_value());
   EXPECT_EQ(layer.mask->width, 640);
-  EXPECT_EQ(Activity::viewName, "login");
-  EXPECT_FALSE(Activity::nowBusy);  // the login view's entrance released it
+  EXPECT_EQ(activity.viewName, ViewTypeManager::Login);
+  EXPECT_FALSE(activity.nowBusy);  // the login view's entrance released it
 }
 
 TEST_F(Root, SlidesTakeFastTweenFramesAndHoldTheLock) {
   start(true);
-  Activity::selectedLesson = quorvia::Lesson::create();
-  open(1, *root->mainPanel);
+  activity.selectedLesson = quorvia::Lesson::create();
+  open(PanelOrder::DetailView, *root->mainPanel);
   ASSERT_NE(root->detailViewPanel, nullptr);
   EXPECT_TRUE(root->effectMode);
   EXPECT_EQ(root->targetX, 0);
@@ -134,10 +145,10 @@ TEST_F(Root, SlidesTakeFastTweenFramesAndHoldTheLock) {
   EXPECT_EQ(root->detailViewPanel->x, 640);
   expectSlide(*root->detailViewPanel, 0);
   EXPECT_FALSE(root->mainPanel->visible);
-  EXPECT_EQ(Activity::lastPanelOrder, 1);
+  EXPECT_EQ(activity.lastPanelOrder, PanelOrder::DetailView);
 
   // Back to the main panel.
-  open(0, *root->detailViewPanel);
+  open(PanelOrder::Main, *root->detailViewPanel);
   EXPECT_FALSE(root->effectMode);
   EXPECT_TRUE(root->mainPanel->visible);
   EXPECT_TRUE(root->mainPanel->maskShown);
@@ -147,8 +158,8 @@ TEST_F(Root, SlidesTakeFastTweenFramesAndHoldTheLock) {
   // A second lesson reuses the panel and slides it in again.
   auto* first = root->detailViewPanel.get();
   auto second = quorvia::Lesson::create();
-  Activity::selectedLesson = second;
-  open(1, *root->mainPanel);
+  activity.selectedLesson = second;
+  open(PanelOrder::DetailView, *root->mainPanel);
   EXPECT_EQ(root->detailViewPanel.get(), first);
   EXPECT_EQ(root->detailViewPanel->lesson, second);
   expectSlide(*root->detailViewPanel, 0);
@@ -157,82 +168,82 @@ TEST_F(Root, SlidesTakeFastTweenFramesAndHoldTheLock) {
 TEST_F(Root, BackKeyFollowsItsTable) {
   start(true);
   // Ignored while the lock is set, and never closes the app.
-  Activity::nowBusy = true;
+  held = activity.nowBusy.take();
   EXPECT_FALSE(h.back());
   EXPECT_FALSE(root->exitPanel->visible);
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
 
   // A main view asks the exit confirmation, which fades in holding the lock;
   // again changes nothing.
   EXPECT_FALSE(h.back());
   EXPECT_EQ(root->exitPanel->showState, 1);
-  EXPECT_EQ(framesUntilFree(), Activity::fastTween + 1);
+  EXPECT_EQ(framesUntilFree(), activity.fastTween + 1);
   EXPECT_FALSE(h.back());
   EXPECT_EQ(root->exitPanel->showState, 1);
-  EXPECT_FALSE(Activity::nowBusy);
-  Activity::nowBusy = true;
+  EXPECT_FALSE(activity.nowBusy);
+  held = activity.nowBusy.take();
   root->exitPanel->changeState(0);
   framesUntilFree();
 
   // The courseware manager's edit mode is left without a confirmation.
-  Activity::viewName = quorvia::ViewTypeManager::ResourceManage;
-  Activity::prepareEdit = true;
+  activity.viewName = quorvia::ViewTypeManager::ResourceManage;
+  activity.prepareEdit = true;
   auto item = std::make_shared<quorvia::Resource>();
   item->selected = true;
-  Activity::prepareResources = {item};
+  activity.prepareResources = {item};
   h.back();
-  EXPECT_FALSE(Activity::prepareEdit);
+  EXPECT_FALSE(activity.prepareEdit);
   EXPECT_FALSE(item->selected);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_EQ(root->exitPanel->showState, 0);
 
   // The detail goes back to panel 0 and resets where viewers return to.
-  Activity::selectedLesson = quorvia::Lesson::create();
-  open(1, *root->mainPanel);
+  activity.selectedLesson = quorvia::Lesson::create();
+  open(PanelOrder::DetailView, *root->mainPanel);
   framesUntilFree();
-  Activity::fromPanelOrder = 1;
-  Activity::selectedResource = std::make_shared<quorvia::Resource>();
-  open(2, *root->detailViewPanel);
+  activity.fromPanelOrder = PanelOrder::DetailView;
+  activity.selectedResource = std::make_shared<quorvia::Resource>();
+  open(PanelOrder::PdfView, *root->detailViewPanel);
   framesUntilFree();
-  EXPECT_EQ(Activity::viewName, "pdfView");
+  EXPECT_EQ(activity.viewName, ViewTypeManager::PdfView);
   // A viewer returns to where it was opened from: the detail.
   h.back();
   expectSlide(*root->pdfViewPanel, 640);
-  EXPECT_EQ(Activity::panelOrder, 1);
-  EXPECT_EQ(Activity::viewName, "detailView");
+  EXPECT_EQ(activity.panelOrder, PanelOrder::DetailView);
+  EXPECT_EQ(activity.viewName, ViewTypeManager::DetailView);
   EXPECT_TRUE(root->detailViewPanel->visible);
   h.back();
   framesUntilFree();
-  EXPECT_EQ(Activity::panelOrder, 0);
-  EXPECT_EQ(Activity::fromPanelOrder, 0);
-  EXPECT_EQ(Activity::viewName, "login");
+  EXPECT_EQ(activity.panelOrder, PanelOrder::Main);
+  EXPECT_EQ(activity.fromPanelOrder, PanelOrder::Main);
+  EXPECT_EQ(activity.viewName, ViewTypeManager::Login);
 
   // A viewer opened from the main panel returns to it.
-  Activity::fromPanelOrder = 0;
-  open(3, *root->mainPanel);
+  activity.fromPanelOrder = PanelOrder::Main;
+  open(PanelOrder::SoundView, *root->mainPanel);
   framesUntilFree();
   EXPECT_FALSE(root->mainPanel->visible);
   h.back();
   framesUntilFree();
-  EXPECT_EQ(Activity::panelOrder, 0);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::Main);
   EXPECT_TRUE(root->mainPanel->visible);
 }
 
 TEST_F(Root, BackDuringASlideIsIgnored) {
   start(true);
-  Activity::selectedLesson = quorvia::Lesson::create();
-  open(1, *root->mainPanel);
+  activity.selectedLesson = quorvia::Lesson::create();
+  open(PanelOrder::DetailView, *root->mainPanel);
   h.step();
   h.back();
-  EXPECT_EQ(Activity::panelOrder, 1);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::DetailView);
   framesUntilFree();
   EXPECT_EQ(root->detailViewPanel->x, 0);
 }
 
 TEST_F(Root, ClockStartPutsTheReminderOverlayOnTop) {
   start(true);
-  Activity::selectedLesson = quorvia::Lesson::create();
-  open(1, *root->mainPanel);
+  activity.selectedLesson = quorvia::Lesson::create();
+  open(PanelOrder::DetailView, *root->mainPanel);
   framesUntilFree();
   auto& layer = *root->contentLayer;
   EXPECT_NE(layer.getChildAt(layer.numChildren() - 1), root->clockPanel.get());
@@ -248,8 +259,8 @@ TEST_F(Root, LoginOutStopsTheAudioPlayer) {
   ASSERT_TRUE(bytes);
   ASSERT_TRUE(
       h.app().files().write(*quorvia::DownLoadControl::storagePath(*recording->url), *bytes));
-  Activity::selectedResource = recording;
-  open(3, *root->mainPanel);
+  activity.selectedResource = recording;
+  open(PanelOrder::SoundView, *root->mainPanel);
   framesUntilFree();
   h.tap(*root->soundViewPanel->playButton);
   ASSERT_TRUE(root->soundViewPanel->playState);
@@ -259,7 +270,7 @@ TEST_F(Root, LoginOutStopsTheAudioPlayer) {
   EXPECT_FALSE(root->soundViewPanel->playState);
   EXPECT_EQ(h.app().sound().playingCount(), 0u);
   EXPECT_TRUE(root->soundViewPanel->playButton->visible);
-  EXPECT_EQ(Activity::soundResource, recording);
+  EXPECT_EQ(activity.soundResource, recording);
 }
 
 // The deletion of the recording the player holds stops it; another one does not.
@@ -272,16 +283,16 @@ TEST_F(Root, DeletingTheHeldRecordingStopsThePlayer) {
   ASSERT_TRUE(
       h.app().files().write(*quorvia::DownLoadControl::storagePath(*recording->url), *bytes));
   quorvia::Resource other("audio");
-  quorvia::SoundViewPanel::stopIfHolding(other);  // no player yet
-  Activity::selectedResource = recording;
-  open(3, *root->mainPanel);
+  activity.resourceDeleting.emit(other);  // no player yet
+  activity.selectedResource = recording;
+  open(PanelOrder::SoundView, *root->mainPanel);
   framesUntilFree();
   h.tap(*root->soundViewPanel->playButton);
-  quorvia::SoundViewPanel::stopIfHolding(other);
+  activity.resourceDeleting.emit(other);
   EXPECT_TRUE(root->soundViewPanel->playState);
-  quorvia::SoundViewPanel::stopIfHolding(*recording);
+  activity.resourceDeleting.emit(*recording);
   EXPECT_FALSE(root->soundViewPanel->playState);
-  EXPECT_EQ(Activity::soundResource, nullptr);
+  EXPECT_EQ(activity.soundResource, nullptr);
   EXPECT_EQ(root->soundViewPanel->stopButton->showState, 2);
   EXPECT_EQ(h.app().sound().playingCount(), 0u);
 }

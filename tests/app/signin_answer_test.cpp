@@ -83,8 +83,8 @@ TEST_F(SignInAnswers, RefusalsAndAnswersThatAreNoFeedEndTheSignInWithNothingWrit
     signIn("alice", "secret1");
     EXPECT_EQ(error(), c.message);
     EXPECT_FALSE(spinning());
-    EXPECT_FALSE(Activity::nowBusy);
-    EXPECT_FALSE(Activity::isLogined);
+    EXPECT_FALSE(activity().nowBusy);
+    EXPECT_FALSE(activity().isLogined);
     EXPECT_TRUE(onLoginView());
     EXPECT_EQ(rows("SELECT * FROM userTable"), 0);
     EXPECT_EQ(rows("SELECT * FROM lessonTable"), 0);
@@ -96,9 +96,9 @@ TEST_F(SignInAnswers, RefusalsAndAnswersThatAreNoFeedEndTheSignInWithNothingWrit
   // An accepted feed: the record, the row, the lessons, the main panel.
   service.answer = feed;
   signIn("alice", "secret1");
-  EXPECT_TRUE(Activity::isLogined);
-  EXPECT_EQ(Activity::viewOrder, 0);
-  EXPECT_EQ(Activity::lastViewOrder, 0);
+  EXPECT_TRUE(activity().isLogined);
+  EXPECT_EQ(activity().viewOrder, ViewOrder::LessonArrangement);
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::LessonArrangement);
   EXPECT_EQ(rows("SELECT * FROM userTable WHERE userName = ?", {"alice"}), 1);
   EXPECT_EQ(rows("SELECT * FROM lessonTable WHERE lessonId = 7001"), 1);
   ASSERT_TRUE(pump([&] { return !service.loginRecords().empty(); }));
@@ -144,7 +144,7 @@ TEST_F(SignInAnswers, EmptyFieldsAreRefusedByTheFormAndFocusHidesTheMessage) {
   EXPECT_FALSE(passwordField().displayAsPassword);
   h->tap(*form().loginButton);
   EXPECT_EQ(error(), "用户名密码不能为空");
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity().nowBusy);
   h->tap(passwordField());
   EXPECT_FALSE(errorShown());
   EXPECT_EQ(passwordField().text, "");
@@ -170,12 +170,12 @@ TEST_F(SignInAnswers, ControlsDoNothingWhileASignInRuns) {
   fill(nameField(), "alice");
   fill(passwordField(), "secret1");
   h->tap(*form().loginButton);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_TRUE(activity().nowBusy);
   EXPECT_TRUE(spinning());
   h->tap(*form().probationTextField);
   h->tap(*form().registerButton);
-  EXPECT_FALSE(Activity::probation);
-  EXPECT_EQ(Activity::panelOrder, 0);
+  EXPECT_FALSE(activity().probation);
+  EXPECT_EQ(activity().panelOrder, PanelOrder::Main);
   ASSERT_TRUE(settle());
   EXPECT_EQ(error(), "用户名或密码错误");
   EXPECT_EQ(root->registerViewPanel, nullptr);
@@ -188,9 +188,9 @@ TEST_F(SignInAnswers, AStatementOfTheChainThatFailsStillEndsTheSignIn) {
   service.answer = feed;
   signIn("alice", "secret1");
   EXPECT_EQ(error(), "数据保存失败");
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity().nowBusy);
   EXPECT_FALSE(spinning());
-  EXPECT_FALSE(Activity::isLogined);
+  EXPECT_FALSE(activity().isLogined);
   EXPECT_TRUE(onLoginView());
 }
 
@@ -199,11 +199,11 @@ TEST_F(SignInAnswers, TheServiceUnreachableShowsTheNetworkFailure) {
   start(service.url());
   signIn("alice", "secret1");
   EXPECT_EQ(error(), "网络连接失败");
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity().nowBusy);
   EXPECT_FALSE(spinning());
   // The lock is free: the form works again at once.
   h->tap(*form().loginButton);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_TRUE(activity().nowBusy);
   ASSERT_TRUE(settle());
 }
 

@@ -36,7 +36,7 @@ class SignInApp : public ::testing::Test {
   // Starts (or starts again, on the same documents folder) the application.
   void start(const std::string& baseUrl, int64_t epochMs = 0, int width = 640, int height = 1136) {
     stop();
-    Activity::reset();
+    state_ = std::make_unique<Activity>();  // a fresh start has a fresh state
     rt::testing::HarnessOptions o;
     o.width = width;
     o.height = height;
@@ -48,16 +48,15 @@ class SignInApp : public ::testing::Test {
                   {"registrationUrl", baseUrl + "/register"}};
     h = std::make_unique<rt::testing::Harness>(o);
     if (epochMs) h->clock().setEpochMs(epochMs);
-    DataBaseControl::getInstance().replaceVersion(Activity::version);
-    root = rt::make<QuorviaForAndroid>();
+    DataBaseControl::getInstance().replaceVersion(activity().version);
+    root = rt::make<QuorviaForAndroid>(activity());
     h->stage().addChild(root);
-    ASSERT_TRUE(h->runUntil([] { return !Activity::nowBusy; }, 100));
+    ASSERT_TRUE(h->runUntil([this] { return !activity().nowBusy; }, 100));
   }
   void stop() {
     if (!h) return;
     h->stage().removeChildren();
     root.reset();
-    DownLoadControl::resetInstance();
     DataBaseControl::resetInstance();
     h.reset();
   }
@@ -68,6 +67,8 @@ class SignInApp : public ::testing::Test {
   }
   ~SignInApp() override { removeDocuments(); }
 
+  // The state of the running application.
+  Activity& activity() { return *state_; }
   MainPanel& mainPanel() { return *root->mainPanel; }
   LoginPanel& login() { return *mainPanel().viewPanel->loginPanel; }
   loginPanel::ContentPanel& form() { return *login().content; }
@@ -89,7 +90,7 @@ class SignInApp : public ::testing::Test {
     return true;
   }
   bool settle() {
-    return pump([] { return !Activity::nowBusy; });
+    return pump([this] { return !activity().nowBusy; });
   }
 
   // Types into a field as a student does: tap it, clear it, type.
@@ -120,8 +121,9 @@ class SignInApp : public ::testing::Test {
     ASSERT_TRUE(settle());
   }
   bool onLoginView() {
-    return Activity::viewOrder == -1 && Activity::lastViewOrder == -1 &&
-           Activity::viewName == "login";
+    return activity().viewOrder == ViewOrder::Login &&
+           activity().lastViewOrder == ViewOrder::Login &&
+           activity().viewName == ViewTypeManager::Login;
   }
   int rows(const std::string& sql, std::vector<SqlValue> values = {}) {
     int n = -1;
@@ -131,6 +133,9 @@ class SignInApp : public ::testing::Test {
   }
 
   std::string documents;
+  std::unique_ptr<Activity> state_ = std::make_unique<Activity>();
+  // The input lock as a control that has started a change holds it.
+  InputLock::Token held;
   std::unique_ptr<rt::testing::Harness> h;
   std::shared_ptr<QuorviaForAndroid> root;
 };

@@ -75,23 +75,23 @@ TEST_F(SignInService, ADemoAccountSignsInAndOutAndTheGuestLeavesTheFormAsItWas) 
 
   signIn("alice", "wrong");
   EXPECT_EQ(error(), "用户名或密码错误");
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity().nowBusy);
 
   signIn("alice", "secret1");
-  EXPECT_TRUE(Activity::isLogined);
-  EXPECT_EQ(Activity::viewOrder, 0);
-  EXPECT_EQ(Activity::viewName, "lessonArrangement");
+  EXPECT_TRUE(activity().isLogined);
+  EXPECT_EQ(activity().viewOrder, ViewOrder::LessonArrangement);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::LessonArrangement);
   EXPECT_FALSE(spinning());
   EXPECT_EQ(nav.y, mainPanel().viewPanelHeight());
   EXPECT_EQ(nav.tabs[0]->showState, 1);
   for (int i = 1; i < 4; ++i) EXPECT_EQ(nav.tabs[i]->showState, 0);
   EXPECT_EQ(storedLessons("alice"), (std::vector<int>{90, 91, 101, 102}));
-  EXPECT_EQ(Activity::arrangementLessons.size(), 2u);
-  EXPECT_EQ(Activity::reviewLessons.size(), 2u);
+  EXPECT_EQ(activity().arrangementLessons.size(), 2u);
+  EXPECT_EQ(activity().reviewLessons.size(), 2u);
 
   signOut();
   EXPECT_TRUE(onLoginView());
-  EXPECT_FALSE(Activity::isLogined);
+  EXPECT_FALSE(activity().isLogined);
   EXPECT_EQ(nav.y, 1136);
   EXPECT_EQ(nameField().text, "alice");
   EXPECT_EQ(passwordField().text, "secret1");
@@ -99,8 +99,8 @@ TEST_F(SignInService, ADemoAccountSignsInAndOutAndTheGuestLeavesTheFormAsItWas) 
   EXPECT_TRUE(ticked());
 
   signInAsGuest();
-  EXPECT_TRUE(Activity::isLogined);
-  EXPECT_TRUE(Activity::probation);
+  EXPECT_TRUE(activity().isLogined);
+  EXPECT_TRUE(activity().probation);
   EXPECT_EQ(storedLessons("guest"), (std::vector<int>{301}));
   signOut();
   EXPECT_EQ(nameField().text, "alice");
@@ -117,7 +117,7 @@ TEST_F(SignInService, ASecondSignInSendsTheKnownLessonsAndGetsOnlyWhatChanged) {
   ASSERT_TRUE(service->removeLesson("alice", 91));
   h->tap(*form().loginButton);  // name and remembered password are in the form
   ASSERT_TRUE(settle());
-  ASSERT_TRUE(Activity::isLogined);
+  ASSERT_TRUE(activity().isLogined);
 
   // The request carried the stored lessons, upcoming first, with their times.
   const auto& known = form().lessons;
@@ -192,7 +192,7 @@ TEST_F(SignInService, RememberedPasswordsFollowTheBoxOfTheirOwner) {
 TEST_F(SignInService, GuestOnAFreshDeviceLeavesBothFieldsEmpty) {
   startApp();
   signInAsGuest();
-  ASSERT_TRUE(Activity::isLogined);
+  ASSERT_TRUE(activity().isLogined);
   signOut();
   EXPECT_EQ(nameField().text, "");
   EXPECT_EQ(passwordField().text, "");
@@ -206,8 +206,8 @@ TEST_F(SignInService, WithTheServiceStoppedTheSignInFailsAndTheLockIsFree) {
   start(url, now);
   signIn("alice", "secret1");
   EXPECT_EQ(error(), "网络连接失败");
-  EXPECT_FALSE(Activity::nowBusy);
-  EXPECT_FALSE(Activity::isLogined);
+  EXPECT_FALSE(activity().nowBusy);
+  EXPECT_FALSE(activity().isLogined);
   EXPECT_EQ(rows("SELECT * FROM userTable"), 0);
 }
 

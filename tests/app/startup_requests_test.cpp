@@ -20,6 +20,14 @@
 #include "view/IntroducePanel.h"
 #include "view/UpdatePanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 
 namespace {
@@ -74,11 +82,9 @@ struct Started {
       : h({.settings = {{"serviceBaseUrl", s.base()},
                         {"startLogUrl", s.base() + "/phoneApp/recordLog"}}}) {
     quorvia::DataBaseControl::resetInstance();
-    quorvia::DownLoadControl::resetInstance();
   }
   ~Started() {
     h.stage().removeChildren();
-    quorvia::DownLoadControl::resetInstance();
     quorvia::DataBaseControl::resetInstance();
   }
   void start() {
@@ -121,7 +127,7 @@ TEST(StartupRequests, LaterStartsSendThemAtOnceAndAnOlderVersionShowsNothing) {
   Service service;
   service.updateAnswer = "<update><version>1.04</version><url>http://x/q.apk</url></update>";
   Started app(service);
-  quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
+  quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity().version);
   app.start();
   ASSERT_TRUE(app.root->panelsBuilt());
   ASSERT_TRUE(app.waitFor(service, 2));
@@ -133,11 +139,11 @@ TEST(StartupRequests, NoServiceMeansNoNoticeAndNoMessage) {
   Service service;
   Started app(service);
   service.server.stop();
-  quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
+  quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity().version);
   app.start();
   app.h.step(30);
   EXPECT_EQ(app.root->updatePanel, nullptr);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(app.root->activity.nowBusy);
 }
 
 // What a lying service may answer: versions and addresses beyond any real

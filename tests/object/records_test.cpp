@@ -59,24 +59,85 @@ TEST(Records, AutoDownloadFollowsWhetherInterfacesCanBeListed) {
   }
 }
 
-TEST(ActivityState, InitialValuesAndReset) {
-  Activity::reset();
-  EXPECT_EQ(Activity::version, "1.04");
-  EXPECT_EQ(Activity::basePath, "Quorvia/");
-  EXPECT_EQ(Activity::fastTween, 4);
-  EXPECT_EQ(Activity::slowTween, 10);
-  EXPECT_TRUE(Activity::nowBusy);
-  EXPECT_EQ(Activity::viewName, "");
-  ASSERT_TRUE(Activity::user);
-  EXPECT_EQ(Activity::user->lessonArrangementCount, 10);
+TEST(ActivityState, InitialValues) {
+  Activity activity;
+  EXPECT_EQ(activity.version, "1.04");
+  EXPECT_EQ(activity.basePath, "Quorvia/");
+  EXPECT_EQ(activity.fastTween, 4);
+  EXPECT_EQ(activity.slowTween, 10);
+  // Busy from the start until the first view is on screen.
+  EXPECT_TRUE(activity.nowBusy);
+  EXPECT_TRUE(activity.startUp.holds());
+  EXPECT_EQ(activity.viewName, ViewTypeManager::None);
+  EXPECT_EQ(activity.gestureName, GestureTypeManager::Unset);
+  EXPECT_EQ(activity.networkType, NetworkTypeManager::Unknown);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::Main);
+  EXPECT_EQ(activity.listOrder, ListOrder::Prepare);
+  ASSERT_TRUE(activity.user);
+  EXPECT_EQ(activity.user->lessonArrangementCount, 10);
+  EXPECT_TRUE(activity.arrangementLessons.empty());
+  // Each application has its own state.
+  Activity other;
+  other.panelOrder = PanelOrder::SoundView;
+  other.arrangementLessons.push_back(Lesson::create());
+  EXPECT_EQ(activity.panelOrder, PanelOrder::Main);
+  EXPECT_TRUE(activity.arrangementLessons.empty());
+}
 
-  Activity::panelOrder = 3;
-  Activity::arrangementLessons.push_back(Lesson::create());
-  Activity::gestureName = "move";
-  Activity::reset();
-  EXPECT_EQ(Activity::panelOrder, 0);
-  EXPECT_TRUE(Activity::arrangementLessons.empty());
-  EXPECT_EQ(Activity::gestureName, "");
+TEST(InputLockTest, ATokenHoldsTheLockUntilReleasedOrDropped) {
+  InputLock lock;
+  EXPECT_FALSE(lock);
+  {
+    InputLock::Token token = lock.take();
+    EXPECT_TRUE(lock);
+    EXPECT_TRUE(token.holds());
+    token.release();
+    EXPECT_FALSE(lock);
+    token.release();  // twice: nothing more happens
+    EXPECT_FALSE(lock);
+  }
+  {
+    InputLock::Token lost = lock.take();
+    EXPECT_TRUE(lock);
+  }
+  // Dropped without a release: the lock is free again.
+  EXPECT_FALSE(lock);
+}
+
+TEST(InputLockTest, HandedOverTheTokenKeepsTheLockWithItsNewHolder) {
+  InputLock lock;
+  InputLock::Token first = lock.take();
+  InputLock::Token second = std::move(first);
+  EXPECT_FALSE(first.holds());
+  EXPECT_TRUE(second.holds());
+  first = InputLock::Token();  // the moved-from token lets go of nothing
+  EXPECT_TRUE(lock);
+  second.release();
+  EXPECT_FALSE(lock);
+}
+
+TEST(InputLockTest, AnEndReleasedElsewhereLeavesOlderTokensPowerless) {
+  InputLock lock;
+  InputLock::Token started = lock.take();
+  // The change ended in another object: it frees the lock.
+  lock.release();
+  EXPECT_FALSE(lock);
+  EXPECT_FALSE(started.holds());
+  InputLock::Token next = lock.take();
+  // The first token, dropped now, does not free the lock that another holds.
+  started = InputLock::Token();
+  EXPECT_TRUE(lock);
+  EXPECT_TRUE(next.holds());
+}
+
+TEST(InputLockTest, ATokenOutlivingItsLockIsHarmless) {
+  InputLock::Token token;
+  {
+    InputLock lock;
+    token = lock.take();
+  }
+  EXPECT_FALSE(token.holds());
+  token.release();
 }
 
 TEST(SendEventTest, CarriesOptionalPayloadAndFlags) {

@@ -44,10 +44,7 @@ class PortraitServer {
 
 class TeacherPortrait : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DataBaseControl::resetInstance();
-    Activity::reset();
-  }
+  void SetUp() override { DataBaseControl::resetInstance(); }
   void TearDown() override { DataBaseControl::resetInstance(); }
 
   // Runs frames until the condition holds or real time runs out (the server is real).

@@ -115,7 +115,7 @@ TEST_F(DataBaseDates, WrittenNowIsTheLocalTimeOfTheClock) {
   expectSameFields(users[0].getDate("lastLoginTime"), localTime(2026, 7, 4, 21, 5, 33));
 
   setLocalNow(2026, 7, 5, 6, 0, 1);
-  db().updateResourceLoadState("deck", 9);
+  db().updateResourceLoadState("deck", LoadState::Loaded);
   auto decks = rowsOf([&](auto fn) { db().selectCourseResources(1, fn); });
   ASSERT_EQ(decks.size(), 1u);
   expectSameFields(decks[0].getDate("dateDate"), localTime(2026, 7, 5, 6, 0, 1));

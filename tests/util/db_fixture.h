@@ -13,6 +13,7 @@
 #include "runtime/testing/Harness.h"
 #include "support/ScopedTimeZone.h"
 #include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
 
 namespace quorvia::testing {
 
@@ -21,11 +22,11 @@ class DataBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DataBaseControl::resetInstance();
-    Activity::reset();
     documents = rt::testing::makeTempDir("quorvia-db-");
     start();
   }
   void TearDown() override {
+    dropDownLoadControl();
     DataBaseControl::resetInstance();
     harness.reset();
     rt::testing::removeTree(documents);
@@ -33,6 +34,7 @@ class DataBaseTest : public ::testing::Test {
 
   // A (second) start of the application on the same documents directory.
   void start() {
+    dropDownLoadControl();
     DataBaseControl::resetInstance();
     harness.reset();
     rt::testing::HarnessOptions options;
@@ -41,6 +43,13 @@ class DataBaseTest : public ::testing::Test {
   }
 
   DataBaseControl& db() { return DataBaseControl::getInstance(); }
+  // The download manager of this test's application, made at the first use
+  // (it detects the network then).
+  DownLoadControl& downLoadControl() {
+    if (!downLoadControl_) downLoadControl_ = std::make_unique<DownLoadControl>(activity);
+    return *downLoadControl_;
+  }
+  void dropDownLoadControl() { downLoadControl_.reset(); }
   const rt::Files& files() { return harness->app().files(); }
 
   // Runs a statement and returns its rows; fails the test when it does not succeed.
@@ -80,8 +89,13 @@ class DataBaseTest : public ::testing::Test {
     harness->clock().setLocalTime(t);
   }
 
+  // The application state, fresh for each test, and the input lock as a
+  // control that has started a change holds it.
+  Activity activity;
+  InputLock::Token held;
   std::string documents;
   std::unique_ptr<rt::testing::Harness> harness;
+  std::unique_ptr<DownLoadControl> downLoadControl_;
 };
 
 inline rt::LocalDateTime localTime(int y, int mo, int d, int h, int mi, int s) {

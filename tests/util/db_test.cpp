@@ -308,7 +308,7 @@ TEST_F(DataBaseStatements, ImportAndLoadStatementsWriteAndReadTheRecords) {
   db().insertResource(recording, 11);
   db().insertResource(deckB, 21);
   db().insertResource(deckA, 21);
-  db().updateResourceLoadState("a-deck", 9);
+  db().updateResourceLoadState("a-deck", LoadState::Loaded);
   recording.size = 950;
   db().updateResource(recording, 11);
   auto recs = rowsOf([&](auto fn) { db().selectLessonResources(11, fn); });

@@ -39,9 +39,9 @@ std::vector<int> ids(const std::vector<std::shared_ptr<Lesson>>& list) {
 }
 
 // Every courseware record reached through the loaded lessons, by name.
-std::map<std::string, std::shared_ptr<Resource>> loadedItems() {
+std::map<std::string, std::shared_ptr<Resource>> loadedItems(const Activity& activity) {
   std::map<std::string, std::shared_ptr<Resource>> out;
-  for (auto* list : {&Activity::arrangementLessons, &Activity::reviewLessons}) {
+  for (auto* list : {&activity.arrangementLessons, &activity.reviewLessons}) {
     for (const auto& l : *list) {
       for (const auto& r : l->resources) out[r->name] = r;
       for (const auto& r : l->course->resources) out[r->name] = r;
@@ -52,11 +52,11 @@ std::map<std::string, std::shared_ptr<Resource>> loadedItems() {
 
 class Loader : public SyncTest {
  protected:
-  void load() { DataBaseParse().parseDataBase(); }
+  void load() { DataBaseParse(activity, downLoadControl()).parseDataBase(); }
 
   // What the download manager was handed, in order: the item under way, then the queue.
   std::vector<std::string> handedOver() {
-    auto& manager = DownLoadControl::getInstance();
+    auto& manager = downLoadControl();
     std::vector<std::string> out;
     if (manager.nowResource) out.push_back(manager.nowResource->name);
     for (const auto& r : manager.proLoads) out.push_back(r->name);
@@ -88,7 +88,7 @@ TEST_F(Loader, AutoDownloadRule) {
                                              {"r2", 1}, {"f2", 3}, {"r3b", 3}};
 
   struct Case {
-    std::string network;
+    NetworkTypeManager network;
     bool autoDown;
     std::vector<std::string> handed;
     std::set<std::string> prepare;
@@ -96,38 +96,44 @@ TEST_F(Loader, AutoDownloadRule) {
   const std::set<std::string> waitingOrStopped = {"d4", "e1", "r2", "f2", "r3b"};
   const std::vector<Case> cases = {
       // Every recording of the upcoming lessons, and only the first deck not downloaded.
-      {"wifi", true, {"d2", "r1", "r2"}, {"d2", "d4", "r1", "e1", "r2", "f2", "r3b"}},
-      {"wifi", false, {}, waitingOrStopped},
-      {"mobile", true, {}, waitingOrStopped},
-      {"", true, {}, waitingOrStopped},
+      {NetworkTypeManager::Wifi,
+       true,
+       {"d2", "r1", "r2"},
+       {"d2", "d4", "r1", "e1", "r2", "f2", "r3b"}},
+      {NetworkTypeManager::Wifi, false, {}, waitingOrStopped},
+      {NetworkTypeManager::Mobile, true, {}, waitingOrStopped},
+      {NetworkTypeManager::Unknown, true, {}, waitingOrStopped},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.network + (c.autoDown ? " auto-download on" : " auto-download off"));
-    DownLoadControl::resetInstance();
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.network)) +
+                 (c.autoDown ? " auto-download on" : " auto-download off"));
+    dropDownLoadControl();
     query("DELETE FROM resourceTable");
     ASSERT_TRUE(import(feedXml({first, second, past})));
-    for (const auto& [name, state] : states) db().updateResourceLoadState(name, state);
-    DownLoadControl::getInstance();  // detects the network first, as at start-up
-    Activity::networkType = c.network;
-    Activity::user->autoDownUnderWifi = c.autoDown;
-    Activity::isLogined = true;
+    for (const auto& [name, state] : states)
+      db().updateResourceLoadState(name, loadStateFromStored(state));
+    downLoadControl();  // detects the network first, as at start-up
+    activity.networkType = c.network;
+    activity.user->autoDownUnderWifi = c.autoDown;
+    activity.isLogined = true;
 
     load();
 
     EXPECT_EQ(handedOver(), c.handed);
-    EXPECT_EQ(nameSet(Activity::prepareResources), c.prepare);
-    EXPECT_EQ(nameSet(Activity::localResources), (std::set<std::string>{"d1", "r1b"}));
-    auto items = loadedItems();
+    EXPECT_EQ(nameSet(activity.prepareResources), c.prepare);
+    EXPECT_EQ(nameSet(activity.localResources), (std::set<std::string>{"d1", "r1b"}));
+    auto items = loadedItems(activity);
     ASSERT_EQ(items.size(), 12u);
     for (const auto& [name, item] : items) {
       SCOPED_TRACE(name);
       int stored = states.count(name) ? states.at(name) : 0;
       bool handed = std::find(c.handed.begin(), c.handed.end(), name) != c.handed.end();
       if (handed) {
-        EXPECT_EQ(item->loadState, name == c.handed.front() ? 2 : 1);
+        EXPECT_EQ(item->loadState,
+                  name == c.handed.front() ? LoadState::Loading : LoadState::Waiting);
         EXPECT_EQ(resourceRow(name).getInt("loadState"), 1);
       } else {
-        EXPECT_EQ(item->loadState, stored);
+        EXPECT_EQ(item->loadState, loadStateFromStored(stored));
         EXPECT_EQ(resourceRow(name).getInt("loadState"), stored);
       }
     }
@@ -169,21 +175,21 @@ TEST_F(Loader, AccountWithoutLessonsGetsEmptyListsAndQueuesNothing) {
   other.id = 1;
   other.courseId = 30;
   other.decks = {deck("d1")};
-  Activity::user->name = "bob";
+  activity.user->name = "bob";
   ASSERT_TRUE(import(feedXml({other})));
-  Activity::user->name = "alice";
-  Activity::arrangementLessons.push_back(Lesson::create());
-  Activity::localResources.push_back(std::make_shared<Resource>());
-  Activity::isLogined = true;
+  activity.user->name = "alice";
+  activity.arrangementLessons.push_back(Lesson::create());
+  activity.localResources.push_back(std::make_shared<Resource>());
+  activity.isLogined = true;
   load();
-  EXPECT_TRUE(Activity::arrangementLessons.empty());
-  EXPECT_TRUE(Activity::reviewLessons.empty());
-  EXPECT_TRUE(Activity::prepareResources.empty());
-  EXPECT_TRUE(Activity::localResources.empty());
-  EXPECT_TRUE(Activity::hourLessons.empty());
-  EXPECT_TRUE(Activity::dateLessons.empty());
-  EXPECT_TRUE(Activity::teachers.empty());
-  EXPECT_TRUE(Activity::courses.empty());
+  EXPECT_TRUE(activity.arrangementLessons.empty());
+  EXPECT_TRUE(activity.reviewLessons.empty());
+  EXPECT_TRUE(activity.prepareResources.empty());
+  EXPECT_TRUE(activity.localResources.empty());
+  EXPECT_TRUE(activity.hourLessons.empty());
+  EXPECT_TRUE(activity.dateLessons.empty());
+  EXPECT_TRUE(activity.teachers.empty());
+  EXPECT_TRUE(activity.courses.empty());
   EXPECT_TRUE(handedOver().empty());
 }
 
@@ -216,12 +222,12 @@ TEST_F(Loader, ReminderLists) {
     if (r.hourDismissed) db().updateLessonHourClock(r.id);
   }
   load();
-  EXPECT_EQ(ids(Activity::arrangementLessons), (std::vector<int>{6, 2, 1, 3, 4, 5}));
-  EXPECT_EQ(ids(Activity::reviewLessons), (std::vector<int>{7}));
-  EXPECT_EQ(ids(Activity::dateLessons), (std::vector<int>{1, 5}));
-  EXPECT_EQ(ids(Activity::hourLessons), (std::vector<int>{2, 1, 4}));
-  EXPECT_TRUE(Activity::arrangementLessons[3]->dateClock);
-  EXPECT_TRUE(Activity::arrangementLessons[3]->hourClock);
+  EXPECT_EQ(ids(activity.arrangementLessons), (std::vector<int>{6, 2, 1, 3, 4, 5}));
+  EXPECT_EQ(ids(activity.reviewLessons), (std::vector<int>{7}));
+  EXPECT_EQ(ids(activity.dateLessons), (std::vector<int>{1, 5}));
+  EXPECT_EQ(ids(activity.hourLessons), (std::vector<int>{2, 1, 4}));
+  EXPECT_TRUE(activity.arrangementLessons[3]->dateClock);
+  EXPECT_TRUE(activity.arrangementLessons[3]->hourClock);
 }
 
 TEST_F(Loader, LessonsShareTeacherAndCourseRecordsAndDecksBelongToTheCourse) {
@@ -251,14 +257,14 @@ TEST_F(Loader, LessonsShareTeacherAndCourseRecordsAndDecksBelongToTheCourse) {
   c.decks = {{"empty", {}}};
   ASSERT_TRUE(import(feedXml({a, b, c})));
   query("DELETE FROM imageTable WHERE resourceName = 'empty'");
-  Activity::user->autoDownUnderWifi = false;
+  activity.user->autoDownUnderWifi = false;
   load();
 
-  ASSERT_EQ(Activity::arrangementLessons.size(), 2u);
-  ASSERT_EQ(Activity::reviewLessons.size(), 1u);
-  auto first = Activity::arrangementLessons[0];
-  auto second = Activity::arrangementLessons[1];
-  auto pastLesson = Activity::reviewLessons[0];
+  ASSERT_EQ(activity.arrangementLessons.size(), 2u);
+  ASSERT_EQ(activity.reviewLessons.size(), 1u);
+  auto first = activity.arrangementLessons[0];
+  auto second = activity.arrangementLessons[1];
+  auto pastLesson = activity.reviewLessons[0];
   EXPECT_EQ(first->id, 1);
   EXPECT_EQ(first->duration, 50);
   EXPECT_EQ(first->state, 2);
@@ -273,11 +279,12 @@ TEST_F(Loader, LessonsShareTeacherAndCourseRecordsAndDecksBelongToTheCourse) {
   EXPECT_NE(first->course, pastLesson->course);
   EXPECT_EQ(first->course->lesson.lock(), first);
   EXPECT_EQ(first->course->classTitle, "Unit 1 Greetings and more");
-  EXPECT_EQ(Activity::teachers.size(), 2u);
-  EXPECT_EQ(Activity::courses.size(), 2u);
-  EXPECT_EQ(DataBaseParse::getTeacher(8), pastLesson->teacher);
-  EXPECT_EQ(DataBaseParse::getCourse(30), first->course);
-  EXPECT_EQ(DataBaseParse::getCourse(99), nullptr);
+  EXPECT_EQ(activity.teachers.size(), 2u);
+  EXPECT_EQ(activity.courses.size(), 2u);
+  DataBaseParse parse(activity, downLoadControl());
+  EXPECT_EQ(parse.getTeacher(8), pastLesson->teacher);
+  EXPECT_EQ(parse.getCourse(30), first->course);
+  EXPECT_EQ(parse.getCourse(99), nullptr);
 
   // The course's decks are read once and belong to the course; recordings to their lesson.
   const auto& decks = first->course->resources;
@@ -321,9 +328,9 @@ TEST_F(Loader, MissingTeacherAndCourseRowsLeaveRecordsWithOnlyTheirIds) {
     db().insertLesson(lesson, "alice");
   }
   load();
-  ASSERT_EQ(Activity::arrangementLessons.size(), 2u);
-  auto first = Activity::arrangementLessons[0];
-  auto second = Activity::arrangementLessons[1];
+  ASSERT_EQ(activity.arrangementLessons.size(), 2u);
+  auto first = activity.arrangementLessons[0];
+  auto second = activity.arrangementLessons[1];
   // Not cached: each lesson reads the teacher row again and keeps its own record.
   EXPECT_NE(first->teacher, second->teacher);
   EXPECT_NE(first->course, second->course);
@@ -334,8 +341,8 @@ TEST_F(Loader, MissingTeacherAndCourseRowsLeaveRecordsWithOnlyTheirIds) {
     EXPECT_EQ(l->course->classTitle, "");
     EXPECT_TRUE(l->course->resources.empty());
   }
-  EXPECT_TRUE(Activity::teachers.empty());
-  EXPECT_TRUE(Activity::courses.empty());
+  EXPECT_TRUE(activity.teachers.empty());
+  EXPECT_TRUE(activity.courses.empty());
 }
 
 TEST_F(Loader, ListCountsLimitWhatIsLoadedAndListed) {
@@ -350,14 +357,15 @@ TEST_F(Loader, ListCountsLimitWhatIsLoadedAndListed) {
     feed.push_back(l);
   }
   ASSERT_TRUE(import(feedXml(feed)));
-  for (int i = 1; i <= 4; ++i) db().updateResourceLoadState("rec" + std::to_string(i), 9);
-  Activity::user->lessonArrangementCount = 1;
-  Activity::user->lessonReviewCount = 1;
+  for (int i = 1; i <= 4; ++i)
+    db().updateResourceLoadState("rec" + std::to_string(i), LoadState::Loaded);
+  activity.user->lessonArrangementCount = 1;
+  activity.user->lessonReviewCount = 1;
   load();
-  EXPECT_EQ(ids(Activity::arrangementLessons), (std::vector<int>{1}));
-  EXPECT_EQ(ids(Activity::reviewLessons), (std::vector<int>{3}));
+  EXPECT_EQ(ids(activity.arrangementLessons), (std::vector<int>{1}));
+  EXPECT_EQ(ids(activity.reviewLessons), (std::vector<int>{3}));
   // The downloaded recordings of the lessons beyond the counts are in no list.
-  EXPECT_EQ(nameSet(Activity::localResources), (std::set<std::string>{"rec1", "rec3"}));
+  EXPECT_EQ(nameSet(activity.localResources), (std::set<std::string>{"rec1", "rec3"}));
 }
 
 TEST_F(Loader, ListsAreNewestFirst) {
@@ -376,7 +384,7 @@ TEST_F(Loader, ListsAreNewestFirst) {
   }
   load();
   // Equal times keep the order in which they were met; an unreadable time goes last.
-  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"b", "e", "d", "a", "c"}));
+  EXPECT_EQ(names(activity.localResources), (std::vector<std::string>{"b", "e", "d", "a", "c"}));
 }
 
 TEST_F(Loader, ReadsAsManyStatementsForALargeAccountAsForASmallOne) {

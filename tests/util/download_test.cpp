@@ -36,24 +36,24 @@ class Downloads : public SyncTest {
  protected:
   void SetUp() override {
     SyncTest::SetUp();
-    Activity::isLogined = true;
-    Activity::user->autoDownUnderWifi = false;
+    activity.isLogined = true;
+    activity.user->autoDownUnderWifi = false;
   }
   void TearDown() override {
     server.release();
     SyncTest::TearDown();
   }
 
-  DownLoadControl& manager() { return DownLoadControl::getInstance(); }
+  DownLoadControl& manager() { return downLoadControl(); }
 
   bool idle() { return downloadsIdle(); }
 
   // Imports the lessons and loads them, as a sign-in does; returns every item by name.
   std::map<std::string, std::shared_ptr<Resource>> signIn(const std::vector<FeedLesson>& lessons) {
     EXPECT_TRUE(import(feedXml(lessons)));
-    DataBaseParse().parseDataBase();
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
     std::map<std::string, std::shared_ptr<Resource>> out;
-    for (const auto& l : Activity::arrangementLessons) {
+    for (const auto& l : activity.arrangementLessons) {
       for (const auto& r : l->resources) out[r->name] = r;
       for (const auto& r : l->course->resources) out[r->name] = r;
     }
@@ -61,8 +61,8 @@ class Downloads : public SyncTest {
   }
   // A tap on a row that is not downloaded: into the prepare list, then queued.
   void tap(const std::shared_ptr<Resource>& item) {
-    if (occurrences(Activity::prepareResources, item) == 0) {
-      DataBaseParse::sortOn(Activity::prepareResources, item);
+    if (occurrences(activity.prepareResources, item) == 0) {
+      DataBaseParse::sortOn(activity.prepareResources, item);
     }
     manager().addResource(item);
   }
@@ -111,15 +111,16 @@ TEST_F(Downloads, OneTransferAtATimeInQueueOrder) {
   for (const char* name : {"r1", "r2", "r3"}) tap(items[name]);
 
   EXPECT_EQ(manager().nowResource, items["r1"]);
-  EXPECT_EQ(items["r1"]->loadState, 2);
-  EXPECT_EQ(items["r2"]->loadState, 1);
+  EXPECT_EQ(items["r1"]->loadState, LoadState::Loading);
+  EXPECT_EQ(items["r2"]->loadState, LoadState::Waiting);
   EXPECT_EQ(storedState("r1"), 1) << "the database keeps 1 while the item downloads";
   size_t mostAtOnce = 0;
   ASSERT_TRUE(pump([&] { return idle(); },
                    [&] {
                      mostAtOnce = std::max(mostAtOnce, harness->app().http().active());
                      int downloading = 0;
-                     for (const auto& [name, item] : items) downloading += item->loadState == 2;
+                     for (const auto& [name, item] : items)
+                       downloading += item->loadState == LoadState::Loading;
                      EXPECT_LE(downloading, 1);
                    }));
 
@@ -127,11 +128,11 @@ TEST_F(Downloads, OneTransferAtATimeInQueueOrder) {
                                                     "/files/lesson/r3.mp3"}));
   EXPECT_EQ(server.maxInFlight(), 1);
   EXPECT_EQ(mostAtOnce, 1u);
-  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"r3", "r2", "r1"}));
-  EXPECT_TRUE(Activity::prepareResources.empty());
+  EXPECT_EQ(names(activity.localResources), (std::vector<std::string>{"r3", "r2", "r1"}));
+  EXPECT_TRUE(activity.prepareResources.empty());
   for (int i = 1; i <= 3; ++i) {
     std::string name = "r" + std::to_string(i);
-    EXPECT_EQ(items[name]->loadState, 9);
+    EXPECT_EQ(items[name]->loadState, LoadState::Loaded);
     EXPECT_EQ(storedState(name), 9);
     EXPECT_EQ(stored(server.storedAt("/files/lesson/" + name + ".mp3")), patterned(120 * 1024, i));
   }
@@ -145,17 +146,17 @@ TEST_F(Downloads, ProgressRisesToHundredBeforeTheItemIsDownloaded) {
   std::vector<int> seen;
   bool listedWhileLoading = true;
   bool wholeWhenDone = false;
-  ASSERT_TRUE(pump([&] { return item->loadState == 9; },
+  ASSERT_TRUE(pump([&] { return item->loadState == LoadState::Loaded; },
                    [&] {
                      seen.push_back(item->progress);
-                     if (item->loadState == 2) {
-                       listedWhileLoading &= occurrences(Activity::prepareResources, item) == 1 &&
-                                             Activity::localResources.empty();
+                     if (item->loadState == LoadState::Loading) {
+                       listedWhileLoading &= occurrences(activity.prepareResources, item) == 1 &&
+                                             activity.localResources.empty();
                      }
-                     if (item->loadState == 9) {
+                     if (item->loadState == LoadState::Loaded) {
                        wholeWhenDone = item->progress == 100 &&
-                                       Activity::localResources.front() == item &&
-                                       Activity::prepareResources.empty() &&
+                                       activity.localResources.front() == item &&
+                                       activity.prepareResources.empty() &&
                                        files().exists(server.storedAt("/files/lesson/slow.mp3"));
                      }
                    }));
@@ -172,12 +173,12 @@ TEST_F(Downloads, ServerWithoutLengthShowsZeroUntilComplete) {
   auto item = items["nolength"];
   tap(item);
   std::set<int> whileLoading;
-  ASSERT_TRUE(pump([&] { return item->loadState == 9; },
+  ASSERT_TRUE(pump([&] { return item->loadState == LoadState::Loaded; },
                    [&] {
-                     if (item->loadState == 2) whileLoading.insert(item->progress);
+                     if (item->loadState == LoadState::Loading) whileLoading.insert(item->progress);
                    }));
   EXPECT_EQ(whileLoading, (std::set<int>{0}));
-  EXPECT_EQ(Activity::localResources.front(), item);
+  EXPECT_EQ(activity.localResources.front(), item);
   EXPECT_EQ(stored(server.storedAt("/files/lesson/nolength.mp3")), patterned(200 * 1024));
 }
 
@@ -198,10 +199,10 @@ TEST_F(Downloads, DeckPagesComeOneAfterAnotherInPageOrder) {
   EXPECT_EQ(server.log(), expected);
   EXPECT_EQ(server.maxInFlight(), 1);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_EQ(item->loadState, 9);
+  EXPECT_EQ(item->loadState, LoadState::Loaded);
   EXPECT_EQ(item->progress, 100);
   EXPECT_EQ(storedState("deck"), 9);
-  EXPECT_EQ(Activity::localResources.front(), item);
+  EXPECT_EQ(activity.localResources.front(), item);
   for (uint32_t i = 1; i <= 4; ++i) {
     EXPECT_TRUE((*item->images)[i - 1]->isLoadComplete);
     EXPECT_EQ(stored(server.storedAt("/files/course/deck/" + std::to_string(i) + ".png")),
@@ -223,7 +224,8 @@ TEST_F(Downloads, PagesAndItemsFlowWithoutAFrameBetweenThem) {
   ASSERT_EQ(server.requests(), 6u);
   EXPECT_EQ(server.log().back(), "/files/lesson/after.mp3");
   EXPECT_EQ(server.maxInFlight(), 1) << "still one transfer at a time";
-  EXPECT_EQ(items["deck"]->loadState, 2) << "nothing is taken before a frame delivers it";
+  EXPECT_EQ(items["deck"]->loadState, LoadState::Loading)
+      << "nothing is taken before a frame delivers it";
   // Once everything has arrived, one frame takes both items, in queue order.
   until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!files().exists(server.storedAt("/files/lesson/after.mp3")) &&
@@ -232,9 +234,9 @@ TEST_F(Downloads, PagesAndItemsFlowWithoutAFrameBetweenThem) {
   // (the folder's sync and the report follow the rename)
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   harness->step();
-  EXPECT_EQ(items["deck"]->loadState, 9);
-  EXPECT_EQ(items["after"]->loadState, 9);
-  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"after", "deck"}));
+  EXPECT_EQ(items["deck"]->loadState, LoadState::Loaded);
+  EXPECT_EQ(items["after"]->loadState, LoadState::Loaded);
+  EXPECT_EQ(names(activity.localResources), (std::vector<std::string>{"after", "deck"}));
   EXPECT_TRUE(idle());
 }
 
@@ -244,9 +246,9 @@ TEST_F(Downloads, DeckWithoutPagesIsDownloadedAtOnce) {
   l.decks = {{"empty", {}}};
   auto items = signIn({l});
   tap(items["empty"]);
-  EXPECT_EQ(items["empty"]->loadState, 9);
+  EXPECT_EQ(items["empty"]->loadState, LoadState::Loaded);
   EXPECT_EQ(storedState("empty"), 9);
-  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"empty"}));
+  EXPECT_EQ(names(activity.localResources), (std::vector<std::string>{"empty"}));
   EXPECT_TRUE(idle());
 }
 
@@ -262,17 +264,17 @@ TEST_F(Downloads, StoppingTheCurrentItemStartsTheNextAndAStoppedDeckStartsAgainF
   tap(next);
   ASSERT_TRUE(pump([&] { return server.requests() == 2; }));
   pumpFor(std::chrono::milliseconds(30));
-  EXPECT_EQ(held->loadState, 2);
+  EXPECT_EQ(held->loadState, LoadState::Loading);
   EXPECT_EQ(manager().nowImagePoint, 1);
   EXPECT_GE(held->progress, 33);
 
   manager().deleteResource(held);
-  EXPECT_EQ(held->loadState, 3);
+  EXPECT_EQ(held->loadState, LoadState::Stopped);
   EXPECT_EQ(storedState("held"), 1) << "a stop by the user is not stored";
   EXPECT_EQ(manager().nowResource, next);
   EXPECT_EQ(manager().nowImagePoint, 0);
-  ASSERT_TRUE(pump([&] { return next->loadState == 9; }));
-  EXPECT_EQ(occurrences(Activity::prepareResources, held), 1u) << "a stopped item stays listed";
+  ASSERT_TRUE(pump([&] { return next->loadState == LoadState::Loaded; }));
+  EXPECT_EQ(occurrences(activity.prepareResources, held), 1u) << "a stopped item stays listed";
   EXPECT_FALSE(files().exists(server.storedAt("/files/course/held/2.png")));
 
   server.release();
@@ -282,7 +284,7 @@ TEST_F(Downloads, StoppingTheCurrentItemStartsTheNextAndAStoppedDeckStartsAgainF
             (std::vector<std::string>{"/files/course/held/1.png", "/files/course/held/2.png",
                                       "/files/lesson/next.mp3", "/files/course/held/1.png",
                                       "/files/course/held/2.png", "/files/course/held/3.png"}));
-  EXPECT_EQ(held->loadState, 9);
+  EXPECT_EQ(held->loadState, LoadState::Loaded);
   EXPECT_EQ(stored(server.storedAt("/files/course/held/2.png")), patterned(64 * 1024, 2));
 }
 
@@ -294,7 +296,7 @@ TEST_F(Downloads, StoppingAWaitingItemUnqueuesItAndStoppingAnIdleItemOnlyMarksIt
   tap(items["second"]);
   tap(items["third"]);
   manager().deleteResource(items["second"]);
-  EXPECT_EQ(items["second"]->loadState, 3);
+  EXPECT_EQ(items["second"]->loadState, LoadState::Stopped);
   EXPECT_EQ(names(manager().proLoads), (std::vector<std::string>{"third"}));
   server.release();
   ASSERT_TRUE(pump([&] { return idle(); }));
@@ -302,7 +304,7 @@ TEST_F(Downloads, StoppingAWaitingItemUnqueuesItAndStoppingAnIdleItemOnlyMarksIt
             (std::vector<std::string>{"/files/lesson/first.mp3", "/files/lesson/third.mp3"}));
 
   manager().deleteResource(items["first"]);  // downloaded, queue idle
-  EXPECT_EQ(items["first"]->loadState, 3);
+  EXPECT_EQ(items["first"]->loadState, LoadState::Stopped);
   EXPECT_EQ(storedState("first"), 9);
   EXPECT_TRUE(idle());
 }
@@ -318,12 +320,12 @@ TEST_F(Downloads, FailedTransfersStoreStateThreeAndTheQueueGoesOn) {
   ASSERT_TRUE(pump([&] { return idle(); }));
   for (const char* name : {"missing", "refused", "broken"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(items[name]->loadState, 3);
+    EXPECT_EQ(items[name]->loadState, LoadState::Stopped);
     EXPECT_EQ(storedState(name), 3);
-    EXPECT_EQ(occurrences(Activity::prepareResources, items[name]), 1u);
+    EXPECT_EQ(occurrences(activity.prepareResources, items[name]), 1u);
   }
-  EXPECT_EQ(items["fine"]->loadState, 9);
-  EXPECT_EQ(names(Activity::localResources), (std::vector<std::string>{"fine"}));
+  EXPECT_EQ(items["fine"]->loadState, LoadState::Loaded);
+  EXPECT_EQ(names(activity.localResources), (std::vector<std::string>{"fine"}));
   // The deck's first page stays; the next attempt starts from it again.
   EXPECT_TRUE(files().exists(server.storedAt("/files/course/broken/1.png")));
   EXPECT_EQ(manager().nowImagePoint, 0);
@@ -338,14 +340,14 @@ TEST_F(Downloads, CutTransferLeavesNoTruncatedFileUnderAFinalName) {
   // "again" was downloaded whole before; its second download is cut.
   tap(items["again"]);
   ASSERT_TRUE(pump([&] { return idle(); }));
-  ASSERT_EQ(items["again"]->loadState, 9);
+  ASSERT_EQ(items["again"]->loadState, LoadState::Loaded);
   server.put("/files/lesson/again.mp3", {patterned(50 * 1024, 8), Mode::Cut, 4096});
   for (const char* name : {"cut", "cutdeck", "again"}) tap(items[name]);
   ASSERT_TRUE(pump([&] { return idle(); }));
 
   for (const char* name : {"cut", "cutdeck", "again"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(items[name]->loadState, 3);
+    EXPECT_EQ(items[name]->loadState, LoadState::Stopped);
     EXPECT_EQ(storedState(name), 3);
   }
   EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/cut.mp3")));
@@ -364,8 +366,8 @@ TEST_F(Downloads, CutTransferLeavesNoTruncatedFileUnderAFinalName) {
 TEST_F(Downloads, WifiComingUpQueuesThePendingCoursewareOnce) {
   harness->setNetwork("mobile");
   manager();  // detects mobile
-  ASSERT_EQ(Activity::networkType, "mobile");
-  Activity::user->autoDownUnderWifi = true;  // on mobile, still nothing is queued
+  ASSERT_EQ(activity.networkType, NetworkTypeManager::Mobile);
+  activity.user->autoDownUnderWifi = true;  // on mobile, still nothing is queued
   auto hold = [](uint32_t seed) {
     return ServedFile{patterned(32 * 1024, seed), Mode::Whole, 4096, 0, true};
   };
@@ -375,45 +377,46 @@ TEST_F(Downloads, WifiComingUpQueuesThePendingCoursewareOnce) {
   FeedLesson past = upcoming(3, {recording("p", hold(6))});
   past.start = "2026-03-01 09:00:00";
   ASSERT_TRUE(import(feedXml({first, second, past})));
-  db().updateResourceLoadState("b", 9);
-  db().updateResourceLoadState("d1", 3);
+  db().updateResourceLoadState("b", LoadState::Loaded);
+  db().updateResourceLoadState("d1", LoadState::Stopped);
   setLocalNow(2026, 3, 10, 10, 0, 2);
-  db().updateResourceLoadState("c", 1);  // newer: first in the prepare list
-  DataBaseParse().parseDataBase();
+  db().updateResourceLoadState("c", LoadState::Waiting);  // newer: first in the prepare list
+  DataBaseParse(activity, downLoadControl()).parseDataBase();
   auto items = std::map<std::string, std::shared_ptr<Resource>>{};
-  for (const auto& l : Activity::arrangementLessons) {
+  for (const auto& l : activity.arrangementLessons) {
     for (const auto& r : l->resources) items[r->name] = r;
     for (const auto& r : l->course->resources) items[r->name] = r;
   }
   ASSERT_TRUE(idle());
-  ASSERT_EQ(names(Activity::prepareResources), (std::vector<std::string>{"c", "d1"}));
+  ASSERT_EQ(names(activity.prepareResources), (std::vector<std::string>{"c", "d1"}));
 
   harness->setNetwork("wifi");
-  EXPECT_EQ(Activity::networkType, "wifi");
+  EXPECT_EQ(activity.networkType, NetworkTypeManager::Wifi);
   // The prepare list first, in its order, then what the upcoming lessons miss.
-  EXPECT_EQ(names(Activity::prepareResources), (std::vector<std::string>{"c", "d1", "a", "d2"}));
+  EXPECT_EQ(names(activity.prepareResources), (std::vector<std::string>{"c", "d1", "a", "d2"}));
   ASSERT_TRUE(manager().nowResource);
   EXPECT_EQ(manager().nowResource->name, "c");
   EXPECT_EQ(names(manager().proLoads), (std::vector<std::string>{"d1", "a", "d2"}));
-  EXPECT_EQ(items["b"]->loadState, 9);
+  EXPECT_EQ(items["b"]->loadState, LoadState::Loaded);
   for (const char* name : {"d1", "a", "d2"}) EXPECT_EQ(storedState(name), 1) << name;
 
   // Wi-Fi again, and lost and found again: nothing is listed or queued twice.
   harness->setNetwork("wifi");
   harness->setNetwork("none");
-  EXPECT_EQ(Activity::networkType, "wifi") << "no active interface keeps the last network";
+  EXPECT_EQ(activity.networkType, NetworkTypeManager::Wifi)
+      << "no active interface keeps the last network";
   harness->setNetwork("wifi");
   harness->setNetwork("mobile");
-  EXPECT_EQ(Activity::networkType, "mobile");
+  EXPECT_EQ(activity.networkType, NetworkTypeManager::Mobile);
   harness->setNetwork("wifi");
-  EXPECT_EQ(names(Activity::prepareResources), (std::vector<std::string>{"c", "d1", "a", "d2"}));
+  EXPECT_EQ(names(activity.prepareResources), (std::vector<std::string>{"c", "d1", "a", "d2"}));
   EXPECT_EQ(names(manager().proLoads), (std::vector<std::string>{"d1", "a", "d2"}));
 
   server.release();
   ASSERT_TRUE(pump([&] { return idle(); }));
-  EXPECT_TRUE(Activity::prepareResources.empty());
+  EXPECT_TRUE(activity.prepareResources.empty());
   std::set<std::string> local;
-  for (const auto& r : Activity::localResources) local.insert(r->name);
+  for (const auto& r : activity.localResources) local.insert(r->name);
   EXPECT_EQ(local, (std::set<std::string>{"a", "b", "c", "d1", "d2"}));
   EXPECT_EQ(server.requests(), 4u);
 }
@@ -426,19 +429,20 @@ TEST_F(Downloads, AfterLogOutNothingStarts) {
   tap(items["queued"]);
   ASSERT_TRUE(pump([&] { return server.requests() == 1; }));
 
-  Activity::isLogined = false;  // the log-out button
-  manager().stopDownLoad();     // the view switcher on the way to the login view
+  activity.isLogined = false;  // the log-out button
+  manager().stopDownLoad();    // the view switcher on the way to the login view
   EXPECT_TRUE(idle());
   EXPECT_FALSE(manager().nowResource);
-  EXPECT_EQ(items["running"]->loadState, 2) << "the abandoned item keeps its state";
-  EXPECT_EQ(items["queued"]->loadState, 1);
+  EXPECT_EQ(items["running"]->loadState, LoadState::Loading)
+      << "the abandoned item keeps its state";
+  EXPECT_EQ(items["queued"]->loadState, LoadState::Waiting);
   tap(items["queued"]);
   EXPECT_TRUE(idle());
   server.release();
   pumpFor(std::chrono::milliseconds(100));
   EXPECT_EQ(server.requests(), 1u);
   EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/running.mp3")));
-  EXPECT_TRUE(Activity::localResources.empty());
+  EXPECT_TRUE(activity.localResources.empty());
   EXPECT_EQ(storedState("queued"), 1);
 }
 
@@ -496,7 +500,7 @@ TEST_F(Downloads, AddressLeavingTheStorageFolderIsNeverWritten) {
       {upcoming(1, {recording("safe", {patterned(1024)})}, {deck("mixed", {{patterned(2048)}})})});
   std::vector<std::shared_ptr<Resource>> bad;
   for (size_t i = 0; i < urls.size(); ++i) {
-    auto item = std::make_shared<Resource>("audio", Activity::arrangementLessons[0]);
+    auto item = std::make_shared<Resource>("audio", activity.arrangementLessons[0]);
     item->name = "safe";  // a row the state can be stored in
     item->url = urls[i];
     bad.push_back(item);
@@ -508,8 +512,8 @@ TEST_F(Downloads, AddressLeavingTheStorageFolderIsNeverWritten) {
   tap(items["mixed"]);
   ASSERT_TRUE(pump([&] { return idle(); }));
 
-  for (const auto& item : bad) EXPECT_EQ(item->loadState, 3) << *item->url;
-  EXPECT_EQ(items["mixed"]->loadState, 3);
+  for (const auto& item : bad) EXPECT_EQ(item->loadState, LoadState::Stopped) << *item->url;
+  EXPECT_EQ(items["mixed"]->loadState, LoadState::Stopped);
   EXPECT_EQ(storedState("mixed"), 3);
   // Nothing reached the folders above the storage folder; inside the documents
   // directory only the deck's safe first page was written.
@@ -545,7 +549,7 @@ TEST_F(Downloads, LoaderFetchesMissingPortraitsOnce) {
   c.teacherId = 8;
   c.teacherName = "No Portrait";
   signIn({a, b, c});
-  auto teacher = Activity::arrangementLessons[0]->teacher;
+  auto teacher = activity.arrangementLessons[0]->teacher;
   ASSERT_TRUE(pump([&] { return teacher->isLoadComplete; }));
   EXPECT_EQ(stored(teacher->imagePath()), patterned(3000));
   EXPECT_EQ(teacher->imagePath(), server.storedAt("/files/teacher/7.png"));
@@ -555,8 +559,8 @@ TEST_F(Downloads, LoaderFetchesMissingPortraitsOnce) {
   EXPECT_EQ(server.requests(), 1u);
 
   // The next load finds it stored and fetches nothing.
-  DataBaseParse().parseDataBase();
-  EXPECT_TRUE(Activity::arrangementLessons[0]->teacher->isLoadComplete);
+  DataBaseParse(activity, downLoadControl()).parseDataBase();
+  EXPECT_TRUE(activity.arrangementLessons[0]->teacher->isLoadComplete);
   pumpFor(std::chrono::milliseconds(30));
   EXPECT_EQ(server.requests(), 1u);
 }
@@ -633,7 +637,7 @@ class ServiceSync : public SyncTest {
   }
   std::map<std::string, std::shared_ptr<Resource>> items() {
     std::map<std::string, std::shared_ptr<Resource>> out;
-    for (auto* list : {&Activity::arrangementLessons, &Activity::reviewLessons}) {
+    for (auto* list : {&activity.arrangementLessons, &activity.reviewLessons}) {
       for (const auto& l : *list) {
         for (const auto& r : l->resources) out[r->name] = r;
         for (const auto& r : l->course->resources) out[r->name] = r;
@@ -649,10 +653,10 @@ class ServiceSync : public SyncTest {
 TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) {
   std::string feed = signInAnswer();
   ASSERT_NE(feed.find("<Lessons>"), std::string::npos) << feed.substr(0, 200);
-  Activity::isLogined = true;
-  Activity::user->autoDownUnderWifi = true;
-  DownLoadControl::getInstance();
-  ASSERT_EQ(Activity::networkType, "wifi");
+  activity.isLogined = true;
+  activity.user->autoDownUnderWifi = true;
+  downLoadControl();
+  ASSERT_EQ(activity.networkType, NetworkTypeManager::Wifi);
   // The recording without a length comes slowly enough to be seen downloading.
   service::FaultPlan::Rule slow;
   slow.match = "rnolen";
@@ -661,24 +665,26 @@ TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) 
   slow.remaining = 1;
   service->addFaultRule(slow);
   ASSERT_TRUE(import(feed));
-  DataBaseParse().parseDataBase();
+  DataBaseParse(activity, downLoadControl()).parseDataBase();
   auto all = items();
   ASSERT_EQ(all.size(), 6u);
-  EXPECT_EQ(Activity::arrangementLessons[0]->teacher->name, "Amy 老师");
+  EXPECT_EQ(activity.arrangementLessons[0]->teacher->name, "Amy 老师");
 
   // Every recording of the upcoming lessons and the first deck; nothing of the past lesson.
   std::set<int> nolengthProgress;
   auto rnolen = all["rnolen"];
   ASSERT_TRUE(pump([&] { return downloadsIdle(); },
                    [&] {
-                     if (rnolen->loadState == 2) nolengthProgress.insert(rnolen->progress);
+                     if (rnolen->loadState == LoadState::Loading)
+                       nolengthProgress.insert(rnolen->progress);
                    }));
   for (const char* name : {"d101", "r101", "rnolen"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(all[name]->loadState, 9);
+    EXPECT_EQ(all[name]->loadState, LoadState::Loaded);
     EXPECT_EQ(resourceRow(name).getInt("loadState"), 9);
   }
-  for (const char* name : {"d102", "dcut", "rpast"}) EXPECT_EQ(all[name]->loadState, 0) << name;
+  for (const char* name : {"d102", "dcut", "rpast"})
+    EXPECT_EQ(all[name]->loadState, LoadState::NotLoaded) << name;
   EXPECT_EQ(nolengthProgress, (std::set<int>{0}));
   const std::vector<size_t> sizes = {1500, 1500, 1000};
   for (size_t i = 0; i < sizes.size(); ++i) {
@@ -690,8 +696,8 @@ TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) 
   EXPECT_EQ(files().size(*DownLoadControl::storagePath(*rnolen->url)), 200000u);
 
   // The portraits: teacher 1 whole, teacher 2's transfer is cut and leaves nothing.
-  auto amy = Activity::arrangementLessons[0]->teacher;
-  auto bob = Activity::reviewLessons[0]->teacher;
+  auto amy = activity.arrangementLessons[0]->teacher;
+  auto bob = activity.reviewLessons[0]->teacher;
   ASSERT_TRUE(
       pump([&] { return amy->isLoadComplete && bob->transfer && bob->transfer->finished(); }));
   EXPECT_TRUE(files().exists(amy->imagePath()));
@@ -704,11 +710,11 @@ TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) 
 
 TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain) {
   ASSERT_TRUE(import(signInAnswer()));
-  Activity::isLogined = true;
-  Activity::user->autoDownUnderWifi = false;
-  DataBaseParse().parseDataBase();
+  activity.isLogined = true;
+  activity.user->autoDownUnderWifi = false;
+  DataBaseParse(activity, downLoadControl()).parseDataBase();
   auto all = items();
-  auto& manager = DownLoadControl::getInstance();
+  auto& manager = downLoadControl();
 
   // The cut deck: its first page whole, its second nowhere.
   service::FaultPlan::Rule cut;
@@ -717,7 +723,7 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   service->addFaultRule(cut);
   manager.addResource(all["dcut"]);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
-  EXPECT_EQ(all["dcut"]->loadState, 3);
+  EXPECT_EQ(all["dcut"]->loadState, LoadState::Stopped);
   EXPECT_EQ(resourceRow("dcut").getInt("loadState"), 3);
   const auto& pages = *all["dcut"]->images;
   EXPECT_EQ(files().size(*DownLoadControl::storagePath(pages[0]->url)), 20000u);
@@ -736,18 +742,18 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   manager.addResource(all["r101"]);
   ASSERT_TRUE(pump([&] { return manager.nowImagePoint == 1 && d102->progress > 50; }));
   manager.deleteResource(d102);
-  EXPECT_EQ(d102->loadState, 3);
+  EXPECT_EQ(d102->loadState, LoadState::Stopped);
   EXPECT_EQ(manager.nowResource, all["r101"]);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
-  EXPECT_EQ(all["r101"]->loadState, 9);
+  EXPECT_EQ(all["r101"]->loadState, LoadState::Loaded);
 
   manager.addResource(d102);
   EXPECT_EQ(manager.nowImage, (*d102->images)[0]) << "a stopped deck starts from its first page";
   EXPECT_EQ(d102->progress, 0);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
-  EXPECT_EQ(d102->loadState, 9);
+  EXPECT_EQ(d102->loadState, LoadState::Loaded);
   EXPECT_EQ(files().size(*DownLoadControl::storagePath((*d102->images)[1]->url)), 40000u);
-  EXPECT_EQ(Activity::localResources.front(), d102);
+  EXPECT_EQ(activity.localResources.front(), d102);
 }
 
 }  // namespace

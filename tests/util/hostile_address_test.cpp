@@ -26,8 +26,8 @@ class HostileAddresses : public SyncTest {
  protected:
   void SetUp() override {
     SyncTest::SetUp();
-    Activity::isLogined = true;
-    Activity::user->autoDownUnderWifi = false;
+    activity.isLogined = true;
+    activity.user->autoDownUnderWifi = false;
     http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex);
@@ -56,10 +56,10 @@ class HostileAddresses : public SyncTest {
     l.courseId = 7;
     l.decks = {{"deck", {{"1", 8192, "http://h.example/files/deck/1.png"}}}};
     ASSERT_TRUE(import(feedXml({l})));
-    DataBaseParse().parseDataBase();
-    ASSERT_EQ(Activity::arrangementLessons.size(), 1u);
-    recording = Activity::arrangementLessons[0]->resources.at(0);
-    deck = Activity::arrangementLessons[0]->course->resources.at(0);
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
+    ASSERT_EQ(activity.arrangementLessons.size(), 1u);
+    recording = activity.arrangementLessons[0]->resources.at(0);
+    deck = activity.arrangementLessons[0]->course->resources.at(0);
     struct stat st {};
     ASSERT_EQ(::stat(database.c_str(), &st), 0);
     databaseInode = st.st_ino;
@@ -205,11 +205,11 @@ TEST_F(HostileAddresses, NoDownloadLeavesTheStorageFolderOrTouchesTheDatabase) {
       } else {
         (*item->images)[0]->url = c.address;
       }
-      item->loadState = 0;
-      DownLoadControl::getInstance().addResource(item);
+      item->loadState = LoadState::NotLoaded;
+      downLoadControl().addResource(item);
       ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
       if (!c.mayStore) {
-        EXPECT_EQ(item->loadState, 3);
+        EXPECT_EQ(item->loadState, LoadState::Stopped);
       }
       expectNothingEscaped();
     }
@@ -233,9 +233,10 @@ TEST_F(HostileAddresses, ATeachersPortraitAddressIsRefusedAtLoadTime) {
     lessons.push_back(l);
   }
   ASSERT_TRUE(import(feedXml(lessons)));
-  DataBaseParse().parseDataBase();  // fetches the portraits that are not stored
+  DataBaseParse(activity, downLoadControl())
+      .parseDataBase();  // fetches the portraits that are not stored
   pumpFor(std::chrono::milliseconds(200));
-  for (const auto& l : Activity::arrangementLessons) {
+  for (const auto& l : activity.arrangementLessons) {
     if (l->teacher && !l->teacher->iconUrl.empty()) {
       EXPECT_FALSE(l->teacher->isLoadComplete);
     }

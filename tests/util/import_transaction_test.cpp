@@ -157,7 +157,7 @@ TEST_F(ImportTransaction, FeedNumbersBeyondAnyRangeAreStoredSaturatedNotWrapped)
   setSize(3, "-5000");
   setSize(4, "4096");
   setSize(5, "1e300");
-  EXPECT_EQ(XmlParse().importActivityXml(xml), XmlParse::ImportResult::Ok);
+  EXPECT_EQ(XmlParse(activity.user->name).importActivityXml(xml), XmlParse::ImportResult::Ok);
   EXPECT_EQ(imageRow("deck-1-0-o-p0").getInt("size"), INT_MAX);
   EXPECT_EQ(imageRow("deck-1-0-o-p1").getInt("size"), INT_MAX);
   EXPECT_EQ(imageRow("deck-1-0-o-p2").getInt("size"), 0);  // no negative sizes
@@ -174,7 +174,8 @@ TEST_F(ImportTransaction, AFailingStatementSkipsOnlyItselfAndTheRestIsKept) {
   query(
       "CREATE TRIGGER refusePage BEFORE INSERT ON imageTable WHEN NEW.imageName = 'deck-3-0-o-p1' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_EQ(XmlParse().importActivityXml(feedXml(lessons(1, 3))), XmlParse::ImportResult::Ok);
+  EXPECT_EQ(XmlParse(activity.user->name).importActivityXml(feedXml(lessons(1, 3))),
+            XmlParse::ImportResult::Ok);
   EXPECT_EQ(count("lessonTable"), 2);
   EXPECT_EQ(lessonRow(1).getInt("lessonId"), 1);
   EXPECT_TRUE(lessonRow(2).columns.empty());
@@ -199,7 +200,8 @@ TEST_F(ImportTransaction, AReaderSeesTheWholeFeedOrNoneOfIt) {
   db().afterStatement = [&] {
     if (++statements == 20) seenMidway = countFromOutside(file, "imageTable");
   };
-  EXPECT_EQ(XmlParse().importActivityXml(feedXml(lessons(10, 5))), XmlParse::ImportResult::Ok);
+  EXPECT_EQ(XmlParse(activity.user->name).importActivityXml(feedXml(lessons(10, 5))),
+            XmlParse::ImportResult::Ok);
   db().afterStatement = nullptr;
   EXPECT_GT(statements, 20);
   EXPECT_EQ(seenMidway, 6);  // only the first feed's pages
@@ -220,7 +222,7 @@ TEST_F(ImportTransaction, AnImportKilledMidwayLeavesTheDatabaseAsBefore) {
     db.afterStatement = [&statements] {
       if (++statements == 80) raise(SIGKILL);
     };
-    XmlParse().importActivityXml(feedXml(lessons(20, 20)));
+    XmlParse(activity.user->name).importActivityXml(feedXml(lessons(20, 20)));
     return std::string("the import ended before it was killed");
   });
   start();
@@ -240,13 +242,13 @@ TEST_F(ImportTransaction, StorageRunningOutMidwayStopsTheImportAndKeepsNothingOf
   query("PRAGMA max_page_count = " + std::to_string(pages + 8));
   int statements = 0;
   db().afterStatement = [&statements] { ++statements; };
-  EXPECT_EQ(XmlParse().importActivityXml(feedXml(lessons(100, 200, 2, 10))),
+  EXPECT_EQ(XmlParse(activity.user->name).importActivityXml(feedXml(lessons(100, 200, 2, 10))),
             XmlParse::ImportResult::StorageFull);
   db().afterStatement = nullptr;
   EXPECT_LT(statements, 2000);  // the rest of the feed was not even tried
   EXPECT_EQ(snapshot(), before);
   query("PRAGMA max_page_count = 1073741823");
-  EXPECT_EQ(XmlParse().importActivityXml(feedXml(lessons(100, 200, 2, 10))),
+  EXPECT_EQ(XmlParse(activity.user->name).importActivityXml(feedXml(lessons(100, 200, 2, 10))),
             XmlParse::ImportResult::Ok);
   EXPECT_EQ(count("lessonTable"), 203);
 }
@@ -265,8 +267,9 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
     // Left to the process's end: the child never runs destructors.
     auto* app = new rt::testing::Harness(options);
     (void)app;
-    Activity::user->name = "alice";
-    if (XmlParse().importActivityXml(feedXml(lessons(1, 3))) != XmlParse::ImportResult::Ok)
+    activity.user->name = "alice";
+    if (XmlParse(activity.user->name).importActivityXml(feedXml(lessons(1, 3))) !=
+        XmlParse::ImportResult::Ok)
       return "the first import failed";
     const std::string stored = snapshot();
     // Fill the file system to the last byte.
@@ -277,16 +280,17 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
     while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
     }
     std::fclose(f);
-    auto result = XmlParse().importActivityXml(feedXml(lessons(100, 300, 2, 20)));
+    auto result =
+        XmlParse(activity.user->name).importActivityXml(feedXml(lessons(100, 300, 2, 20)));
     if (result != XmlParse::ImportResult::StorageFull)
       return "the import on a full disk gave " + std::to_string(static_cast<int>(result));
     if (snapshot() != stored) return "the stored account changed";
-    DataBaseParse().parseDataBase();
-    size_t listed = Activity::arrangementLessons.size() + Activity::reviewLessons.size();
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
+    size_t listed = activity.arrangementLessons.size() + activity.reviewLessons.size();
     if (listed != 3) return "the account lists " + std::to_string(listed) + " lessons, not 3";
     // With room again the same feed is stored whole.
     std::remove(filler.c_str());
-    if (XmlParse().importActivityXml(feedXml(lessons(100, 300, 2, 20))) !=
+    if (XmlParse(activity.user->name).importActivityXml(feedXml(lessons(100, 300, 2, 20))) !=
         XmlParse::ImportResult::Ok)
       return "the import after freeing space failed";
     if (count("lessonTable") != 303) return "not every lesson was stored after freeing space";
@@ -338,19 +342,19 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
     options.networkType = "none";
     options.settings = {{"serviceBaseUrl", "http://127.0.0.1:" + std::to_string(port)}};
     auto* h = new rt::testing::Harness(options);
-    Activity::reset();
-    Activity::nowBusy = false;
+    auto* downloads = new DownLoadControl(activity);  // left to the process's end, as the harness
+    activity.nowBusy.release();
     bool signedIn = false;
     auto listening = h->stage().on(EventManager::LoginStart, [&](rt::Event&) { signedIn = true; });
-    auto panel = h->stage().add(rt::make<loginPanel::ContentPanel>(640, 800));
+    auto panel = h->stage().add(rt::make<loginPanel::ContentPanel>(activity, *downloads, 640, 800));
     h->step();
     auto signIn = [&] {
       signedIn = false;
-      Activity::nowBusy = false;
+      activity.nowBusy.release();
       panel->userNameTextField->text = "alice";
       panel->passwordTextField->text = "secret-1";
       panel->loginButtonClick();
-      for (int i = 0; i < 5000 && Activity::nowBusy && !signedIn; ++i) {
+      for (int i = 0; i < 5000 && activity.nowBusy && !signedIn; ++i) {
         h->step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -374,22 +378,23 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
       if (!fillDisk(disk, room)) return "no filler file";
       signIn();
       if (signedIn) return when + "the sign-in on a full disk went through";
-      if (Activity::nowBusy) return when + "the sign-in on a full disk did not end";
+      if (activity.nowBusy) return when + "the sign-in on a full disk did not end";
       if (panel->errorTextField->text != XmlParse::storageFullMessage ||
           !panel->errorTextField->visible)
         return when + "the error line shows \"" + panel->errorTextField->text + "\"";
       if (tables() != stored) return when + "the stored lessons changed";
       // The previous account as the next start shows it: restored into the
       // form, its lessons listed whole.
-      auto again = h->stage().add(rt::make<loginPanel::ContentPanel>(640, 800));
+      auto again =
+          h->stage().add(rt::make<loginPanel::ContentPanel>(activity, *downloads, 640, 800));
       h->step();
       if (again->userNameTextField->text != "alice" || again->passwordTextField->text != "secret-1")
         return when + "the account is not restored: " + again->userNameTextField->text;
       h->stage().removeChild(again.get());
-      DataBaseParse().parseDataBase();
-      size_t listed = Activity::arrangementLessons.size() + Activity::reviewLessons.size();
+      DataBaseParse(activity, *downloads).parseDataBase();
+      size_t listed = activity.arrangementLessons.size() + activity.reviewLessons.size();
       if (listed != 3) return when + "the account lists " + std::to_string(listed) + " lessons";
-      for (const auto& c : Activity::courses) {
+      for (const auto& c : activity.courses) {
         for (const auto& d : c->resources)
           if (d->images->size() != 3) return when + "a deck lost pages";
       }

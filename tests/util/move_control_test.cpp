@@ -5,18 +5,35 @@
 #include <string>
 #include <vector>
 
-#include "object/Activity.h"
+#include "object/GestureTypeManager.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/testing/Harness.h"
 #include "util/Convert.h"
 #include "util/MoveControl.h"
 
-using quorvia::Activity;
+using quorvia::GestureTypeManager;
 using quorvia::MoveControl;
 
 namespace {
 
+std::string gestureText(GestureTypeManager g) {
+  switch (g) {
+    case GestureTypeManager::None:
+      return "none";
+    case GestureTypeManager::Move:
+      return "move";
+    case GestureTypeManager::Scroll:
+      return "scroll";
+    case GestureTypeManager::Click:
+      return "click";
+    case GestureTypeManager::Unset:
+      break;
+  }
+  return "";
+}
+
 struct KnobScene {
+  GestureTypeManager gestureName = GestureTypeManager::None;
   rt::testing::Harness h;
   std::shared_ptr<rt::Sprite> track, knob;
   std::vector<std::pair<double, double>> moves, closes;
@@ -25,8 +42,6 @@ struct KnobScene {
 
   // A 400 x 100 track at (100, 100) whose knob (40 x 40) runs over x 0 .. 200.
   explicit KnobScene(rt::Rect range = {0, 0, 200, 0}, bool dirY = false) {
-    Activity::reset();
-    Activity::gestureName = "none";
     track = h.stage().add(rt::make<rt::Sprite>());
     track->x = 100;
     track->y = 100;
@@ -35,13 +50,13 @@ struct KnobScene {
     knob->graphics.beginFill(0x000000);
     knob->graphics.drawRect(0, 0, 40, 40);
     control = std::make_unique<MoveControl>(
-        *track, *knob, range, true, dirY,
+        gestureName, *track, *knob, range, true, dirY,
         [this](double rx, double ry) { moves.emplace_back(rx, ry); },
         [this](double rx, double ry) {
           closes.emplace_back(rx, ry);
-          log.push_back("close " + Activity::gestureName);
+          log.push_back("close " + gestureText(gestureName));
         },
-        [this] { log.push_back("start " + Activity::gestureName); });
+        [this] { log.push_back("start " + gestureText(gestureName)); });
   }
 };
 
@@ -62,7 +77,7 @@ TEST(MoveControl, PlacementRule) {
 TEST(MoveControl, DragFollowsTheFingerInsideTheRangeAndReportsTheEnd) {
   KnobScene s;
   s.h.pressAt(120, 120);  // 20 units into the knob
-  EXPECT_EQ(Activity::gestureName, "move");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::Move);
   EXPECT_EQ(s.log, std::vector<std::string>{"start none"});  // called before anything else
   EXPECT_EQ(s.control->offsetX, -20);
   s.h.step();
@@ -79,9 +94,9 @@ TEST(MoveControl, DragFollowsTheFingerInsideTheRangeAndReportsTheEnd) {
   EXPECT_EQ(s.moves.back().first, 1);
   EXPECT_TRUE(s.closes.empty());
   s.h.releaseAt(480, 120);
-  EXPECT_EQ(Activity::gestureName, "move");  // until the next frame
+  EXPECT_EQ(s.gestureName, GestureTypeManager::Move);  // until the next frame
   s.h.step();
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::None);
   ASSERT_EQ(s.closes.size(), 1u);
   EXPECT_EQ(s.closes[0].first, 1);
   EXPECT_EQ(s.log.back(), "close none");
@@ -101,7 +116,7 @@ TEST(MoveControl, LeavingTheParentEndsTheDrag) {
   s.h.moveTo(150, 300);  // off the track
   EXPECT_FALSE(s.control->isMove);
   s.h.step();
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::None);
   EXPECT_EQ(s.closes.size(), 1u);
   EXPECT_EQ(s.knob->x, 40);
 }

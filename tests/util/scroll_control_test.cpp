@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "object/Activity.h"
+#include "object/GestureTypeManager.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/testing/Harness.h"
 #include "util/Convert.h"
 #include "util/MoveControl.h"
 #include "util/ScrollControl.h"
 
-using quorvia::Activity;
+using quorvia::GestureTypeManager;
 using quorvia::ScrollControl;
 
 namespace {
@@ -20,6 +20,7 @@ namespace {
 // A 640 x 400 frame at stage y 100 holding a 1000-high list that scrolls over
 // y -600 .. 0 and starts at -300; a card of the list sits under stage y 400.
 struct ListScene {
+  GestureTypeManager gestureName = GestureTypeManager::None;
   rt::testing::Harness h;
   std::shared_ptr<rt::Sprite> frame, list, card;
   std::unique_ptr<ScrollControl> control;
@@ -28,8 +29,6 @@ struct ListScene {
   std::vector<rt::Connection> cs;
 
   explicit ListScene(double listHeight = 1000, double startY = -300) {
-    Activity::reset();
-    Activity::gestureName = "none";
     frame = h.stage().add(rt::make<rt::Sprite>());
     frame->y = 100;
     quorvia::Convert::addButtonEffect(*frame, 640, 400);
@@ -43,12 +42,12 @@ struct ListScene {
     card->y = 300 - startY - 50;
     // Rows act on a tap only while no gesture is in progress.
     cs.push_back(card->on(rt::EventType::Tap, [this](rt::Event&) {
-      if (Activity::gestureName == "none") ++cardTaps;
+      if (gestureName == GestureTypeManager::None) ++cardTaps;
     }));
     rt::Rect range = listHeight > 400 ? rt::Rect{0, 400 - listHeight, 0, listHeight - 400}
                                       : rt::Rect{0, 0, 0, 0};
-    control = std::make_unique<ScrollControl>(*frame, *list, range, false, true, nullptr,
-                                              [this] { ++prepared; });
+    control = std::make_unique<ScrollControl>(gestureName, *frame, *list, range, false, true,
+                                              nullptr, [this] { ++prepared; });
   }
 
   // Press at stage (320, y0), one frame, then one move and one frame per delta.
@@ -103,7 +102,7 @@ TEST(ScrollControl, FlingFromTheRingOfSamples) {
     double sum = 0;
     for (double d : c.deltas) sum += d;
     EXPECT_DOUBLE_EQ(s.list->y, -300 + sum);  // the list followed the finger
-    EXPECT_EQ(Activity::gestureName, "scroll");
+    EXPECT_EQ(s.gestureName, GestureTypeManager::Scroll);
     EXPECT_EQ(s.prepared, 1);
     s.h.releaseAt(320, y);
     EXPECT_EQ(s.cardTaps, 0);
@@ -116,13 +115,13 @@ TEST(ScrollControl, FlingFromTheRingOfSamples) {
     }
     int scrollFrames = 1;
     std::vector<double> steps;
-    for (int i = 0; i < 20 && Activity::gestureName == "scroll"; ++i) {
+    for (int i = 0; i < 20 && s.gestureName == GestureTypeManager::Scroll; ++i) {
       double before = s.list->y;
       s.h.step();
-      if (Activity::gestureName == "scroll") ++scrollFrames;
+      if (s.gestureName == GestureTypeManager::Scroll) ++scrollFrames;
       steps.push_back(s.list->y - before);
     }
-    EXPECT_EQ(Activity::gestureName, "none");
+    EXPECT_EQ(s.gestureName, GestureTypeManager::None);
     EXPECT_EQ(scrollFrames, c.scrollFrames);
     EXPECT_NEAR(s.list->y, c.finalY, 1e-9);
     // A full coast steps by 12/12, 11/12 ... 1/12 of the fling speed.
@@ -139,17 +138,17 @@ TEST(ScrollControl, FlingFromTheRingOfSamples) {
 
 TEST(ScrollControl, GestureNameLifeCycle) {
   ListScene s;
-  Activity::gestureName = "scroll";  // a press during a coast still starts a drag
+  s.gestureName = GestureTypeManager::Scroll;  // a press during a coast still starts a drag
   s.h.pressAt(320, 400);
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::None);
   EXPECT_TRUE(s.control->isMove);
   s.h.step();
   s.h.moveTo(320, 385);  // 15 units: still a possible tap
   s.h.step();
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::None);
   EXPECT_EQ(s.list->y, -315);  // but the list already follows
   s.h.moveTo(320, 379);        // 21 units
-  EXPECT_EQ(Activity::gestureName, "scroll");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::Scroll);
   EXPECT_EQ(s.prepared, 1);
   s.h.moveTo(320, 300);
   s.h.moveTo(320, 250);
@@ -160,11 +159,11 @@ TEST(ScrollControl, GestureNameLifeCycle) {
   sideways.h.step();
   sideways.h.moveTo(300, 405);
   sideways.h.step();
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(sideways.gestureName, GestureTypeManager::None);
   sideways.h.releaseAt(300, 405);
   EXPECT_FALSE(sideways.control->isMove);
   sideways.h.step();
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(sideways.gestureName, GestureTypeManager::None);
   // The frame after a plain release, the update stops: the list no longer follows.
   sideways.h.moveTo(300, 200);
   sideways.h.step();
@@ -172,14 +171,14 @@ TEST(ScrollControl, GestureNameLifeCycle) {
 
   // A press is not taken while another gesture holds the name.
   ListScene claimed;
-  Activity::gestureName = "move";
+  claimed.gestureName = GestureTypeManager::Move;
   claimed.h.pressAt(320, 400);
   EXPECT_FALSE(claimed.control->isMove);
   claimed.h.step();
   claimed.h.moveTo(320, 300);
   claimed.h.step();
   EXPECT_EQ(claimed.list->y, -300);
-  EXPECT_EQ(Activity::gestureName, "move");
+  EXPECT_EQ(claimed.gestureName, GestureTypeManager::Move);
 }
 
 TEST(ScrollControl, TapIsSuppressedAfterAScrollButNotAfterASmallDrag) {
@@ -187,9 +186,9 @@ TEST(ScrollControl, TapIsSuppressedAfterAScrollButNotAfterASmallDrag) {
     ListScene s;
     s.h.drag(*s.card, 0, -100, 6);  // the card follows the finger, so the tap reaches it
     EXPECT_EQ(s.cardTaps, 0);
-    EXPECT_EQ(Activity::gestureName, "scroll");
+    EXPECT_EQ(s.gestureName, GestureTypeManager::Scroll);
     s.h.step(20);
-    EXPECT_EQ(Activity::gestureName, "none");
+    EXPECT_EQ(s.gestureName, GestureTypeManager::None);
   }
   {
     ListScene s;
@@ -203,15 +202,15 @@ TEST(ScrollControl, TapIsSuppressedAfterAScrollButNotAfterASmallDrag) {
     double y = s.drag(400, repeat(4, -30));
     s.h.releaseAt(320, y);
     s.h.step(3);
-    ASSERT_EQ(Activity::gestureName, "scroll");
+    ASSERT_EQ(s.gestureName, GestureTypeManager::Scroll);
     double coasting = s.list->y;
     s.h.pressAt(320, 300);
-    EXPECT_EQ(Activity::gestureName, "none");
+    EXPECT_EQ(s.gestureName, GestureTypeManager::None);
     s.h.step(3);
     EXPECT_EQ(s.list->y, coasting);
     s.h.releaseAt(320, 300);
     s.h.step();
-    EXPECT_EQ(Activity::gestureName, "none");
+    EXPECT_EQ(s.gestureName, GestureTypeManager::None);
   }
 }
 
@@ -219,11 +218,11 @@ TEST(ScrollControl, AListShorterThanItsFrameStaysButStillCountsAsAScroll) {
   ListScene s(300, 0);
   s.h.drag(*s.card, 0, -60, 3);
   EXPECT_EQ(s.list->y, 0);
-  EXPECT_EQ(Activity::gestureName, "scroll");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::Scroll);
   EXPECT_EQ(s.cardTaps, 0);
   s.h.step(20);
   EXPECT_EQ(s.list->y, 0);
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::None);
 }
 
 TEST(ScrollControl, AKnobInsideTheListClaimsThePress) {
@@ -232,12 +231,12 @@ TEST(ScrollControl, AKnobInsideTheListClaimsThePress) {
   knob->graphics.beginFill(0xFF0000);
   knob->graphics.drawRect(0, 0, 60, 60);
   knob->x = 20;
-  quorvia::MoveControl drag(*s.card, *knob, rt::Rect{0, 0, 500, 0}, true, false);
+  quorvia::MoveControl drag(s.gestureName, *s.card, *knob, rt::Rect{0, 0, 500, 0}, true, false);
   s.h.drag(*knob, 100, -25, 4);  // more than 20 units up, inside the card
   EXPECT_EQ(s.list->y, -300);
   EXPECT_EQ(knob->x, 120);
   s.h.step();
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(s.gestureName, GestureTypeManager::None);
   EXPECT_EQ(s.list->y, -300);
 }
 

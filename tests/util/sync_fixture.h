@@ -21,17 +21,19 @@ namespace quorvia::testing {
 class SyncTest : public DataBaseTest {
  protected:
   void SetUp() override {
-    DownLoadControl::resetInstance();
+    dropDownLoadControl();
     DataBaseTest::SetUp();
     setLocalNow(2026, 3, 10, 10, 0, 0);
-    Activity::user->name = "alice";
+    activity.user->name = "alice";
   }
   void TearDown() override {
-    DownLoadControl::resetInstance();
+    dropDownLoadControl();
     DataBaseTest::TearDown();
   }
 
-  bool import(const std::string& xml) { return XmlParse().parseActivityXml(xml); }
+  bool import(const std::string& xml) {
+    return XmlParse(activity.user->name).parseActivityXml(xml);
+  }
 
   // Runs frames until the condition holds (real time: the transfers are real).
   // `eachFrame` runs after every frame.
@@ -50,7 +52,7 @@ class SyncTest : public DataBaseTest {
     pump([] { return false; }, {}, span);
   }
   bool downloadsIdle() {
-    auto& manager = DownLoadControl::getInstance();
+    auto& manager = downLoadControl();
     return !manager.isLoading && manager.proLoads.empty();
   }
 

@@ -84,8 +84,8 @@ TEST_F(FeedImport, WritesTheLessonWithTeacherCourseDeckPagesAndRecording) {
 TEST_F(FeedImport, UpdateKeepsDismissedRemindersLoadStatesAndRefetchesThePortrait) {
   ASSERT_TRUE(import(feedXml({fullLesson()})));
   db().updateLessonDateClock(101);
-  db().updateResourceLoadState("deckA", 9);
-  db().updateResourceLoadState("rec101", 3);
+  db().updateResourceLoadState("deckA", LoadState::Loaded);
+  db().updateResourceLoadState("rec101", LoadState::Stopped);
   db().updateTeacherLoadComplete(7);
   query("UPDATE resourceTable SET dateDate = '2026-03-09 12:00:00'");
   query("UPDATE imageTable SET isLoadComplete = 1 WHERE imageName = 'deckA-o-p2'");
@@ -189,7 +189,7 @@ TEST_F(FeedImport, SharedNamesShareRowsAndTheLastElementWins) {
 TEST_F(FeedImport, LessonMovesToTheAccountThatImportedItLast) {
   ASSERT_TRUE(import(feedXml({fullLesson()})));
   EXPECT_EQ(lessonRow(101).getText("userName"), "alice");
-  Activity::user->name = "bob";
+  activity.user->name = "bob";
   ASSERT_TRUE(import(feedXml({fullLesson()})));
   EXPECT_EQ(lessonRow(101).getText("userName"), "bob");
   EXPECT_EQ(count("lessonTable"), 1);
@@ -248,7 +248,7 @@ TEST_F(FeedImport, OnlyTypesOneTwoAndThreeAreHandled) {
 
 TEST_F(FeedImport, AnswersWithoutLessonsOrNotXmlChangeNothing) {
   ASSERT_TRUE(import(feedXml({fullLesson()})));
-  db().updateResourceLoadState("deckA", 9);
+  db().updateResourceLoadState("deckA", LoadState::Loaded);
   const std::string before = snapshot();
   struct Case {
     std::string answer;

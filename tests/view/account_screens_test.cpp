@@ -19,6 +19,14 @@
 #include "view/UpdatePanel.h"
 #include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 
 namespace {
@@ -34,9 +42,13 @@ std::string shotName(const std::string& name, Size s) {
 
 class Screens : public ::testing::TestWithParam<Size> {
  protected:
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
   Screens() : h({.width = GetParam().w, .height = GetParam().h}) {
-    Activity::reset();
-    Activity::nowBusy = false;
+    activity.nowBusy.release();
     quorvia::DataBaseControl::resetInstance();
     auto bg = rt::make<quorvia::BitmapScale9Grid>(quorvia::AssetsManager::appBackgroundClass(), 35,
                                                   1030, 10, 606);
@@ -72,18 +84,18 @@ class Screens : public ::testing::TestWithParam<Size> {
 }  // namespace
 
 TEST_P(Screens, ExitConfirmation) {
-  auto p = h.stage().add(rt::make<quorvia::ExitPanel>(GetParam().w, GetParam().h));
-  Activity::nowBusy = true;
+  auto p = h.stage().add(rt::make<quorvia::ExitPanel>(activity, GetParam().w, GetParam().h));
+  held = activity.nowBusy.take();
   p->changeState(1);
-  h.step(Activity::fastTween + 2);
+  h.step(activity.fastTween + 2);
   expectApart(p->cancelButton(), p->confirmButton());
   EXPECT_TRUE(shot("exit"));
 }
 
 TEST_P(Screens, UpdateNotice) {
-  auto p = h.stage().add(rt::make<quorvia::UpdatePanel>(GetParam().w, GetParam().h));
+  auto p = h.stage().add(rt::make<quorvia::UpdatePanel>(activity, GetParam().w, GetParam().h));
   p->changeState(1, {"1.05", "http://127.0.0.1/q.apk"});
-  h.step(Activity::fastTween + 2);
+  h.step(activity.fastTween + 2);
   expectApart(p->noButton(), p->yesButton());
   // The message stays between the title and the buttons.
   auto m = p->messageField->getBounds(p->dialog.get());
@@ -93,9 +105,9 @@ TEST_P(Screens, UpdateNotice) {
 }
 
 TEST_P(Screens, Reminder) {
-  auto p = h.stage().add(rt::make<quorvia::ClockPanel>(GetParam().w, GetParam().h));
+  auto p = h.stage().add(rt::make<quorvia::ClockPanel>(activity, GetParam().w, GetParam().h));
   p->playClock(2);
-  h.step(Activity::fastTween + 2);
+  h.step(activity.fastTween + 2);
   expectApart(*p->delayButton, *p->cancelButton);
   auto m = p->messageField->getBounds(&h.stage());
   EXPECT_GE(m.x, 0);
@@ -105,19 +117,20 @@ TEST_P(Screens, Reminder) {
 }
 
 TEST_P(Screens, IntroductionSlides) {
-  auto p = h.stage().add(rt::make<quorvia::IntroducePanel>(GetParam().w, GetParam().h));
+  auto p = h.stage().add(rt::make<quorvia::IntroducePanel>(activity, GetParam().w, GetParam().h));
   h.step();
   EXPECT_TRUE(shot("introduce-1"));
   for (int i = 0; i < 3; ++i) {
     h.drag(*p->slides[i], -GetParam().w / 3.0, 0);
-    h.step(Activity::fastTween + 3);
+    h.step(activity.fastTween + 3);
   }
   EXPECT_EQ(p->pagePoint, 3);
   EXPECT_TRUE(shot("introduce-4"));
 }
 
 TEST_P(Screens, Registration) {
-  auto p = h.stage().add(rt::make<quorvia::RegisterViewPanel>(GetParam().w, GetParam().h));
+  auto p =
+      h.stage().add(rt::make<quorvia::RegisterViewPanel>(activity, GetParam().w, GetParam().h));
   auto& c = *p->contentPanel;
   h.step();
   EXPECT_TRUE(shot("register-empty"));
@@ -138,12 +151,13 @@ TEST_P(Screens, Registration) {
 }
 
 TEST_P(Screens, Settings) {
-  Activity::gestureName = "none";
-  Activity::user->lessonArrangementCount = 30;
+  activity.gestureName = GestureTypeManager::None;
+  activity.user->lessonArrangementCount = 30;
   // The view above the tab bar's 111 units.
-  auto p = h.stage().add(rt::make<quorvia::MorePanel>(GetParam().w, GetParam().h - 111, false));
+  auto p = h.stage().add(
+      rt::make<quorvia::MorePanel>(activity, GetParam().w, GetParam().h - 111, false));
   p->startMaskEffect(true);
-  h.step(Activity::slowTween + 2);
+  h.step(activity.slowTween + 2);
   auto b = p->content->contentSprite->getBounds(&h.stage());
   EXPECT_LE(b.x + b.width, GetParam().w + 0.5);
   EXPECT_TRUE(shot("settings"));

@@ -18,6 +18,14 @@
 #include "util/DownLoadControl.h"
 #include "view/ClockPanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::ClockPanel;
 using quorvia::DataBaseControl;
@@ -40,24 +48,26 @@ rt::LocalDateTime local(int month, int day, int hour, int minute, int second = 0
 
 class Reminders : public ::testing::Test {
  protected:
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
   Reminders() {
-    Activity::reset();
-    Activity::nowBusy = false;
+    activity.nowBusy.release();
     DataBaseControl::resetInstance();
-    quorvia::DownLoadControl::resetInstance();
-    Activity::isLogined = true;
-    Activity::viewName = "lessonArrangement";
-    Activity::user->name = kUser;
+    activity.isLogined = true;
+    activity.viewName = ViewTypeManager::LessonArrangement;
+    activity.user->name = kUser;
   }
   ~Reminders() override {
     h.stage().removeChildren();
     panel.reset();
-    quorvia::DownLoadControl::resetInstance();
     DataBaseControl::resetInstance();
   }
   void startAt(const rt::LocalDateTime& now) {
     h.clock().setLocalTime(now);
-    panel = h.stage().add(rt::make<ClockPanel>(640, 1136));
+    panel = h.stage().add(rt::make<ClockPanel>(activity, 640, 1136));
   }
   // A lesson of the user, stored, starting at `start`.
   std::shared_ptr<Lesson> lesson(int id, const rt::LocalDateTime& start) {
@@ -79,7 +89,7 @@ class Reminders : public ::testing::Test {
       h.tap(*panel->cancelButton);
     else
       h.tap(*panel->delayButton);
-    h.step(Activity::fastTween + 2);
+    h.step(activity.fastTween + 2);
     ASSERT_FALSE(panel->visible);
   }
   std::pair<bool, bool> storedClocks(int id) {
@@ -128,29 +138,29 @@ TEST_F(Reminders, TheFirstCheckShowsWhatIsDue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Activity::hourLessons.clear();
-    Activity::dateLessons.clear();
+    activity.hourLessons.clear();
+    activity.dateLessons.clear();
     h.stage().removeChildren();
     startAt(c.now);
     auto l = Lesson::create();
     l->dateDate = c.start;
-    if (c.inHourList) Activity::hourLessons = {l};
-    if (c.inDateList) Activity::dateLessons = {l};
+    if (c.inHourList) activity.hourLessons = {l};
+    if (c.inDateList) activity.dateLessons = {l};
     EXPECT_EQ(check(), c.shown);
     // Taken off the front of the lists.
-    EXPECT_TRUE(Activity::hourLessons.empty());
-    EXPECT_TRUE(Activity::dateLessons.empty());
+    EXPECT_TRUE(activity.hourLessons.empty());
+    EXPECT_TRUE(activity.dateLessons.empty());
     EXPECT_EQ(panel->nowHourLesson != nullptr, c.hourWatched);
     EXPECT_EQ(panel->nowDateLesson != nullptr, c.dateWatched);
     panel->cancelClick();
-    h.step(Activity::fastTween + 2);
+    h.step(activity.fastTween + 2);
   }
 }
 
 TEST_F(Reminders, DelayAsksAgainAfterFiveMinutesAndCancelIsStoredForGood) {
   startAt(local(3, 4, 9, 10));
   auto l = lesson(501, local(3, 4, 10, 0));
-  Activity::hourLessons = {l};
+  activity.hourLessons = {l};
   ASSERT_EQ(check(), 1);
   EXPECT_EQ(panel->messageField->text, "就要上课了，快去下载课件吧。");
   EXPECT_TRUE(panel->ringing());
@@ -181,16 +191,16 @@ TEST_F(Reminders, DelayAsksAgainAfterFiveMinutesAndCancelIsStoredForGood) {
   // After a restart the loader leaves the lesson out of the hour-before list.
   h.stage().removeChildren();
   DataBaseControl::resetInstance();
-  Activity::reset();
-  Activity::user->name = kUser;
-  quorvia::DataBaseParse().parseDataBase();
-  ASSERT_EQ(Activity::arrangementLessons.size(), 1u);
-  EXPECT_TRUE(Activity::hourLessons.empty());
+  activity.user->name = kUser;
+  quorvia::DownLoadControl downloads(activity);
+  quorvia::DataBaseParse(activity, downloads).parseDataBase();
+  ASSERT_EQ(activity.arrangementLessons.size(), 1u);
+  EXPECT_TRUE(activity.hourLessons.empty());
 }
 
 TEST_F(Reminders, ADelayThatEndsAfterTheStartDropsTheLessonUnseen) {
   startAt(local(3, 4, 9, 58));
-  Activity::hourLessons = {lesson(502, local(3, 4, 10, 0))};
+  activity.hourLessons = {lesson(502, local(3, 4, 10, 0))};
   ASSERT_EQ(check(), 1);
   answer(false);
   advanceTo(local(3, 4, 10, 2));
@@ -228,8 +238,8 @@ TEST_F(Reminders, TheSheetNamesTheLessonAndItsStart) {
     l->dateDate = c.start;
     l->course = std::make_shared<quorvia::Course>();
     l->course->classTitle = c.title;
-    Activity::hourLessons = {l};
-    Activity::dateLessons = {l};
+    activity.hourLessons = {l};
+    activity.dateLessons = {l};
     ASSERT_EQ(check(), c.shown);
     EXPECT_EQ(panel->timeField->text, c.when);
     const auto& title = panel->titleField->text;
@@ -247,17 +257,17 @@ TEST_F(Reminders, TheSheetNamesTheLessonAndItsStart) {
     EXPECT_NEAR(panel->background->height(),
                 panel->delayButton->y + panel->delayButton->showHeight + 60, 1);
     panel->cancelClick();
-    h.step(Activity::fastTween + 2);
-    Activity::hourLessons.clear();
-    Activity::dateLessons.clear();
+    h.step(activity.fastTween + 2);
+    activity.hourLessons.clear();
+    activity.dateLessons.clear();
   }
 }
 
 TEST_F(Reminders, HourBeforeFirstThenTheDayBeforeForTheSameLesson) {
   startAt(local(3, 4, 23, 30));
   auto l = lesson(503, local(3, 5, 0, 15));
-  Activity::hourLessons = {l};
-  Activity::dateLessons = {l};
+  activity.hourLessons = {l};
+  activity.dateLessons = {l};
   ASSERT_EQ(check(), 1);
   answer(true);
   EXPECT_EQ(check(), 2);
@@ -269,7 +279,7 @@ TEST_F(Reminders, HourBeforeFirstThenTheDayBeforeForTheSameLesson) {
 
 TEST_F(Reminders, CancelDuringTheFadeOutAfterDelayCancelsAndASecondCancelWritesNothing) {
   startAt(local(3, 4, 9, 10));
-  Activity::hourLessons = {lesson(504, local(3, 4, 10, 0))};
+  activity.hourLessons = {lesson(504, local(3, 4, 10, 0))};
   ASSERT_EQ(check(), 1);
   h.tap(*panel->delayButton);
   h.step();
@@ -281,40 +291,41 @@ TEST_F(Reminders, CancelDuringTheFadeOutAfterDelayCancelsAndASecondCancelWritesN
                                         {504});
   h.tap(*panel->cancelButton);
   EXPECT_EQ(storedClocks(504), std::make_pair(false, false));
-  h.step(Activity::fastTween + 2);
+  h.step(activity.fastTween + 2);
   EXPECT_FALSE(panel->visible);
 }
 
 TEST_F(Reminders, OnlyASignedInUserIsReminded) {
   struct Case {
     bool isLogined;
-    const char* viewName;
+    const char* what;
+    ViewTypeManager viewName;
     bool reminded;
   };
-  const Case cases[] = {{true, "lessonArrangement", true},
-                        {true, "registerView", true},
-                        {true, "login", false},
-                        {false, "login", false},
+  const Case cases[] = {{true, "lessonArrangement", ViewTypeManager::LessonArrangement, true},
+                        {true, "registerView", ViewTypeManager::RegisterView, true},
+                        {true, "login", ViewTypeManager::Login, false},
+                        {false, "login", ViewTypeManager::Login, false},
                         // After a sign-out, on the registration panel opened from the login view.
-                        {false, "registerView", false},
-                        {false, "", false}};
+                        {false, "registerView", ViewTypeManager::RegisterView, false},
+                        {false, "none", ViewTypeManager::None, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.viewName);
+    SCOPED_TRACE(c.what);
     h.stage().removeChildren();
     startAt(local(3, 4, 9, 10));
     auto l = Lesson::create();
     l->dateDate = local(3, 4, 10, 0);
-    Activity::hourLessons = {l};
-    Activity::isLogined = c.isLogined;
-    Activity::viewName = c.viewName;
+    activity.hourLessons = {l};
+    activity.isLogined = c.isLogined;
+    activity.viewName = c.viewName;
     EXPECT_EQ(check(), c.reminded ? 1 : 0);
     if (!c.reminded) {
       // Nothing is watched; the next sign-in fills the lists afresh.
       EXPECT_EQ(panel->nowHourLesson, nullptr);
-      EXPECT_EQ(Activity::hourLessons.size(), 1u);
+      EXPECT_EQ(activity.hourLessons.size(), 1u);
     }
     panel->cancelClick();
-    h.step(Activity::fastTween + 2);
+    h.step(activity.fastTween + 2);
   }
 }
 
@@ -326,9 +337,9 @@ TEST_F(Reminders, TheOverlayTakesEveryTouchAndTheChimeLoops) {
   int taps = 0;
   auto c = beneath->on(rt::EventType::Tap, [&taps](rt::Event&) { ++taps; });
   startAt(local(3, 4, 9, 10));
-  Activity::hourLessons = {lesson(505, local(3, 4, 10, 0))};
+  activity.hourLessons = {lesson(505, local(3, 4, 10, 0))};
   ASSERT_EQ(check(), 1);
-  h.step(Activity::fastTween + 1);
+  h.step(activity.fastTween + 1);
   h.tapAt(320, 900);
   h.tapAt(320, 20);
   EXPECT_EQ(taps, 0);

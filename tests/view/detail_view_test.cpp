@@ -35,7 +35,7 @@ class DetailView : public LessonViewTest {
     return l;
   }
   std::shared_ptr<Lesson> lessonById(int id) {
-    for (auto* list : {&Activity::arrangementLessons, &Activity::reviewLessons}) {
+    for (auto* list : {&activity.arrangementLessons, &activity.reviewLessons}) {
       for (const auto& l : *list) {
         if (l->id == id) return l;
       }
@@ -44,7 +44,8 @@ class DetailView : public LessonViewTest {
     return Lesson::create();
   }
   DetailViewPanel& show(const std::shared_ptr<Lesson>& lesson, int width = 640, int height = 1136) {
-    panel = rt::make<DetailViewPanel>(lesson, width, height);
+    if (panel) harness->stage().removeChild(panel.get());
+    panel = rt::make<DetailViewPanel>(activity, downLoadControl(), lesson, width, height);
     harness->stage().addChild(panel);
     harness->step();
     return *panel;
@@ -66,7 +67,7 @@ TEST_F(DetailView, ShowsTheLessonItsCoursewareAndTheRemark) {
   signIn({fullLesson()});
   auto& p = show(lessonById(7));
   auto& c = *p.contentPanel;
-  EXPECT_EQ(Activity::viewName, ViewTypeManager::DetailView);
+  EXPECT_EQ(activity.viewName, ViewTypeManager::DetailView);
   EXPECT_EQ(c.classTitleLabel->text, "Lesson 12 Travel plans");
   EXPECT_EQ(c.dateLabel->text, "2026/03/12");
   EXPECT_EQ(c.timeLabel->text, "23:30 - 00:15") << "the end passes midnight, the date stays";
@@ -132,15 +133,19 @@ TEST_F(DetailView, LoadStatesShowAndAnswerTapsByTheTable) {
   show(lesson);
   for (const Case& c : cases) {
     SCOPED_TRACE("load state " + std::to_string(c.state));
-    DownLoadControl::resetInstance();
-    Activity::prepareResources.clear();
-    Activity::nowBusy = false;
-    Activity::panelOrder = 1;
+    // A fresh download manager, and a panel made on it.
+    panel.reset();
+    harness->stage().removeChildren();
+    dropDownLoadControl();
+    show(lesson);
+    activity.prepareResources.clear();
+    activity.nowBusy.release();
+    activity.panelOrder = PanelOrder::DetailView;
     panelChangeCount = 0;
-    recording->loadState = c.state;
+    recording->loadState = loadStateFromStored(c.state);
     panel->changeLesson(lesson);
     auto& row = recordingRow();
-    EXPECT_EQ(row.loadShowState, c.state);
+    EXPECT_EQ(row.loadShowState, loadStateFromStored(c.state));
     EXPECT_EQ(row.stateButton->showState, c.picture);
     EXPECT_EQ(row.stateLabel->visible, c.notice != nullptr);
     if (c.notice) {
@@ -150,42 +155,46 @@ TEST_F(DetailView, LoadStatesShowAndAnswerTapsByTheTable) {
     harness->tap(row);
     switch (c.effect) {
       case Queues:
-        EXPECT_EQ(Activity::prepareResources, std::vector{recording});
-        EXPECT_TRUE(recording->loadState == 1 || recording->loadState == 2);
+        EXPECT_EQ(activity.prepareResources, std::vector{recording});
+        EXPECT_TRUE(recording->loadState == LoadState::Waiting ||
+                    recording->loadState == LoadState::Loading);
         EXPECT_EQ(row.stateButton->showState, 2) << "the row follows at once";
         EXPECT_EQ(row.stateLabel->text, "正在下载中...");
         EXPECT_EQ(panelChangeCount, 0);
         break;
       case Nothing:
-        EXPECT_EQ(recording->loadState, c.state);
-        EXPECT_TRUE(Activity::prepareResources.empty());
+        EXPECT_EQ(recording->loadState, loadStateFromStored(c.state));
+        EXPECT_TRUE(activity.prepareResources.empty());
         EXPECT_EQ(panelChangeCount, 0);
         break;
       case Opens:
         EXPECT_EQ(panelChangeCount, 1);
-        EXPECT_EQ(Activity::panelOrder, 3);
-        EXPECT_EQ(Activity::fromPanelOrder, 1);
-        EXPECT_EQ(Activity::selectedResource, recording);
-        EXPECT_TRUE(Activity::nowBusy);
+        EXPECT_EQ(activity.panelOrder, PanelOrder::SoundView);
+        EXPECT_EQ(activity.fromPanelOrder, PanelOrder::DetailView);
+        EXPECT_EQ(activity.selectedResource, recording);
+        EXPECT_TRUE(activity.nowBusy);
         break;
     }
   }
 
   // While a transition holds the input lock a downloaded row does not open;
   // a row that is not downloaded still queues.
-  DownLoadControl::resetInstance();
-  Activity::prepareResources.clear();
+  panel.reset();
+  harness->stage().removeChildren();
+  dropDownLoadControl();
+  show(lesson);
+  activity.prepareResources.clear();
   panelChangeCount = 0;
-  Activity::nowBusy = true;
-  recording->loadState = 9;
+  held = activity.nowBusy.take();
+  recording->loadState = LoadState::Loaded;
   panel->changeLesson(lesson);
   harness->tap(recordingRow());
   EXPECT_EQ(panelChangeCount, 0);
   auto deckRow = rows()[0];
-  ASSERT_EQ(deckRow->resource->loadState, 0);
+  ASSERT_EQ(deckRow->resource->loadState, LoadState::NotLoaded);
   harness->tap(*deckRow);
   EXPECT_EQ(deckRow->stateButton->showState, 2);
-  EXPECT_EQ(Activity::prepareResources.size(), 1u);
+  EXPECT_EQ(activity.prepareResources.size(), 1u);
 }
 
 TEST_F(DetailView, ATouchThatBecomesAScrollNeitherDownloadsNorOpens) {
@@ -199,8 +208,8 @@ TEST_F(DetailView, ATouchThatBecomesAScrollNeitherDownloadsNorOpens) {
   const double top = c.resourceColumn->y;
   auto row = rows()[0];
   harness->drag(*row, 0, -150);
-  EXPECT_EQ(row->resource->loadState, 0);
-  EXPECT_TRUE(Activity::prepareResources.empty());
+  EXPECT_EQ(row->resource->loadState, LoadState::NotLoaded);
+  EXPECT_TRUE(activity.prepareResources.empty());
   EXPECT_LT(c.resourceColumn->y, top) << "the column moved instead";
   harness->step(20);
   EXPECT_GE(c.resourceColumn->y, c.scrollBounds.y) << "never above its range";
@@ -219,8 +228,8 @@ TEST_F(DetailView, ATappedRecordingDownloadsAndItsRowTurnsToDownloaded) {
   harness->tap(row);
   EXPECT_TRUE(panel->contentPanel->isChecking);
   bool sawRunning = false;
-  ASSERT_TRUE(pump([&] { return row.loadShowState == 9; },
-                   [&] { sawRunning = sawRunning || row.loadShowState == 2; }));
+  ASSERT_TRUE(pump([&] { return row.loadShowState == LoadState::Loaded; },
+                   [&] { sawRunning = sawRunning || row.loadShowState == LoadState::Loading; }));
   EXPECT_TRUE(sawRunning) << "the row followed the download while it ran";
   EXPECT_EQ(row.stateButton->showState, 0);
   EXPECT_FALSE(row.stateLabel->visible);
@@ -229,7 +238,7 @@ TEST_F(DetailView, ATappedRecordingDownloadsAndItsRowTurnsToDownloaded) {
 
   harness->tap(row);
   EXPECT_EQ(panelChangeCount, 1);
-  EXPECT_EQ(Activity::panelOrder, 3);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::SoundView);
 }
 
 TEST_F(DetailView, RefreshersStopWithTheViewNameAndCatchUpWhenShownAgain) {
@@ -239,24 +248,24 @@ TEST_F(DetailView, RefreshersStopWithTheViewNameAndCatchUpWhenShownAgain) {
   show(lessonById(7));
   auto& row = recordingRow();
   harness->tap(row);
-  Activity::viewName = ViewTypeManager::SoundView;  // a viewer in front
-  ASSERT_TRUE(pump([&] { return row.resource->loadState == 9; }));
+  activity.viewName = ViewTypeManager::SoundView;  // a viewer in front
+  ASSERT_TRUE(pump([&] { return row.resource->loadState == LoadState::Loaded; }));
   harness->step(2);
-  EXPECT_NE(row.loadShowState, 9) << "nobody looked while the viewer was in front";
+  EXPECT_NE(row.loadShowState, LoadState::Loaded) << "nobody looked while the viewer was in front";
 
-  Activity::viewName = ViewTypeManager::DetailView;
-  Activity::soundResource = row.resource;
+  activity.viewName = ViewTypeManager::DetailView;
+  activity.soundResource = row.resource;
   panel->startMaskEffect(true);
   harness->step();
-  EXPECT_EQ(row.loadShowState, 9);
+  EXPECT_EQ(row.loadShowState, LoadState::Loaded);
   EXPECT_TRUE(row.playMarker->visible) << "the recording the player holds";
 
-  Activity::viewName = ViewTypeManager::SoundView;  // the player in front again
+  activity.viewName = ViewTypeManager::SoundView;  // the player in front again
   harness->step();
-  Activity::soundResource.reset();  // and stopped there
+  activity.soundResource.reset();  // and stopped there
   harness->step(2);
   EXPECT_TRUE(row.playMarker->visible) << "stopped in the player, not yet looked at";
-  Activity::viewName = ViewTypeManager::DetailView;
+  activity.viewName = ViewTypeManager::DetailView;
   panel->startMaskEffect(true);
   harness->step();
   EXPECT_FALSE(row.playMarker->visible);
@@ -289,21 +298,21 @@ TEST_F(DetailView, PortraitComesFromTheStorageFolderSizedIntoItsFrame) {
 TEST_F(DetailView, BackAsksForTheMainPanelOnlyWhileTheLockIsClear) {
   signIn({fullLesson()});
   show(lessonById(7));
-  Activity::panelOrder = 1;
-  Activity::fromPanelOrder = 1;
-  Activity::nowBusy = true;
+  activity.panelOrder = PanelOrder::DetailView;
+  activity.fromPanelOrder = PanelOrder::DetailView;
+  held = activity.nowBusy.take();
   harness->tap(*panel->titlePanel->backButton);
   EXPECT_EQ(panelChangeCount, 0);
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
   harness->press(*panel->titlePanel->backButton);
   EXPECT_EQ(panel->titlePanel->backButton->showState, 1);
   harness->releaseAt(harness->centre(*panel->titlePanel->backButton).x,
                      harness->centre(*panel->titlePanel->backButton).y);
   EXPECT_EQ(panel->titlePanel->backButton->showState, 0);
   EXPECT_EQ(panelChangeCount, 1);
-  EXPECT_EQ(Activity::panelOrder, 0);
-  EXPECT_EQ(Activity::fromPanelOrder, 0);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::Main);
+  EXPECT_EQ(activity.fromPanelOrder, PanelOrder::Main);
+  EXPECT_TRUE(activity.nowBusy);
 }
 
 }  // namespace
@@ -322,8 +331,8 @@ TEST_F(DetailView, Screenshots) {
   signIn({lesson});
   for (auto [w, h] : {std::pair{640, 1136}, std::pair{480, 800}}) {
     startAt(w, h);
-    Activity::viewName.clear();
-    DataBaseParse().parseDataBase();
+    activity.viewName = ViewTypeManager::None;
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
     show(lessonById(7), w, h);
     ASSERT_TRUE(pump([&] { return panel->contentPanel->teacherPic != nullptr; }));
     harness->tap(*rows()[2]);  // the slow recording

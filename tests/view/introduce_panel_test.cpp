@@ -10,6 +10,14 @@
 #include "util/DataBaseControl.h"
 #include "view/IntroducePanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::IntroducePanel;
 
@@ -17,10 +25,14 @@ namespace {
 
 class Introduction : public ::testing::Test {
  protected:
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
   Introduction() {
-    Activity::reset();
     quorvia::DataBaseControl::resetInstance();
-    panel = h.stage().add(rt::make<IntroducePanel>(640, 1136));
+    panel = h.stage().add(rt::make<IntroducePanel>(activity, 640, 1136));
     ends = panel->on(quorvia::EventManager::IntroduceEnd, [this](rt::Event&) { ++endCount; });
     h.step();
   }
@@ -37,12 +49,12 @@ class Introduction : public ::testing::Test {
       h.step();
     }
     h.releaseAt(320 + dx, 500);
-    h.step(Activity::fastTween + 3);
+    h.step(activity.fastTween + 3);
   }
   bool versionStored() {
     bool found = false;
     quorvia::DataBaseControl::getInstance().selectVersion(
-        Activity::version, [&found](const quorvia::SqlResult& r) { found = !r.data.empty(); });
+        activity.version, [&found](const quorvia::SqlResult& r) { found = !r.data.empty(); });
     return found;
   }
   rt::testing::Harness h;
@@ -95,7 +107,7 @@ TEST_F(Introduction, DotsFollowTheNearestSlideWhileDraggingAndASnapStopsOnAPress
   h.step(3);
   EXPECT_EQ(panel->contentSprite->x, during);
   h.releaseAt(320, 500);
-  h.step(Activity::fastTween + 3);
+  h.step(activity.fastTween + 3);
   EXPECT_EQ(panel->pagePoint, 2);
   EXPECT_EQ(panel->contentSprite->x, -1280);
 }
@@ -115,7 +127,7 @@ TEST_F(Introduction, TheStartButtonStoresTheRecordOnceAndASwipeOverItIsNoTap) {
   h.releaseAt(c.x + 30, c.y);
   EXPECT_EQ(endCount, 0);
   EXPECT_FALSE(panel->start);
-  h.step(Activity::fastTween + 3);
+  h.step(activity.fastTween + 3);
   EXPECT_EQ(panel->pagePoint, 2);  // it was a swipe back
   swipe(-300);
   ASSERT_EQ(panel->contentSprite->x, -3 * 640);

@@ -29,10 +29,10 @@ class UpcomingLessons : public LessonViewTest {
     return l;
   }
   LessonArrangementPanel& show(int width = 640, int height = 1136 - 111) {
-    view = rt::make<LessonArrangementPanel>(width, height, true);
+    view = rt::make<LessonArrangementPanel>(activity, width, height, true);
     harness->stage().addChild(view);
     view->startEffect(true);
-    harness->step(Activity::fastTween + Activity::slowTween + 3);
+    harness->step(activity.fastTween + activity.slowTween + 3);
     return *view;
   }
   std::vector<std::shared_ptr<LessonCardPanel>>& cards() { return view->content->lessonCardPanels; }
@@ -120,23 +120,23 @@ TEST_F(UpcomingLessons, TapsOpenTheLessonButNotAtTheEndOfADragOrWhileLocked) {
   EXPECT_LT(content.list->y, 98) << "the list moved instead";
   harness->step(20);  // the fling coasts out
   EXPECT_GE(content.list->y, content.scrollControl->scrollDisplayObjectRectangle.y);
-  EXPECT_EQ(Activity::gestureName, GestureTypeManager::None);
+  EXPECT_EQ(activity.gestureName, GestureTypeManager::None);
 
   // Locked: nothing.
-  Activity::nowBusy = true;
+  held = activity.nowBusy.take();
   harness->tap(*cards()[3]);
   EXPECT_EQ(panelChangeCount, 0);
 
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
   harness->tap(*cards()[3]);
   EXPECT_EQ(panelChangeCount, 1);
-  EXPECT_EQ(Activity::panelOrder, 1);
-  EXPECT_EQ(Activity::selectedLesson, Activity::arrangementLessons[3]);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::DetailView);
+  EXPECT_EQ(activity.selectedLesson, activity.arrangementLessons[3]);
+  EXPECT_TRUE(activity.nowBusy);
 
   // Coming back to the tab shows the list from its top.
   view->enterUI();
-  EXPECT_EQ(Activity::viewName, ViewTypeManager::LessonArrangement);
+  EXPECT_EQ(activity.viewName, ViewTypeManager::LessonArrangement);
   EXPECT_EQ(content.list->y, 98);
 }
 
@@ -161,17 +161,17 @@ TEST_F(UpcomingLessons, SignOutAsksForTheLoginViewOnlyWhileTheLockIsClear) {
   int switches = 0;
   auto c =
       harness->stage().on(EventManager::NavigatorTabbedChange, [&](rt::Event&) { ++switches; });
-  Activity::viewOrder = 0;
-  Activity::nowBusy = true;
+  activity.viewOrder = ViewOrder::LessonArrangement;
+  held = activity.nowBusy.take();
   harness->tap(*view->title->logoutButton);
   EXPECT_EQ(switches, 0);
-  EXPECT_TRUE(Activity::isLogined);
-  Activity::nowBusy = false;
+  EXPECT_TRUE(activity.isLogined);
+  activity.nowBusy.release();
   harness->tap(*view->title->logoutButton);
   EXPECT_EQ(switches, 1);
-  EXPECT_FALSE(Activity::isLogined);
-  EXPECT_EQ(Activity::viewOrder, -1);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_FALSE(activity.isLogined);
+  EXPECT_EQ(activity.viewOrder, ViewOrder::Login);
+  EXPECT_TRUE(activity.nowBusy);
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ TEST_F(UpcomingLessons, Screenshots) {
   signIn(lessons);
   for (auto [w, h] : {std::pair{640, 1136}, std::pair{480, 800}}) {
     startAt(w, h);
-    DataBaseParse().parseDataBase();
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
     auto bg = rt::make<BitmapScale9Grid>(AssetsManager::appBackgroundClass(), 35, 1030, 10, 606);
     bg->setWidth(w);
     bg->setHeight(h);

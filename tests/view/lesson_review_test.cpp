@@ -31,10 +31,10 @@ class LessonReview : public LessonViewTest {
     return l;
   }
   LessonReviewPanel& show(int width = 640, int height = 1136 - 111) {
-    view = rt::make<LessonReviewPanel>(width, height, true);
+    view = rt::make<LessonReviewPanel>(activity, width, height, true);
     harness->stage().addChild(view);
     view->startEffect(true);
-    harness->step(Activity::fastTween + Activity::slowTween + 3);
+    harness->step(activity.fastTween + activity.slowTween + 3);
     return *view;
   }
   std::vector<std::shared_ptr<MonthlyGatherPanel>>& groups() {
@@ -167,14 +167,14 @@ TEST_F(LessonReview, TapsOpenTheLessonButNotAtTheEndOfADrag) {
   auto other = cards()[4];
   harness->tap(*other);
   EXPECT_EQ(panelChangeCount, 1);
-  EXPECT_EQ(Activity::selectedLesson, other->lesson);
-  EXPECT_EQ(Activity::panelOrder, 1);
+  EXPECT_EQ(activity.selectedLesson, other->lesson);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::DetailView);
   EXPECT_TRUE(other->selectedBackground->visible) << "highlighted while the detail slides in";
   harness->tap(*cards()[5]);
   EXPECT_EQ(panelChangeCount, 1) << "the lock holds";
 
   view->enterUI();
-  EXPECT_EQ(Activity::viewName, ViewTypeManager::LessonReview);
+  EXPECT_EQ(activity.viewName, ViewTypeManager::LessonReview);
   EXPECT_EQ(content.list->y, 0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(LessonReview, NoPastLessonsShowTheEmptyPictureAndTheWipeHidesTheView) {
   EXPECT_EQ(view->content->list->y, 0);
 
   view->startMaskEffect(false);
-  harness->step(Activity::slowTween);
+  harness->step(activity.slowTween);
   EXPECT_TRUE(view->visible);
   harness->step(2);
   EXPECT_FALSE(view->visible) << "invisible once its wipe has ended";
@@ -203,7 +203,7 @@ TEST_F(LessonReview, Screenshots) {
           past(5, "2026-01-30 19:30:00", 0), past(6, "2026-01-23 19:30:00", 2)});
   for (auto [w, h] : {std::pair{640, 1136}, std::pair{480, 800}}) {
     startAt(w, h);
-    DataBaseParse().parseDataBase();
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
     auto bg = rt::make<BitmapScale9Grid>(AssetsManager::appBackgroundClass(), 35, 1030, 10, 606);
     bg->setWidth(w);
     bg->setHeight(h);

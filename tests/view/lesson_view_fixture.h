@@ -24,10 +24,10 @@ class LessonViewTest : public SyncTest {
  protected:
   void SetUp() override {
     SyncTest::SetUp();
-    Activity::isLogined = true;
-    Activity::user->autoDownUnderWifi = false;
-    Activity::gestureName = GestureTypeManager::None;
-    Activity::nowBusy = false;
+    activity.isLogined = true;
+    activity.user->autoDownUnderWifi = false;
+    activity.gestureName = GestureTypeManager::None;
+    activity.nowBusy.release();
     panelChanges =
         harness->stage().on(EventManager::PanelChange, [this](rt::Event&) { ++panelChangeCount; });
   }
@@ -42,7 +42,7 @@ class LessonViewTest : public SyncTest {
   void startAt(int width, int height) {
     panelChanges.disconnect();
     harness->stage().removeChildren();
-    DownLoadControl::resetInstance();
+    dropDownLoadControl();
     DataBaseControl::resetInstance();
     const int64_t epoch = harness->clock().epochMs();
     harness.reset();
@@ -74,7 +74,7 @@ class LessonViewTest : public SyncTest {
   // Imports the feed and loads every list.
   void signIn(const std::vector<FeedLesson>& lessons) {
     ASSERT_TRUE(import(feedXml(lessons)));
-    DataBaseParse().parseDataBase();
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
   }
 
   // A PNG of that size, served at `path`; returns its address.

@@ -7,11 +7,20 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "runtime/testing/Harness.h"
+#include "util/DownLoadControl.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
 #include "view/mainPanel/viewPanel/loginPanel/LoginPanel.h"
 #include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/ResourceManagePanel.h"
+
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
 
 using quorvia::Activity;
 using quorvia::EventManager;
@@ -21,7 +30,11 @@ namespace {
 
 class MainViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { Activity::reset(); }
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
   void TearDown() override { h.stage().removeChildren(); }
   // Records the protocol's events of a view, in order.
   void watch(MainView& v) {
@@ -42,6 +55,7 @@ class MainViewTest : public ::testing::Test {
     return n;
   }
   rt::testing::Harness h;
+  quorvia::DownLoadControl downLoadControl{activity};
   std::vector<std::string> events;
   std::vector<rt::Connection> conns;
 };
@@ -52,11 +66,13 @@ TEST_F(MainViewTest, EachViewSendsItsStartEventOnceWhenItFirstShows) {
     const char* event;
   };
   std::vector<Case> cases = {
-      {rt::make<quorvia::LoginPanel>(640, 1136), EventManager::NavigatorTabbedChangeStart},
-      {rt::make<quorvia::LessonArrangementPanel>(640, 1025), EventManager::LoginEnd},
-      {rt::make<quorvia::LessonReviewPanel>(640, 1025), EventManager::LoginEnd},
-      {rt::make<quorvia::ResourceManagePanel>(640, 1025), EventManager::NavigatorTabbedChangeStart},
-      {rt::make<quorvia::MorePanel>(640, 1025), EventManager::NavigatorTabbedChangeStart},
+      {rt::make<quorvia::LoginPanel>(activity, downLoadControl, 640, 1136),
+       EventManager::NavigatorTabbedChangeStart},
+      {rt::make<quorvia::LessonArrangementPanel>(activity, 640, 1025), EventManager::LoginEnd},
+      {rt::make<quorvia::LessonReviewPanel>(activity, 640, 1025), EventManager::LoginEnd},
+      {rt::make<quorvia::ResourceManagePanel>(activity, downLoadControl, 640, 1025),
+       EventManager::NavigatorTabbedChangeStart},
+      {rt::make<quorvia::MorePanel>(activity, 640, 1025), EventManager::NavigatorTabbedChangeStart},
   };
   for (auto& c : cases) {
     events.clear();
@@ -71,7 +87,7 @@ TEST_F(MainViewTest, EachViewSendsItsStartEventOnceWhenItFirstShows) {
 }
 
 TEST_F(MainViewTest, EnteringDropsTheTitleThenTheContent) {
-  auto v = rt::make<quorvia::MorePanel>(640, 1025, true);
+  auto v = rt::make<quorvia::MorePanel>(activity, 640, 1025, true);
   h.stage().addChild(v);
   watch(*v);
   // Built out of sight above its clip.
@@ -79,20 +95,20 @@ TEST_F(MainViewTest, EnteringDropsTheTitleThenTheContent) {
   EXPECT_EQ(v->contentPanel->y, -1025);
   EXPECT_EQ(v->clipY(), 0);
   v->startEffect(true);
-  h.step(Activity::fastTween);
+  h.step(activity.fastTween);
   EXPECT_EQ(v->titlePanel->y, 0);
   EXPECT_EQ(v->contentPanel->y, -1025);
   EXPECT_TRUE(events.empty());
   h.step();  // the title's finish starts the content
   EXPECT_EQ(events, std::vector<std::string>{EventManager::MaskChange});
-  h.step(Activity::slowTween);
+  h.step(activity.slowTween);
   EXPECT_EQ(v->contentPanel->y, 92);
   EXPECT_EQ(framesUntilEnd(), 1);
   EXPECT_EQ(events.size(), 2u);
 }
 
 TEST_F(MainViewTest, LeavingLiftsTheContentThenTheTitle) {
-  auto v = rt::make<quorvia::LessonArrangementPanel>(640, 1025, false);
+  auto v = rt::make<quorvia::LessonArrangementPanel>(activity, 640, 1025, false);
   h.stage().addChild(v);
   watch(*v);
   // Built in place but clipped away.
@@ -102,28 +118,28 @@ TEST_F(MainViewTest, LeavingLiftsTheContentThenTheTitle) {
   v->startEffect(false);
   EXPECT_EQ(events, std::vector<std::string>{EventManager::MaskChange});
   EXPECT_EQ(v->clipY(), 0);
-  h.step(Activity::slowTween);
+  h.step(activity.slowTween);
   EXPECT_EQ(v->contentPanel->y, -1025);
   EXPECT_EQ(v->titlePanel->y, 0);
-  EXPECT_EQ(framesUntilEnd(), Activity::fastTween + 2);
+  EXPECT_EQ(framesUntilEnd(), activity.fastTween + 2);
   EXPECT_EQ(v->titlePanel->y, -v->titlePanel->height());
 }
 
 TEST_F(MainViewTest, TheClipRevealsFromTheBottomAndWipesFromTheTop) {
-  auto v = rt::make<quorvia::LessonReviewPanel>(640, 1025, false);
+  auto v = rt::make<quorvia::LessonReviewPanel>(activity, 640, 1025, false);
   h.stage().addChild(v);
   v->startMaskEffect(true);
   EXPECT_EQ(v->clipY(), 1025);
-  h.step(Activity::slowTween / 2);
+  h.step(activity.slowTween / 2);
   double half = v->clipY();
   EXPECT_GT(half, 0);
   EXPECT_LT(half, 1025);
-  h.step(Activity::slowTween);
+  h.step(activity.slowTween);
   EXPECT_EQ(v->clipY(), 0);
   EXPECT_EQ(v->contentPanel->y, 92);
   v->startMaskEffect(false);
   EXPECT_EQ(v->clipY(), 0);
-  h.step(Activity::slowTween + 1);
+  h.step(activity.slowTween + 1);
   EXPECT_EQ(v->clipY(), 1025);
   // Clipped away: a touch on it reaches nothing inside.
   EXPECT_FALSE(v->contains(h.stage().hitTest(320, 500)));

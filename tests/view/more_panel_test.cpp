@@ -11,6 +11,14 @@
 #include "util/DataBaseControl.h"
 #include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::DataBaseControl;
 using quorvia::MorePanel;
@@ -25,19 +33,23 @@ struct Stored {
 
 class Settings : public ::testing::Test {
  protected:
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
   void start(const std::string& network = "wifi", int width = 640, int height = 1136) {
     h = std::make_unique<rt::testing::Harness>(
         rt::testing::HarnessOptions{.width = width, .height = height, .networkType = network});
-    Activity::reset();
-    Activity::nowBusy = false;
-    Activity::gestureName = "none";
+    activity.nowBusy.release();
+    activity.gestureName = GestureTypeManager::None;
     DataBaseControl::resetInstance();
-    Activity::user->name = "alice";
-    Activity::user->password = "secret1";
-    DataBaseControl::getInstance().replaceUser(*Activity::user);
-    panel = h->stage().add(rt::make<MorePanel>(width, height - 111, false));
+    activity.user->name = "alice";
+    activity.user->password = "secret1";
+    DataBaseControl::getInstance().replaceUser(*activity.user);
+    panel = h->stage().add(rt::make<MorePanel>(activity, width, height - 111, false));
     panel->startMaskEffect(true);
-    h->step(Activity::slowTween + 2);
+    h->step(activity.slowTween + 2);
   }
   void TearDown() override {
     if (h) h->stage().removeChildren();
@@ -84,7 +96,7 @@ TEST_F(Settings, SteppersMoveOverTheCountsAndEveryTapIsStored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + (c.up ? " up" : " down"));
     for (bool arrangement : {true, false}) {
-      auto& user = *Activity::user;
+      auto& user = *activity.user;
       (arrangement ? user.lessonArrangementCount : user.lessonReviewCount) = c.count;
       // The row holds something else, so that a tap that keeps the count still writes.
       DataBaseControl::getInstance().updateUserLessonArrangementCount("alice", 0);
@@ -99,7 +111,7 @@ TEST_F(Settings, SteppersMoveOverTheCountsAndEveryTapIsStored) {
       EXPECT_EQ(field.text, std::to_string(c.result));
       const Stored s = stored();
       EXPECT_EQ(arrangement ? s.arrangement : s.review, c.result);
-      EXPECT_EQ(Activity::gestureName, "none");
+      EXPECT_EQ(activity.gestureName, GestureTypeManager::None);
     }
   }
 }
@@ -123,7 +135,7 @@ TEST_F(Settings, TheKnobDecidesByWhereItStandsOnRelease) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.dx));
-    Activity::user->autoDownUnderWifi = c.from;
+    activity.user->autoDownUnderWifi = c.from;
     DataBaseControl::getInstance().updateUserAutoDownUnderWifi("alice", !c.from);
     panel->setUI();
     if (c.dx == 0) {
@@ -132,17 +144,17 @@ TEST_F(Settings, TheKnobDecidesByWhereItStandsOnRelease) {
     } else {
       dragKnob(c.dx);
     }
-    EXPECT_EQ(Activity::user->autoDownUnderWifi, c.result);
+    EXPECT_EQ(activity.user->autoDownUnderWifi, c.result);
     EXPECT_EQ(content().switchKnob->showState, c.result ? 1 : 0);
     EXPECT_DOUBLE_EQ(knobRatio(), c.result ? 0.0 : 1.0);
     EXPECT_EQ(stored().autoDown, c.result);  // written on every release
-    EXPECT_EQ(Activity::gestureName, "none");
+    EXPECT_EQ(activity.gestureName, GestureTypeManager::None);
   }
 }
 
 TEST_F(Settings, TheKnobsPictureChangesAtTheMiddleWhileDragging) {
   start();
-  ASSERT_TRUE(Activity::user->autoDownUnderWifi);
+  ASSERT_TRUE(activity.user->autoDownUnderWifi);
   auto& knob = *content().switchKnob;
   const auto c = h->centre(knob);
   h->pressAt(c.x, c.y);
@@ -156,21 +168,21 @@ TEST_F(Settings, TheKnobsPictureChangesAtTheMiddleWhileDragging) {
   // A press and release between two frames keeps where the knob stands.
   h->releaseAt(c.x + 80, c.y);
   h->step(2);
-  EXPECT_FALSE(Activity::user->autoDownUnderWifi);
+  EXPECT_FALSE(activity.user->autoDownUnderWifi);
   h->tap(knob);
   h->step(2);
-  EXPECT_FALSE(Activity::user->autoDownUnderWifi);
+  EXPECT_FALSE(activity.user->autoDownUnderWifi);
 }
 
 TEST_F(Settings, WhereInterfacesCannotBeListedTheSwitchDoesNotMove) {
   start("unsupported");
-  Activity::user->autoDownUnderWifi = true;
+  activity.user->autoDownUnderWifi = true;
   panel->setUI();
   const double x = content().switchKnob->x;
   dragKnob(136);
   EXPECT_EQ(content().switchKnob->x, x);
   EXPECT_EQ(content().switchKnob->showState, 1);
-  EXPECT_TRUE(Activity::user->autoDownUnderWifi);
+  EXPECT_TRUE(activity.user->autoDownUnderWifi);
 }
 
 TEST_F(Settings, TheAboutBlockAndTheScaledLayoutOnANarrowScreen) {
@@ -185,9 +197,9 @@ TEST_F(Settings, TheAboutBlockAndTheScaledLayoutOnANarrowScreen) {
   EXPECT_GE(b.x, 0);
   EXPECT_LE(b.x + b.width, 480.5);
   // The steppers work at the smaller scale too.
-  Activity::user->lessonArrangementCount = 10;
+  activity.user->lessonArrangementCount = 10;
   h->tap(*content().arrangementRight);
-  EXPECT_EQ(Activity::user->lessonArrangementCount, 20);
+  EXPECT_EQ(activity.user->lessonArrangementCount, 20);
 }
 
 TEST_F(Settings, APressOnAStepperDoesNotScrollAndOneElsewhereDoes) {

@@ -10,6 +10,14 @@
 #include "view/ExitPanel.h"
 #include "view/UpdatePanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::ExitPanel;
 using quorvia::UpdatePanel;
@@ -18,37 +26,39 @@ namespace {
 
 class Overlays : public ::testing::Test {
  protected:
-  Overlays() {
-    Activity::reset();
-    Activity::nowBusy = false;
-  }
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
+  Overlays() { activity.nowBusy.release(); }
   ~Overlays() override { h.stage().removeChildren(); }
-  void fade() { h.step(Activity::fastTween + 1); }
+  void fade() { h.step(activity.fastTween + 1); }
   rt::testing::Harness h;
 };
 
 }  // namespace
 
 TEST_F(Overlays, ExitFadesInHoldingTheLockAndConfirmEndsTheApplication) {
-  auto p = h.stage().add(rt::make<ExitPanel>(640, 1136));
+  auto p = h.stage().add(rt::make<ExitPanel>(activity, 640, 1136));
   EXPECT_FALSE(p->visible);
   EXPECT_EQ(p->alpha, 0);
-  Activity::nowBusy = true;  // the Back key
+  held = activity.nowBusy.take();  // the Back key
   p->changeState(1);
-  h.step(Activity::fastTween);
-  EXPECT_TRUE(Activity::nowBusy);
+  h.step(activity.fastTween);
+  EXPECT_TRUE(activity.nowBusy);
   h.step();
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_EQ(p->alpha, 1);
 
   // A tap on the veil outside the box does nothing.
   h.tapAt(20, 20);
   EXPECT_EQ(p->showState, 1);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
 
   h.tap(p->confirmButton());
   EXPECT_TRUE(p->close);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_TRUE(activity.nowBusy);
   // A second tap during the fade-out is ignored; the app ends after it.
   h.tap(p->cancelButton());
   EXPECT_FALSE(h.app().quitting());
@@ -58,23 +68,23 @@ TEST_F(Overlays, ExitFadesInHoldingTheLockAndConfirmEndsTheApplication) {
 }
 
 TEST_F(Overlays, ExitCancelHidesItAndItCanBeAskedAgain) {
-  auto p = h.stage().add(rt::make<ExitPanel>(480, 800));
+  auto p = h.stage().add(rt::make<ExitPanel>(activity, 480, 800));
   for (int round = 0; round < 2; ++round) {
-    Activity::nowBusy = true;
+    held = activity.nowBusy.take();
     p->changeState(1);
     fade();
     h.tap(p->cancelButton());
     fade();
     EXPECT_FALSE(p->visible);
     EXPECT_EQ(p->showState, 0);
-    EXPECT_FALSE(Activity::nowBusy);
+    EXPECT_FALSE(activity.nowBusy);
   }
   EXPECT_FALSE(p->close);
   EXPECT_FALSE(h.app().quitting());
 }
 
 TEST_F(Overlays, UpdateNoticeNamesTheVersion) {
-  auto p = h.stage().add(rt::make<UpdatePanel>(640, 1136));
+  auto p = h.stage().add(rt::make<UpdatePanel>(activity, 640, 1136));
   p->changeState(1, {"1.05", "http://127.0.0.1/q.apk"});
   fade();
   EXPECT_TRUE(p->visible);
@@ -85,42 +95,42 @@ TEST_F(Overlays, UpdateNoticeNamesTheVersion) {
 }
 
 TEST_F(Overlays, UpdateNoticeWaitsForSomeoneElsesLockAndReleasesOnlyItsOwn) {
-  auto p = h.stage().add(rt::make<UpdatePanel>(640, 1136));
+  auto p = h.stage().add(rt::make<UpdatePanel>(activity, 640, 1136));
   // A slide holds the lock when the answer arrives.
-  Activity::nowBusy = true;
+  held = activity.nowBusy.take();
   p->changeState(1, {"1.05", "http://127.0.0.1/q.apk"});
   h.step(20);
   EXPECT_FALSE(p->visible);
-  EXPECT_TRUE(Activity::nowBusy);  // still the slide's
-  Activity::nowBusy = false;       // the slide ends
+  EXPECT_TRUE(activity.nowBusy);  // still the slide's
+  activity.nowBusy.release();     // the slide ends
   h.step();
   EXPECT_TRUE(p->visible);
-  EXPECT_TRUE(Activity::nowBusy);  // the notice's own now
+  EXPECT_TRUE(activity.nowBusy);  // the notice's own now
   fade();
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_EQ(p->alpha, 1);
 
   // Shown already: asked again while another party holds the lock, it leaves it alone.
-  Activity::nowBusy = true;
+  held = activity.nowBusy.take();
   p->changeState(1);
   h.step(5);
-  EXPECT_TRUE(Activity::nowBusy);
-  Activity::nowBusy = false;
+  EXPECT_TRUE(activity.nowBusy);
+  activity.nowBusy.release();
   h.step(2);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_TRUE(p->visible);
 
   // Its buttons act only while the lock is clear.
-  Activity::nowBusy = true;
+  held = activity.nowBusy.take();
   h.tap(p->noButton());
   EXPECT_EQ(p->showState, 1);
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
   h.tap(p->noButton());
   EXPECT_EQ(p->showState, 0);
   h.tap(p->yesButton());  // during the fade-out: nothing
   fade();
   EXPECT_FALSE(p->visible);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_TRUE(h.app().openedUrls.empty());
 }
 
@@ -147,7 +157,7 @@ TEST_F(Overlays, YesOpensOnlyHttpAndHttpsAddresses) {
     SCOPED_TRACE(c.url);
     h.stage().removeChildren();
     h.app().openedUrls.clear();
-    auto p = h.stage().add(rt::make<UpdatePanel>(640, 1136));
+    auto p = h.stage().add(rt::make<UpdatePanel>(activity, 640, 1136));
     p->changeState(1, {"1.05", c.url});
     fade();
     h.tap(p->yesButton());

@@ -21,6 +21,14 @@
 #include "util/DownLoadControl.h"
 #include "view/PdfViewPanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::PdfViewPanel;
 using quorvia::Resource;
@@ -45,6 +53,12 @@ struct PageFile {
 };
 
 class PdfView : public ::testing::Test {
+ protected:
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
  public:
   explicit PdfView(int width = 640, int height = 1136) : h(options(width, height)) {}
   static rt::testing::HarnessOptions options(int width, int height) {
@@ -54,9 +68,8 @@ class PdfView : public ::testing::Test {
     return o;
   }
   void SetUp() override {
-    Activity::reset();
-    Activity::nowBusy = false;
-    Activity::gestureName = "none";
+    activity.nowBusy.release();
+    activity.gestureName = GestureTypeManager::None;
   }
   void TearDown() override {
     h.stage().removeChildren();
@@ -68,7 +81,7 @@ class PdfView : public ::testing::Test {
                                  const std::string& name = "d") {
     auto r = std::make_shared<Resource>("pdf");
     r->name = name;
-    r->loadState = Resource::Loaded;
+    r->loadState = LoadState::Loaded;
     r->images.emplace();
     for (size_t i = 0; i < files.size(); ++i) {
       auto image = std::make_shared<quorvia::Image>(r);
@@ -109,7 +122,7 @@ class PdfView : public ::testing::Test {
 
   void open(const std::shared_ptr<Resource>& r) {
     if (!panel) {
-      panel = rt::make<PdfViewPanel>(r, h.stage().stageWidth(), h.stage().stageHeight());
+      panel = rt::make<PdfViewPanel>(activity, r, h.stage().stageWidth(), h.stage().stageHeight());
       h.stage().addChild(panel);
       panel->x = 0;
     } else {
@@ -373,7 +386,7 @@ TEST_F(PdfView, AfterAJumpThePagesInViewAreDrawn) {
 // Opening reads no page file on this thread: the sizes come back from the
 // decoding thread, and until then the deck is not measured.
 TEST_F(PdfView, OpeningLeavesThePageFilesToTheDecodingThread) {
-  panel = rt::make<PdfViewPanel>(deck(8), 640, 1136);
+  panel = rt::make<PdfViewPanel>(activity, deck(8), 640, 1136);
   h.stage().addChild(panel);
   EXPECT_EQ(panel->scale, 0);
   for (const auto& p : panel->pageStates) EXPECT_FALSE(p.measured);
@@ -410,7 +423,7 @@ TEST_F(PdfView, StripDragMovesKnobAndCounter) {
   EXPECT_LT(panel->pageSprite->y, -200);
   EXPECT_GT(panel->slider->x, panel->sliderStart);
   EXPECT_EQ(panel->pageSprite->x, 0);  // at the fit nothing moves sideways
-  EXPECT_EQ(Activity::gestureName, "none");
+  EXPECT_EQ(activity.gestureName, GestureTypeManager::None);
 }
 
 // A missing page and an undecodable one stay empty; the others load, the
@@ -433,13 +446,13 @@ TEST_F(PdfView, MissingAndUndecodablePagesStayEmpty) {
 
   int changes = 0;
   auto c = panel->on(quorvia::EventManager::PanelChange, [&](rt::Event&) { ++changes; });
-  Activity::fromPanelOrder = 1;
-  Activity::panelOrder = 2;
+  activity.fromPanelOrder = PanelOrder::DetailView;
+  activity.panelOrder = PanelOrder::PdfView;
   touch();
   h.tap(*panel->backButton);
   EXPECT_EQ(changes, 1);
-  EXPECT_TRUE(Activity::nowBusy);
-  EXPECT_EQ(Activity::panelOrder, 1);
+  EXPECT_TRUE(activity.nowBusy);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::DetailView);
 }
 
 // A page whose header claims 30000 x 30000 (3.6 GB decoded) is never decoded:
@@ -487,7 +500,7 @@ TEST_F(PdfView, ZoomWaitsForTheNewDecksMeasure) {
 TEST_F(PdfView, DecodesOfADeckNoLongerShownAreDropped) {
   auto first = deck(6, 1024, 768);
   auto second = deck(2, 800, 600);
-  panel = rt::make<PdfViewPanel>(first, 640, 1136);
+  panel = rt::make<PdfViewPanel>(activity, first, 640, 1136);
   h.stage().addChild(panel);
   ASSERT_GT(h.app().images().pending(), 0u);
   panel->changeResource(second);
@@ -507,14 +520,14 @@ TEST_F(PdfView, ControlsFadeAfter2000msWithoutMovementAndComeBackOnMovement) {
   const int64_t t0 = h.clock().nowMs();
   h.runUntil([&] { return h.clock().nowMs() - t0 > 2000; }, 200);
   EXPECT_EQ(panel->controls->alpha, 1);
-  h.step(1 + Activity::fastTween + 1);
+  h.step(1 + activity.fastTween + 1);
   EXPECT_EQ(panel->controls->alpha, 0);
   EXPECT_FALSE(panel->controls->visible);
   touch();
   EXPECT_TRUE(panel->controls->visible);
   EXPECT_EQ(panel->controls->alpha, 1);
   // Another view in front: the check stops, the controls stay.
-  Activity::viewName = "detailView";
+  activity.viewName = ViewTypeManager::DetailView;
   h.step(100);
   EXPECT_TRUE(panel->controls->visible);
 }

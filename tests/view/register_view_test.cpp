@@ -19,6 +19,14 @@
 #include "service/Service.h"
 #include "view/RegisterViewPanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::registerViewPanel::ContentPanel;
 using quorvia::registerViewPanel::TextPanel;
@@ -38,6 +46,11 @@ std::vector<nlohmann::json> jsonLines(const std::filesystem::path& p) {
 // headless stage pointed at it.
 class Registration : public ::testing::Test {
  protected:
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
   void SetUp() override {
     dir = rt::testing::makeTempDir("quorvia-register-");
     quorvia::service::ServiceOptions o;
@@ -55,10 +68,9 @@ class Registration : public ::testing::Test {
     panel.reset();
     h = std::make_unique<rt::testing::Harness>(
         rt::testing::HarnessOptions{.settings = {{"registrationUrl", registrationUrl}}});
-    Activity::reset();
-    Activity::nowBusy = false;
-    Activity::gestureName = "none";
-    panel = h->stage().add(rt::make<quorvia::RegisterViewPanel>(640, 1136));
+    activity.nowBusy.release();
+    activity.gestureName = GestureTypeManager::None;
+    panel = h->stage().add(rt::make<quorvia::RegisterViewPanel>(activity, 640, 1136));
     h->step();
   }
   void TearDown() override {
@@ -85,11 +97,11 @@ class Registration : public ::testing::Test {
   // Taps the register button and runs frames until the answer has arrived.
   bool submit() {
     h->tap(*form().registerButton);
-    if (!Activity::nowBusy) return false;
+    if (!activity.nowBusy) return false;
     return h->runUntil(
-        [] {
+        [this] {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          return !Activity::nowBusy;
+          return !activity.nowBusy;
         },
         4000);
   }
@@ -180,7 +192,7 @@ TEST_F(Registration, EmptyOrPlaceholderCountsAsEmptyAndFocusEmptiesTheField) {
 TEST_F(Registration, AnInvalidFieldKeepsTheButtonQuiet) {
   fill("13800138000", "12345");
   h->tap(*form().registerButton);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_EQ(message(), "");
   h->step(10);
   EXPECT_FALSE(std::filesystem::exists(data("registrations.jsonl")));
@@ -288,9 +300,9 @@ TEST_F(Registration, TheSuccessViewLeadsToTheLoginWithTheNewNumber) {
   h->tap(*form().loginButton);
   EXPECT_EQ(sent, "13900139010");
   EXPECT_TRUE(closed);
-  EXPECT_EQ(Activity::panelOrder, 0);
+  EXPECT_EQ(activity.panelOrder, PanelOrder::Main);
   // The next opening shows the form again, without the button.
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
   panel->changeRegister();
   EXPECT_FALSE(form().loginButton->visible);
   EXPECT_TRUE(form().form->visible);

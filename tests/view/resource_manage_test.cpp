@@ -41,10 +41,13 @@ constexpr int kTabBar = 111;
 
 // The manager and the delete bar on the stage, joined as the main panel joins them.
 struct Host {
-  explicit Host(rt::testing::Harness& h, int width = 640, int height = 1136) {
+  Host(Activity& activity, DownLoadControl& downloads, rt::testing::Harness& h, int width = 640,
+       int height = 1136)
+      : activity(activity) {
     root = h.stage().add(std::make_shared<rt::Sprite>());
-    view = std::make_shared<ResourceManagePanel>(width, height - kTabBar, true);
-    deletePanel = std::make_shared<DeletePanel>(width, kTabBar);
+    view =
+        std::make_shared<ResourceManagePanel>(activity, downloads, width, height - kTabBar, true);
+    deletePanel = std::make_shared<DeletePanel>(activity, downloads, width, kTabBar);
     deletePanel->y = height;
     root->addChild(view);
     root->addChild(deletePanel);
@@ -70,15 +73,17 @@ struct Host {
     view->resourceEditChange();
   }
   void deleteTap() {
-    if (Activity::nowBusy) return;
-    Activity::nowBusy = true;
-    Activity::prepareEdit = false;
+    if (activity.nowBusy) return;
+    held = activity.nowBusy.take();
+    activity.prepareEdit = false;
     deletePanel->deleteSelectedResources();
     deletePanel->setCount();
     view->resourceEditChange();
   }
   ListPanel& list() { return view->content->listInFront(); }
 
+  Activity& activity;
+  InputLock::Token held;
   std::shared_ptr<rt::Sprite> root;
   std::shared_ptr<ResourceManagePanel> view;
   std::shared_ptr<DeletePanel> deletePanel;
@@ -90,11 +95,11 @@ class ManagerTest : public SyncTest {
  protected:
   void SetUp() override {
     SyncTest::SetUp();
-    Activity::isLogined = true;
-    Activity::gestureName = GestureTypeManager::None;
-    Activity::nowBusy = false;
-    Activity::user->autoDownUnderWifi = false;
-    Activity::viewName = ViewTypeManager::ResourceManage;
+    activity.isLogined = true;
+    activity.gestureName = GestureTypeManager::None;
+    activity.nowBusy.release();
+    activity.user->autoDownUnderWifi = false;
+    activity.viewName = ViewTypeManager::ResourceManage;
   }
   void TearDown() override {
     server.release();
@@ -104,20 +109,20 @@ class ManagerTest : public SyncTest {
 
   std::map<std::string, std::shared_ptr<Resource>> signIn(const std::vector<FeedLesson>& lessons) {
     EXPECT_TRUE(import(feedXml(lessons)));
-    DataBaseParse().parseDataBase();
+    DataBaseParse(activity, downLoadControl()).parseDataBase();
     std::map<std::string, std::shared_ptr<Resource>> out;
-    for (const auto& l : Activity::arrangementLessons) {
+    for (const auto& l : activity.arrangementLessons) {
       for (const auto& r : l->resources) out[r->name] = r;
       for (const auto& r : l->course->resources) out[r->name] = r;
     }
     return out;
   }
   void queue(const std::shared_ptr<Resource>& item) {
-    if (std::find(Activity::prepareResources.begin(), Activity::prepareResources.end(), item) ==
-        Activity::prepareResources.end()) {
-      DataBaseParse::sortOn(Activity::prepareResources, item);
+    if (std::find(activity.prepareResources.begin(), activity.prepareResources.end(), item) ==
+        activity.prepareResources.end()) {
+      DataBaseParse::sortOn(activity.prepareResources, item);
     }
-    DownLoadControl::getInstance().addResource(item);
+    downLoadControl().addResource(item);
   }
   FeedSound recording(const std::string& name, ServedFile file) {
     long long size = static_cast<long long>(file.body.size());
@@ -144,8 +149,8 @@ class ManagerTest : public SyncTest {
     return l;
   }
   Host& show(int width = 640, int height = 1136) {
-    host = std::make_unique<Host>(*harness, width, height);
-    harness->step(Activity::fastTween + Activity::slowTween + 2);
+    host = std::make_unique<Host>(activity, downLoadControl(), *harness, width, height);
+    harness->step(activity.fastTween + activity.slowTween + 2);
     return *host;
   }
   // Every file below a folder of the documents directory, as relative paths.
@@ -179,7 +184,7 @@ std::shared_ptr<Resource> plainItem(const std::string& type, int loadState) {
                                          type == "pdf" ? lesson->course : nullptr);
   item->name = type + "-item";
   item->size = 2048;
-  item->loadState = loadState;
+  item->loadState = loadStateFromStored(loadState);
   if (type == "audio") lesson->resources.push_back(item);
   if (type == "pdf") lesson->course->resources.push_back(item);
   // Keep the owners alive with the item.
@@ -209,13 +214,13 @@ TEST_F(ManagerTest, PrepareRowShowsTheLoadState) {
     auto item = plainItem("pdf", c.state);
     item->progress = c.progress;
     LoadingResourcePanel row(640, ResourceRow::RowHeight, item);
-    EXPECT_EQ(row.loadShowState, c.state);
+    EXPECT_EQ(row.loadShowState, loadStateFromStored(c.state));
     EXPECT_EQ(row.statePicture->showState, c.picture);
     EXPECT_EQ(row.progressBar->visible, c.bar);
     EXPECT_EQ(row.reloadText->visible, c.reload);
     EXPECT_EQ(row.progressBar->progress(), c.barProgress);
     // A state of 0 leaves the row as it was.
-    item->loadState = 0;
+    item->loadState = LoadState::NotLoaded;
     row.changeLoadShowState();
     EXPECT_EQ(row.statePicture->showState, c.picture);
     EXPECT_EQ(row.progressBar->visible, c.bar);
@@ -235,7 +240,7 @@ TEST_F(ManagerTest, PrepareRowShowsTheLoadState) {
   holder->addChild(added);
   int refreshes = 0;
   auto c = holder->on(EventManager::ResourceRefresh, [&](rt::Event&) { ++refreshes; });
-  item->loadState = 9;
+  item->loadState = LoadState::Loaded;
   added->changeLoadShowState();
   added->changeLoadShowState();
   EXPECT_EQ(refreshes, 1);
@@ -307,35 +312,35 @@ TEST_F(ManagerTest, PrepareListFollowsTheDownloads) {
 
   // Stop a: b starts.
   tapRow(rowA);
-  EXPECT_EQ(items["a"]->loadState, 3);
+  EXPECT_EQ(items["a"]->loadState, LoadState::Stopped);
   EXPECT_EQ(rowA.statePicture->showState, 2);
   EXPECT_TRUE(rowA.reloadText->visible);
   EXPECT_FALSE(rowA.progressBar->visible);
-  EXPECT_EQ(DownLoadControl::getInstance().nowResource->name, "b");
+  EXPECT_EQ(downLoadControl().nowResource->name, "b");
   harness->step();
   EXPECT_EQ(rowB.statePicture->showState, 1);
 
   // Start a again: queued behind b.
   tapRow(rowA);
-  EXPECT_EQ(items["a"]->loadState, 1);
+  EXPECT_EQ(items["a"]->loadState, LoadState::Waiting);
   EXPECT_EQ(rowA.statePicture->showState, 0);
   EXPECT_TRUE(rowA.progressBar->visible);
   EXPECT_FALSE(rowA.reloadText->visible);
 
   // b finishes: the list is rebuilt without it within one frame.
-  ASSERT_TRUE(pump([&] { return items["b"]->loadState == 9; }));
+  ASSERT_TRUE(pump([&] { return items["b"]->loadState == LoadState::Loaded; }));
   harness->step();
   ASSERT_EQ(h.list().resourcePanels.size(), 1u);
   EXPECT_EQ(h.list().resourcePanels[0]->resource->name, "a");
   EXPECT_EQ(h.list().content->y, 0);
-  ASSERT_TRUE(pump([&] { return items["a"]->loadState == 9; }));
+  ASSERT_TRUE(pump([&] { return items["a"]->loadState == LoadState::Loaded; }));
   harness->step(2);
   EXPECT_TRUE(h.list().resourcePanels.empty());
   EXPECT_TRUE(h.list().noResource);
   // Nothing left: the watcher ends.
   harness->step(2);
   EXPECT_FALSE(h.list().watching());
-  EXPECT_EQ(Activity::localResources.size(), 2u);
+  EXPECT_EQ(activity.localResources.size(), 2u);
 }
 
 // The local list grows at its top while a download runs, taps open the item,
@@ -349,21 +354,21 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   sounds.push_back(recording("slow", {patterned(64 * 1024, 99), Mode::Whole, 4 * 1024, 0, true}));
   auto items = signIn({lesson(1, sounds)});
   for (int i = 0; i < 9; ++i) queue(items["s" + std::to_string(i)]);
-  ASSERT_TRUE(pump([&] { return Activity::localResources.size() == 9; }));
+  ASSERT_TRUE(pump([&] { return activity.localResources.size() == 9; }));
   queue(items["slow"]);
   auto& h = show();
   auto& subhead = *h.view->content->subheadPanel;
 
   // The chosen half does nothing; the other switches once the lock is clear.
   harness->tap(*subhead.halves[0]);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_FALSE(activity.nowBusy);
   harness->tap(*subhead.halves[1]);
-  EXPECT_EQ(Activity::listOrder, 1);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_EQ(activity.listOrder, ListOrder::Local);
+  EXPECT_TRUE(activity.nowBusy);
   harness->tap(*subhead.halves[0]);  // ignored while the switch slides
-  EXPECT_EQ(Activity::listOrder, 1);
-  harness->step(Activity::slowTween + 1);
-  EXPECT_FALSE(Activity::nowBusy);
+  EXPECT_EQ(activity.listOrder, ListOrder::Local);
+  harness->step(activity.slowTween + 1);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_DOUBLE_EQ(h.view->content->windowOffset(), 640);
   EXPECT_DOUBLE_EQ(subhead.arrow->x, 320 + (320 - subhead.arrow->width()) / 2);
   ListPanel& local = h.list();
@@ -371,15 +376,15 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   EXPECT_EQ(local.resourcePanels.size(), 9u);
 
   // A viewer in front stops the watcher; back in the manager it follows again.
-  Activity::viewName = ViewTypeManager::SoundView;
+  activity.viewName = ViewTypeManager::SoundView;
   harness->step();
   EXPECT_FALSE(local.watching());
-  Activity::viewName = ViewTypeManager::ResourceManage;
+  activity.viewName = ViewTypeManager::ResourceManage;
   h.view->checkListener();
   EXPECT_TRUE(local.watching());
   // The slow item lands at the top while the list is shown.
   server.release();
-  ASSERT_TRUE(pump([&] { return items["slow"]->loadState == 9; }));
+  ASSERT_TRUE(pump([&] { return items["slow"]->loadState == LoadState::Loaded; }));
   harness->step(2);
   ASSERT_EQ(local.resourcePanels.size(), 10u);
   EXPECT_EQ(local.resourcePanels[0]->resource->name, "slow");
@@ -402,29 +407,29 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   EXPECT_LT(local.content->y, 0);
 
   // A tap opens the recording in the audio player.
-  Activity::gestureName = GestureTypeManager::None;
+  activity.gestureName = GestureTypeManager::None;
   tapRow(*local.resourcePanels[4]);
   EXPECT_EQ(h.panelChanges, 1);
-  EXPECT_EQ(Activity::panelOrder, 3);
-  EXPECT_EQ(Activity::fromPanelOrder, 0);
-  EXPECT_EQ(Activity::selectedResource, local.resourcePanels[4]->resource);
-  EXPECT_TRUE(Activity::nowBusy);
-  Activity::nowBusy = false;
+  EXPECT_EQ(activity.panelOrder, PanelOrder::SoundView);
+  EXPECT_EQ(activity.fromPanelOrder, PanelOrder::Main);
+  EXPECT_EQ(activity.selectedResource, local.resourcePanels[4]->resource);
+  EXPECT_TRUE(activity.nowBusy);
+  activity.nowBusy.release();
 
   // The playing marker follows the player.
-  Activity::soundResource = local.resourcePanels[2]->resource;
+  activity.soundResource = local.resourcePanels[2]->resource;
   local.checkListener();
   harness->step();
   EXPECT_TRUE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
   EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
-  Activity::soundResource.reset();
+  activity.soundResource.reset();
   harness->step(2);
   EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
   EXPECT_FALSE(local.refreshingPlayState());
 
   // Back through setUI: the prepare list at once.
   h.view->setUI();
-  EXPECT_EQ(Activity::listOrder, 0);
+  EXPECT_EQ(activity.listOrder, ListOrder::Prepare);
   EXPECT_DOUBLE_EQ(h.view->content->windowOffset(), 0);
 }
 
@@ -440,30 +445,30 @@ TEST_F(ManagerTest, EditModeSelectsAndCancels) {
 
   // An empty list: the count 0, the invalid icon, the grey label.
   harness->tap(*title.editButton);
-  EXPECT_TRUE(Activity::prepareEdit);
-  EXPECT_TRUE(Activity::nowBusy);
+  EXPECT_TRUE(activity.prepareEdit);
+  EXPECT_TRUE(activity.nowBusy);
   EXPECT_FALSE(title.editButton->visible);
   EXPECT_TRUE(title.cancelButton->visible);
   EXPECT_EQ(bar.label->text, "删除(0)");
   EXPECT_EQ(bar.icon->showState, 0);
   EXPECT_EQ(bar.label->format.color, DeletePanel::EmptyColor);
-  harness->step(Activity::fastTween + 1);
-  EXPECT_FALSE(Activity::nowBusy);
+  harness->step(activity.fastTween + 1);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_DOUBLE_EQ(h.list().clipOffset(), -75);
   harness->tap(*title.cancelButton);
-  harness->step(Activity::fastTween + 1);
-  EXPECT_FALSE(Activity::prepareEdit);
+  harness->step(activity.fastTween + 1);
+  EXPECT_FALSE(activity.prepareEdit);
   EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
 
   // Three stopped items in the prepare list.
   for (const char* n : {"a", "b", "c"}) {
-    items[n]->loadState = 3;
-    DataBaseParse::sortOn(Activity::prepareResources, items[n]);
+    items[n]->loadState = LoadState::Stopped;
+    DataBaseParse::sortOn(activity.prepareResources, items[n]);
   }
   h.view->resourceRefresh();
   ASSERT_EQ(h.list().resourcePanels.size(), 3u);
   harness->tap(*title.editButton);
-  harness->step(Activity::fastTween + 1);
+  harness->step(activity.fastTween + 1);
   auto& rows = h.list().resourcePanels;
   tapRow(*rows[0]);
   tapRow(*rows[2]);
@@ -475,8 +480,8 @@ TEST_F(ManagerTest, EditModeSelectsAndCancels) {
   EXPECT_EQ(rows[0]->marker->showState, 0);
   EXPECT_EQ(rows[2]->marker->showState, 1);
   // Edit taps neither restart nor stop anything.
-  for (const char* n : {"a", "b", "c"}) EXPECT_EQ(items[n]->loadState, 3);
-  EXPECT_FALSE(DownLoadControl::getInstance().isLoading);
+  for (const char* n : {"a", "b", "c"}) EXPECT_EQ(items[n]->loadState, LoadState::Stopped);
+  EXPECT_FALSE(downLoadControl().isLoading);
   // Rows rebuilt in edit mode draw their markers from the selection.
   h.view->resourceRefresh();
   EXPECT_EQ(h.list().resourcePanels[2]->marker->showState, 1);
@@ -492,11 +497,11 @@ TEST_F(ManagerTest, EditModeSelectsAndCancels) {
   EXPECT_DOUBLE_EQ(bar.label->y, restY);
 
   harness->tap(*title.cancelButton);
-  harness->step(Activity::fastTween + 1);
-  EXPECT_FALSE(Activity::prepareEdit);
-  EXPECT_FALSE(Activity::nowBusy);
-  EXPECT_EQ(Activity::prepareResources.size(), 3u);
-  for (const auto& r : Activity::prepareResources) EXPECT_FALSE(r->selected);
+  harness->step(activity.fastTween + 1);
+  EXPECT_FALSE(activity.prepareEdit);
+  EXPECT_FALSE(activity.nowBusy);
+  EXPECT_EQ(activity.prepareResources.size(), 3u);
+  for (const auto& r : activity.prepareResources) EXPECT_FALSE(r->selected);
   EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
 }
 
@@ -520,8 +525,8 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   queue(items["part"]);
   queue(items["linked"]);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
-  ASSERT_EQ(items["part"]->loadState, 3);
-  ASSERT_EQ(items["linked"]->loadState, 9);
+  ASSERT_EQ(items["part"]->loadState, LoadState::Stopped);
+  ASSERT_EQ(items["linked"]->loadState, LoadState::Loaded);
   auto pagePath = [&](const std::shared_ptr<Resource>& r, size_t i) {
     return fs::path(documents) / *DownLoadControl::storagePath((*r->images)[i]->url);
   };
@@ -532,16 +537,16 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   fs::remove(pagePath(items["linked"], 0));
   fs::create_symlink(victim, pagePath(items["linked"], 0));
   std::ofstream(fs::path(documents) / "escape.mp3") << "outside";
-  items["escape"]->loadState = 3;
-  DataBaseParse::sortOn(Activity::prepareResources, items["escape"]);
+  items["escape"]->loadState = LoadState::Stopped;
+  DataBaseParse::sortOn(activity.prepareResources, items["escape"]);
 
   queue(items["run"]);
   queue(items["next"]);
-  ASSERT_EQ(DownLoadControl::getInstance().nowResource, items["run"]);
+  ASSERT_EQ(downLoadControl().nowResource, items["run"]);
   std::string partDate = resourceRow("part").getText("dateDate");
   auto& h = show();
   harness->tap(*h.view->title->editButton);
-  harness->step(Activity::fastTween + 1);
+  harness->step(activity.fastTween + 1);
   for (const auto& row : h.list().resourcePanels) {
     const std::string& n = row->resource->name;
     if (n == "run" || n == "part" || n == "escape") tapRow(*row);
@@ -551,18 +556,18 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   auto storageBefore = filesBelow("Quorvia");
 
   harness->tap(*h.deletePanel);
-  EXPECT_FALSE(Activity::prepareEdit);
-  EXPECT_TRUE(Activity::nowBusy);
-  EXPECT_EQ(DownLoadControl::getInstance().nowResource, items["next"]) << "the next item starts";
+  EXPECT_FALSE(activity.prepareEdit);
+  EXPECT_TRUE(activity.nowBusy);
+  EXPECT_EQ(downLoadControl().nowResource, items["next"]) << "the next item starts";
   for (const char* n : {"run", "part", "escape"}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(items[n]->loadState, 0);
+    EXPECT_EQ(items[n]->loadState, LoadState::NotLoaded);
     EXPECT_FALSE(items[n]->selected);
     EXPECT_EQ(storedState(n), 0);
   }
   EXPECT_EQ(resourceRow("part").getText("dateDate"), partDate) << "only the state changes";
-  ASSERT_EQ(Activity::prepareResources.size(), 1u);
-  EXPECT_EQ(Activity::prepareResources[0], items["next"]);
+  ASSERT_EQ(activity.prepareResources.size(), 1u);
+  EXPECT_EQ(activity.prepareResources[0], items["next"]);
   EXPECT_FALSE(fs::exists(pagePath(items["part"], 0)));
   EXPECT_FALSE(fs::exists(pagePath(items["part"], 1)));
   // Only the two stored pages went; everything outside the storage folder stays.
@@ -579,8 +584,8 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   // The list was rebuilt at once, and slides back before the lock is released.
   EXPECT_EQ(h.list().resourcePanels.size(), 1u);
   EXPECT_EQ(h.deletePanel->label->text, "删除(0)");
-  harness->step(Activity::fastTween + 1);
-  EXPECT_FALSE(Activity::nowBusy);
+  harness->step(activity.fastTween + 1);
+  EXPECT_FALSE(activity.nowBusy);
   EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
   EXPECT_TRUE(h.view->title->editButton->visible);
 
@@ -588,17 +593,17 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   // recording the player holds.
   server.release();
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
-  ASSERT_EQ(items["next"]->loadState, 9);
-  Activity::soundResource = items["next"];
+  ASSERT_EQ(items["next"]->loadState, LoadState::Loaded);
+  activity.soundResource = items["next"];
   harness->tap(*h.view->content->subheadPanel->halves[1]);
-  harness->step(Activity::slowTween + 1);
+  harness->step(activity.slowTween + 1);
   harness->tap(*h.view->title->editButton);
-  harness->step(Activity::fastTween + 1);
+  harness->step(activity.fastTween + 1);
   for (const auto& row : h.list().resourcePanels) tapRow(*row);
   harness->tap(*h.deletePanel);
-  harness->step(Activity::fastTween + 1);
-  EXPECT_TRUE(Activity::localResources.empty());
-  EXPECT_FALSE(Activity::soundResource) << "the player let go of the deleted recording";
+  harness->step(activity.fastTween + 1);
+  EXPECT_TRUE(activity.localResources.empty());
+  EXPECT_FALSE(activity.soundResource) << "the player let go of the deleted recording";
   EXPECT_FALSE(
       fs::exists(fs::path(documents) / *DownLoadControl::storagePath(*items["next"]->url)));
   EXPECT_FALSE(fs::is_symlink(pagePath(items["linked"], 0)));
@@ -612,10 +617,10 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   EXPECT_TRUE(h.list().noResource);
 
   // A deleted item can be downloaded again, as the lesson detail does it.
-  ASSERT_EQ(items["next"]->loadState, 0);
+  ASSERT_EQ(items["next"]->loadState, LoadState::NotLoaded);
   queue(items["next"]);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
-  EXPECT_EQ(items["next"]->loadState, 9);
+  EXPECT_EQ(items["next"]->loadState, LoadState::Loaded);
   EXPECT_EQ(storedState("next"), 9);
   EXPECT_TRUE(fs::exists(fs::path(documents) / *DownLoadControl::storagePath(*items["next"]->url)));
 }
@@ -628,21 +633,21 @@ TEST_F(ManagerTest, EmptySelectionOnlyLeavesEditMode) {
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
   auto& h = show();
   harness->tap(*h.view->content->subheadPanel->halves[1]);
-  harness->step(Activity::slowTween + 1);
+  harness->step(activity.slowTween + 1);
   std::string before = snapshot();
   auto files = filesBelow("Quorvia");
   harness->tap(*h.view->title->editButton);
   tapRow(*h.list().resourcePanels[0]);
   harness->tap(*h.deletePanel);  // the list is still moving: ignored
-  EXPECT_TRUE(Activity::prepareEdit);
-  harness->step(Activity::fastTween + 1);
+  EXPECT_TRUE(activity.prepareEdit);
+  harness->step(activity.fastTween + 1);
   tapRow(*h.list().resourcePanels[0]);  // deselected again
   harness->tap(*h.deletePanel);
-  harness->step(Activity::fastTween + 1);
-  EXPECT_FALSE(Activity::prepareEdit);
-  EXPECT_FALSE(Activity::nowBusy);
-  EXPECT_EQ(Activity::localResources.size(), 1u);
-  EXPECT_EQ(items["a"]->loadState, 9);
+  harness->step(activity.fastTween + 1);
+  EXPECT_FALSE(activity.prepareEdit);
+  EXPECT_FALSE(activity.nowBusy);
+  EXPECT_EQ(activity.localResources.size(), 1u);
+  EXPECT_EQ(items["a"]->loadState, LoadState::Loaded);
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(filesBelow("Quorvia"), files);
   EXPECT_DOUBLE_EQ(h.list().clipOffset(), 0);
@@ -653,21 +658,21 @@ TEST_F(ManagerTest, SelectionsOfTheOtherListAreLeftAlone) {
   auto waiting = plainItem("pdf", 3);
   auto local = plainItem("audio", 9);
   waiting->selected = true;
-  Activity::prepareResources = {waiting};
-  Activity::localResources = {local};
-  Activity::listOrder = 1;
-  DeletePanel bar(640, kTabBar);
+  activity.prepareResources = {waiting};
+  activity.localResources = {local};
+  activity.listOrder = ListOrder::Local;
+  DeletePanel bar(activity, downLoadControl(), 640, kTabBar);
   EXPECT_EQ(bar.label->text, "删除(0)");
-  EXPECT_TRUE(ResourceDeletion::deleteSelected().empty());
-  EXPECT_EQ(Activity::prepareResources.size(), 1u);
-  EXPECT_EQ(waiting->loadState, 3);
+  EXPECT_TRUE(ResourceDeletion(activity, downLoadControl()).deleteSelected().empty());
+  EXPECT_EQ(activity.prepareResources.size(), 1u);
+  EXPECT_EQ(waiting->loadState, LoadState::Stopped);
   EXPECT_TRUE(waiting->selected);
   local->selected = true;
   bar.setCount();
   EXPECT_EQ(bar.label->text, "删除(1)");
-  EXPECT_EQ(ResourceDeletion::deleteSelected().size(), 1u);
-  EXPECT_TRUE(Activity::localResources.empty());
-  EXPECT_EQ(Activity::prepareResources.size(), 1u);
+  EXPECT_EQ(ResourceDeletion(activity, downLoadControl()).deleteSelected().size(), 1u);
+  EXPECT_TRUE(activity.localResources.empty());
+  EXPECT_EQ(activity.prepareResources.size(), 1u);
 }
 
 // The network notice: 10 seconds after the view shows with pending items, back
@@ -675,7 +680,7 @@ TEST_F(ManagerTest, SelectionsOfTheOtherListAreLeftAlone) {
 // for an empty prepare list.
 TEST_F(ManagerTest, NetworkNotice) {
   auto items = signIn({lesson(1, {recording("a", {patterned(8 * 1024, 1), Mode::Whole})})});
-  Activity::networkType = "wifi";
+  activity.networkType = NetworkTypeManager::Wifi;
   {
     auto& h = show();
     auto& title = *h.view->title;
@@ -683,8 +688,8 @@ TEST_F(ManagerTest, NetworkNotice) {
     EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY()) << "nothing pending";
     EXPECT_FALSE(title.noticeWatching());
   }
-  items["a"]->loadState = 3;
-  Activity::prepareResources.push_back(items["a"]);
+  items["a"]->loadState = LoadState::Stopped;
+  activity.prepareResources.push_back(items["a"]);
   auto& h = show();
   auto& title = *h.view->title;
   EXPECT_EQ(title.notice->showState, 1);
@@ -693,20 +698,20 @@ TEST_F(ManagerTest, NetworkNotice) {
   harness->step();
   EXPECT_DOUBLE_EQ(title.notice->y, 0);
   harness->advance(1200);
-  harness->step(Activity::fastTween + 1);
+  harness->step(activity.fastTween + 1);
   EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY());
-  Activity::networkType = "mobile";
-  harness->step(Activity::fastTween + 1);
+  activity.networkType = NetworkTypeManager::Mobile;
+  harness->step(activity.fastTween + 1);
   EXPECT_EQ(title.notice->showState, 0);
   EXPECT_DOUBLE_EQ(title.notice->y, 0);
   harness->advance(9000);
   harness->step();
   EXPECT_DOUBLE_EQ(title.notice->y, 0) << "another 10 seconds from the change";
   harness->advance(1200);
-  harness->step(Activity::fastTween + 1);
+  harness->step(activity.fastTween + 1);
   EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY());
   // Another view takes the screen: the watcher ends.
-  Activity::viewName = ViewTypeManager::MorePanel;
+  activity.viewName = ViewTypeManager::MorePanel;
   harness->step();
   EXPECT_FALSE(title.noticeWatching());
 }
@@ -715,8 +720,8 @@ TEST(ManagerNotice, NoneWhereInterfacesCannotBeListed) {
   rt::testing::HarnessOptions options;
   options.networkType = "unsupported";
   rt::testing::Harness h(options);
-  Activity::reset();
-  TitlePanel title(640, TitlePanel::Height);
+  Activity activity;
+  TitlePanel title(activity, 640, TitlePanel::Height);
   EXPECT_FALSE(title.notice);
 }
 
@@ -725,7 +730,7 @@ void ManagerTest::shoot(int w, int hgt) {
   const char* dir = std::getenv("QUORVIA_SCREEN_DIR");
   if (!dir) GTEST_SKIP() << "QUORVIA_SCREEN_DIR is not set";
   // The same documents on a screen of this size.
-  DownLoadControl::resetInstance();
+  dropDownLoadControl();
   DataBaseControl::resetInstance();
   harness.reset();
   rt::testing::HarnessOptions options;
@@ -748,17 +753,17 @@ void ManagerTest::shoot(int w, int hgt) {
   queue(items["a"]);
   queue(items["b"]);
   queue(items["d"]);
-  DownLoadControl::getInstance().deleteResource(items["d"]);
-  Activity::networkType = "wifi";
+  downLoadControl().deleteResource(items["d"]);
+  activity.networkType = NetworkTypeManager::Wifi;
   auto& h = show(w, hgt);
   ASSERT_TRUE(pump([&] { return items["a"]->progress >= 30; }));
   harness->step();
   harness->screenshot(std::string(dir) + "/manager-downing-" + tag + ".png");
   harness->tap(*h.view->content->subheadPanel->halves[1]);
-  harness->step(Activity::slowTween + 2);
+  harness->step(activity.slowTween + 2);
   harness->screenshot(std::string(dir) + "/manager-downed-" + tag + ".png");
   harness->tap(*h.view->title->editButton);
-  harness->step(Activity::fastTween + 2);
+  harness->step(activity.fastTween + 2);
   h.deletePanel->y = hgt - kTabBar;
   tapRow(*h.list().resourcePanels[0]);
   harness->step();
@@ -766,7 +771,7 @@ void ManagerTest::shoot(int w, int hgt) {
   // The empty local list after the deletion.
   tapRow(*h.list().resourcePanels[1]);
   harness->tap(*h.deletePanel);
-  harness->step(Activity::fastTween + 2);
+  harness->step(activity.fastTween + 2);
   harness->screenshot(std::string(dir) + "/manager-deleted-" + tag + ".png");
 }
 

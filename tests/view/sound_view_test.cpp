@@ -17,6 +17,14 @@
 #include "util/DownLoadControl.h"
 #include "view/SoundViewPanel.h"
 
+using quorvia::GestureTypeManager;
+using quorvia::ListOrder;
+using quorvia::LoadState;
+using quorvia::NetworkTypeManager;
+using quorvia::PanelOrder;
+using quorvia::ViewOrder;
+using quorvia::ViewTypeManager;
+
 using quorvia::Activity;
 using quorvia::Resource;
 using quorvia::SoundViewPanel;
@@ -35,6 +43,11 @@ bool screenshotWithHalf(rt::testing::Harness& h, const std::string& base) {
 
 class SoundView : public ::testing::Test {
  protected:
+  // The application state of the panels under test, and the input lock as a
+  // control that has started a change holds it.
+  quorvia::Activity activity;
+  quorvia::InputLock::Token held;
+
   explicit SoundView(int height = 1136) : h(options(height)) {}
   static rt::testing::HarnessOptions options(int height) {
     rt::testing::HarnessOptions o;
@@ -43,10 +56,9 @@ class SoundView : public ::testing::Test {
     return o;
   }
   void SetUp() override {
-    Activity::reset();
-    Activity::nowBusy = false;
-    Activity::gestureName = "none";
-    Activity::viewName = "soundView";
+    activity.nowBusy.release();
+    activity.gestureName = GestureTypeManager::None;
+    activity.viewName = ViewTypeManager::SoundView;
   }
   void TearDown() override {
     h.stage().removeChildren();
@@ -61,7 +73,7 @@ class SoundView : public ::testing::Test {
     auto r = std::make_shared<Resource>("audio", lesson);
     r->name = name;
     r->url = "http://127.0.0.1/files/audio/" + name + ".mp3";
-    r->loadState = Resource::Loaded;
+    r->loadState = LoadState::Loaded;
     if (tone) {
       auto bytes = rt::Files::readAbsolute(std::string(QUORVIA_TEST_DATA_DIR) + "/" + tone);
       EXPECT_TRUE(bytes);
@@ -70,9 +82,10 @@ class SoundView : public ::testing::Test {
     return r;
   }
   void open(const std::shared_ptr<Resource>& r) {
-    Activity::viewName = "soundView";
+    activity.viewName = ViewTypeManager::SoundView;
     if (!panel) {
-      panel = rt::make<SoundViewPanel>(r, h.stage().stageWidth(), h.stage().stageHeight());
+      panel =
+          rt::make<SoundViewPanel>(activity, r, h.stage().stageWidth(), h.stage().stageHeight());
       h.stage().addChild(panel);
     } else {
       panel->changeResource(r);
@@ -89,7 +102,7 @@ class SoundView : public ::testing::Test {
     EXPECT_EQ(panel->playButton->visible, l.play);
     EXPECT_EQ(panel->pauseButton->visible, l.pause);
     EXPECT_EQ(panel->stopButton->showState, l.stop);
-    EXPECT_EQ(Activity::soundResource == r, l.held);
+    EXPECT_EQ(activity.soundResource == r, l.held);
   }
   double position() const { return panel->soundChannel ? panel->soundChannel->position() : -1; }
   // Taps the time bar at a fraction of its width.
@@ -265,20 +278,20 @@ TEST_F(SoundView, BackgroundPausesOnlyWithTheSettingOff) {
   open(r);
   h.tap(*panel->playButton);
   h.step(6);
-  Activity::user->autoPlayAudioAtBackground = true;
+  activity.user->autoPlayAudioAtBackground = true;
   h.app().sendDeactivate();
   EXPECT_TRUE(panel->playState);
-  Activity::user->autoPlayAudioAtBackground = false;
+  activity.user->autoPlayAudioAtBackground = false;
   h.app().sendDeactivate();
   EXPECT_FALSE(panel->playState);
   EXPECT_TRUE(panel->playButton->visible);
   EXPECT_GT(panel->soundChannelPosition, 200);
-  EXPECT_EQ(Activity::soundResource, r);
+  EXPECT_EQ(activity.soundResource, r);
   // Nothing resumes it; it is handled with another view in front too.
   h.step(10);
   EXPECT_FALSE(panel->playState);
   h.tap(*panel->playButton);
-  Activity::viewName = "resourceManage";
+  activity.viewName = ViewTypeManager::ResourceManage;
   h.app().sendDeactivate();
   EXPECT_FALSE(panel->playState);
 }
@@ -290,7 +303,7 @@ TEST_F(SoundView, ReopeningKeepsTheRecordingAndAnotherStopsIt) {
   h.tap(*panel->playButton);
   h.step(10);
   // Away and back: the same recording goes on playing.
-  Activity::viewName = "resourceManage";
+  activity.viewName = ViewTypeManager::ResourceManage;
   h.step(10);
   open(a);
   EXPECT_TRUE(panel->playState);
@@ -308,9 +321,9 @@ TEST_F(SoundView, ReopeningKeepsTheRecordingAndAnotherStopsIt) {
   EXPECT_EQ(panel->stopButton->showState, 2);
   // The stop for a deleted recording leaves the player idle.
   h.tap(*panel->playButton);
-  ASSERT_EQ(Activity::soundResource, b);
+  ASSERT_EQ(activity.soundResource, b);
   panel->stopSound();
-  EXPECT_EQ(Activity::soundResource, nullptr);
+  EXPECT_EQ(activity.soundResource, nullptr);
   EXPECT_FALSE(panel->playState);
   EXPECT_EQ(panel->stopButton->showState, 2);
 }
@@ -329,19 +342,19 @@ TEST_F(SoundView, MissingOrUndecodableFileLeavesThePanelUsable) {
     h.tap(*panel->playButton);
     tapBar(0.5);
     EXPECT_FALSE(panel->playState);
-    EXPECT_EQ(Activity::soundResource, nullptr);
+    EXPECT_EQ(activity.soundResource, nullptr);
     expectLook({true, false, 2, false}, r);
     h.step(5);
 
     int changes = 0;
     auto c = panel->on(quorvia::EventManager::PanelChange, [&](rt::Event&) { ++changes; });
-    Activity::fromPanelOrder = 0;
-    Activity::panelOrder = 3;
-    Activity::nowBusy = false;
+    activity.fromPanelOrder = PanelOrder::Main;
+    activity.panelOrder = PanelOrder::SoundView;
+    activity.nowBusy.release();
     h.tap(*panel->backButton);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(Activity::panelOrder, 0);
-    EXPECT_TRUE(Activity::nowBusy);
+    EXPECT_EQ(activity.panelOrder, PanelOrder::Main);
+    EXPECT_TRUE(activity.nowBusy);
   }
 }
 
@@ -382,7 +395,7 @@ TEST_P(ShortSoundView, LayoutRule) {
   EXPECT_EQ(panel->stopButton->showState, 2);
   h.tap(*panel->playButton);
   ASSERT_TRUE(h.runUntil([&] { return !panel->playState; }, 100));
-  EXPECT_EQ(Activity::soundResource, nullptr);
+  EXPECT_EQ(activity.soundResource, nullptr);
   EXPECT_TRUE(screenshotWithHalf(
       h, std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player_" + std::to_string(H)));
 }

@@ -64,10 +64,10 @@ void ResourceTable::insertResource(const Resource& resource, int foreignKey, Res
                                    CancelFunction c) {
   const std::string url =
       resource.type == ResourceTypeManager::Audio ? resource.url.value_or(std::string()) : "";
-  runner_.addSql(
-      sql::insertResource,
-      {resource.name, resource.type, resource.size, url, Resource::NotLoaded, foreignKey},
-      std::move(r), std::move(c));
+  runner_.addSql(sql::insertResource,
+                 {resource.name, resource.type, resource.size, url,
+                  storedLoadState(LoadState::NotLoaded), foreignKey},
+                 std::move(r), std::move(c));
 }
 
 SqlRunner::Statement ResourceTable::prepareUpsertDeck() {
@@ -82,8 +82,8 @@ bool ResourceTable::upsertResource(SqlRunner::Statement& statement, const Resour
                                    int foreignKey) {
   const bool audio = resource.type == ResourceTypeManager::Audio;
   const std::string_view url = audio && resource.url ? std::string_view(*resource.url) : "";
-  return statement.run(
-      {resource.name, resource.type, resource.size, url, Resource::NotLoaded, foreignKey});
+  return statement.run({resource.name, resource.type, resource.size, url,
+                        storedLoadState(LoadState::NotLoaded), foreignKey});
 }
 
 void ResourceTable::selectLessonResources(int lessonId, ResultFunction r, CancelFunction c) {
@@ -101,16 +101,16 @@ bool ResourceTable::eachResourceOf(const std::string& type, const std::string& i
   return runner_.prepareStatement(sql::selectResourcesOf).each({type, ids}, row);
 }
 
-void ResourceTable::updateResourceLoadState(const std::string& resourceName, int loadState,
+void ResourceTable::updateResourceLoadState(const std::string& resourceName, LoadState loadState,
                                             ResultFunction r, CancelFunction c) {
-  runner_.addSql(sql::updateResourceLoadState, {loadState, resourceName}, std::move(r),
-                 std::move(c));
+  runner_.addSql(sql::updateResourceLoadState, {storedLoadState(loadState), resourceName},
+                 std::move(r), std::move(c));
 }
 
 void ResourceTable::resetResourceLoadState(const std::string& resourceName, ResultFunction r,
                                            CancelFunction c) {
-  runner_.addSql(sql::resetResourceLoadState, {Resource::NotLoaded, resourceName}, std::move(r),
-                 std::move(c));
+  runner_.addSql(sql::resetResourceLoadState, {storedLoadState(LoadState::NotLoaded), resourceName},
+                 std::move(r), std::move(c));
 }
 
 }  // namespace quorvia

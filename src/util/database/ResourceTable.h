@@ -3,6 +3,7 @@
 #include <string>
 
 #include "object/SqlObject.h"
+#include "object/activity/lesson/course/Resource.h"
 #include "util/database/SqlRunner.h"
 
 namespace quorvia {
@@ -45,7 +46,7 @@ class ResourceTable {
   bool eachResourceOf(const std::string& type, const std::string& ids,
                       const SqlRunner::RowFunction& row);
   // loadState and dateDate = now (download manager).
-  void updateResourceLoadState(const std::string& resourceName, int loadState,
+  void updateResourceLoadState(const std::string& resourceName, LoadState loadState,
                                ResultFunction resultFunction = {},
                                CancelFunction cancelFunction = {});
   // loadState 0 (deletion of downloaded courseware).

@@ -42,8 +42,13 @@ void centreOn(rt::Node& node, double width, double cx, double cy, double height)
 
 }  // namespace
 
-ContentPanel::ContentPanel(std::shared_ptr<Lesson> lesson_, int showWidth_, int showHeight_)
-    : lesson(std::move(lesson_)), showWidth(showWidth_), showHeight(showHeight_) {
+ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+                           std::shared_ptr<Lesson> lesson_, int showWidth_, int showHeight_)
+    : activity(activity_),
+      downLoadControl(downLoadControl_),
+      lesson(std::move(lesson_)),
+      showWidth(showWidth_),
+      showHeight(showHeight_) {
   name = "detailContentPanel";
   mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
   cardScale =
@@ -72,7 +77,7 @@ ContentPanel::ContentPanel(std::shared_ptr<Lesson> lesson_, int showWidth_, int 
   addChild(cardLayer);
 
   const double columnX = std::round(40 * cardScale);
-  scrollControl = std::make_unique<ScrollControl>(*this, *resourceColumn,
+  scrollControl = std::make_unique<ScrollControl>(activity.gestureName, *this, *resourceColumn,
                                                   rt::Rect{columnX, 0, 0, 0}, false, true);
   changeContent(lesson);
 }
@@ -231,28 +236,29 @@ void ContentPanel::buildColumn() {
 }
 
 void ContentPanel::rowTap(ResourcePanel& row) {
-  if (Activity::gestureName != GestureTypeManager::None) return;
+  if (activity.gestureName != GestureTypeManager::None) return;
   const auto resource = row.resource;
   switch (resource->loadState) {
-    case Resource::NotLoaded:
-    case Resource::Stopped: {
+    case LoadState::NotLoaded:
+    case LoadState::Stopped: {
       // Queued as the courseware manager queues it: in the prepare list, then
       // handed to the download manager, which marks it waiting at once.
-      auto& prepare = Activity::prepareResources;
+      auto& prepare = activity.prepareResources;
       if (std::find(prepare.begin(), prepare.end(), resource) == prepare.end()) {
         prepare.push_back(resource);
       }
-      DownLoadControl::getInstance().addResource(resource);
+      downLoadControl.addResource(resource);
       row.changeLoadShowState();
       checkListener();
       break;
     }
-    case Resource::Loaded: {
-      if (Activity::nowBusy) return;
-      Activity::nowBusy = true;
-      Activity::panelOrder = resource->type == ResourceTypeManager::Pdf ? 2 : 3;
-      Activity::fromPanelOrder = 1;
-      Activity::selectedResource = resource;
+    case LoadState::Loaded: {
+      if (activity.nowBusy) return;
+      busy = activity.nowBusy.take();
+      activity.panelOrder =
+          resource->type == ResourceTypeManager::Pdf ? PanelOrder::PdfView : PanelOrder::SoundView;
+      activity.fromPanelOrder = PanelOrder::DetailView;
+      activity.selectedResource = resource;
       SendEvent e(EventManager::PanelChange, true);
       dispatchEvent(e);
       break;
@@ -274,14 +280,14 @@ void ContentPanel::checkListener() {
 }
 
 void ContentPanel::refreshStates() {
-  if (Activity::viewName != ViewTypeManager::DetailView || !isChecking) {
+  if (activity.viewName != ViewTypeManager::DetailView || !isChecking) {
     isChecking = false;
     stateRefresher_.disconnect();
     return;
   }
   isChecking = false;
   for (const auto& row : resourcePanels) {
-    if (row->loadShowState == Resource::Waiting || row->loadShowState == Resource::Loading) {
+    if (row->loadShowState == LoadState::Waiting || row->loadShowState == LoadState::Loading) {
       isChecking = true;
     }
     row->changeLoadShowState();
@@ -291,9 +297,9 @@ void ContentPanel::refreshStates() {
 void ContentPanel::refreshMarkers() {
   for (const auto& row : resourcePanels) {
     if (row->resource->type != ResourceTypeManager::Audio) continue;
-    row->changePlayState(Activity::soundResource && row->resource == Activity::soundResource);
+    row->changePlayState(activity.soundResource && row->resource == activity.soundResource);
   }
-  if (Activity::viewName != ViewTypeManager::DetailView || !Activity::soundResource) {
+  if (activity.viewName != ViewTypeManager::DetailView || !activity.soundResource) {
     markerRefresher_.disconnect();
   }
 }
@@ -309,7 +315,7 @@ void ContentPanel::startPortrait() {
   }
   if (!rt::Application::exists()) return;
   portraitWait_ = rt::Application::current().onFrame([this, teacher] {
-    if (Activity::viewName != ViewTypeManager::DetailView || teacher->iconUrl.empty()) {
+    if (activity.viewName != ViewTypeManager::DetailView || teacher->iconUrl.empty()) {
       portraitWait_.disconnect();
       return;
     }

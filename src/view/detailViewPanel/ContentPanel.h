@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "object/BitmapScale9Grid.h"
+#include "object/InputLock.h"
 #include "object/activity/Lesson.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Geometry.h"
@@ -14,6 +15,11 @@
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/TextLabel.h"
 #include "view/detailViewPanel/ResourcePanel.h"
+
+namespace quorvia {
+class Activity;
+class DownLoadControl;
+}  // namespace quorvia
 
 namespace quorvia::detailViewPanel {
 
@@ -28,10 +34,15 @@ namespace quorvia::detailViewPanel {
 // checkListener starts them again.
 class ContentPanel : public rt::Sprite {
  public:
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
+  DownLoadControl& downLoadControl;
   static constexpr int cardReferenceWidth = 596;
   static constexpr int cardHeight = 300;
 
-  ContentPanel(std::shared_ptr<Lesson> lesson, int showWidth, int showHeight);
+  ContentPanel(Activity& activity, DownLoadControl& downLoadControl, std::shared_ptr<Lesson> lesson,
+               int showWidth, int showHeight);
 
   std::shared_ptr<Lesson> lesson;
   int showWidth = 0;

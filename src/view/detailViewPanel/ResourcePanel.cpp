@@ -97,16 +97,16 @@ ResourcePanel::ResourcePanel(std::shared_ptr<Resource> resource_,
 void ResourcePanel::changeLoadShowState() {
   if (loadShowState == resource->loadState) return;
   loadShowState = resource->loadState;
-  switch (loadShowState) {
-    case Resource::NotLoaded:
+  switch (*loadShowState) {
+    case LoadState::NotLoaded:
       stateButton->changeShowState(1);
       stateLabel->visible = false;
       break;
-    case Resource::Loaded:
+    case LoadState::Loaded:
       stateButton->changeShowState(0);
       stateLabel->visible = false;
       break;
-    case Resource::Stopped:
+    case LoadState::Stopped:
       // Stopped or failed: it waits for a tap, which queues it again.
       stateButton->changeShowState(2);
       stateLabel->setText("请点击重新下载");

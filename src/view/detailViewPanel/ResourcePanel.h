@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <memory>
 #include <string>
 
@@ -34,7 +36,7 @@ class ResourcePanel : public rt::Sprite {
 
   std::shared_ptr<Resource> resource;
   // The load state the row shows.
-  int loadShowState = -1;
+  std::optional<LoadState> loadShowState;
   int showWidth = 0;
   int showHeight = rowHeight;
   double scale = 1;

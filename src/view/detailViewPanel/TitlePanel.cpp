@@ -8,8 +8,8 @@
 
 namespace quorvia::detailViewPanel {
 
-TitlePanel::TitlePanel(int showWidth_)
-    : TitleBar(showWidth_, AssetsManager::titleLessonArrangementClass()) {
+TitlePanel::TitlePanel(Activity& activity_, int showWidth_)
+    : TitleBar(showWidth_, AssetsManager::titleLessonArrangementClass()), activity(activity_) {
   name = "detailTitlePanel";
   backButton = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::backClass(), AssetsManager::backClickClass()});
@@ -24,10 +24,10 @@ TitlePanel::TitlePanel(int showWidth_)
     connections_.push_back(button->on(type, [button](rt::Event&) { button->changeShowState(0); }));
   }
   connections_.push_back(button->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (Activity::nowBusy) return;
-    Activity::nowBusy = true;
-    Activity::panelOrder = 0;
-    Activity::fromPanelOrder = 0;
+    if (activity.nowBusy) return;
+    busy = activity.nowBusy.take();
+    activity.panelOrder = PanelOrder::Main;
+    activity.fromPanelOrder = PanelOrder::Main;
     SendEvent e(EventManager::PanelChange, true);
     dispatchEvent(e);
   }));

@@ -3,9 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "object/InputLock.h"
 #include "runtime/event/Connection.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/TitleBar.h"
+
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
 
 namespace quorvia::detailViewPanel {
 
@@ -13,7 +18,10 @@ namespace quorvia::detailViewPanel {
 // button at the left, which asks for the main panel ("panelChange").
 class TitlePanel : public TitleBar {
  public:
-  explicit TitlePanel(int showWidth);
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
+  explicit TitlePanel(Activity& activity, int showWidth);
 
   std::shared_ptr<ShowStatusFixSprite> backButton;
 

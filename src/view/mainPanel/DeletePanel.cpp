@@ -5,12 +5,17 @@
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "util/Convert.h"
+#include "util/DownLoadControl.h"
 #include "view/mainPanel/ResourceDeletion.h"
 
 namespace quorvia {
 
-DeletePanel::DeletePanel(int showWidth_, int showHeight_)
-    : showWidth(showWidth_), showHeight(showHeight_) {
+DeletePanel::DeletePanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+                         int showHeight_)
+    : activity(activity_),
+      downLoadControl(downLoadControl_),
+      showWidth(showWidth_),
+      showHeight(showHeight_) {
   name = "deletePanel";
   graphics.beginFill(BarColor);
   graphics.drawRect(0, 0, showWidth, showHeight);
@@ -47,8 +52,7 @@ DeletePanel::DeletePanel(int showWidth_, int showHeight_)
 }
 
 void DeletePanel::setCount() {
-  const auto& list =
-      Activity::listOrder == 1 ? Activity::localResources : Activity::prepareResources;
+  const auto& list = activity.shownResources();
   count = static_cast<int>(
       std::count_if(list.begin(), list.end(), [](const auto& r) { return r && r->selected; }));
   label->text = "删除(" + std::to_string(count) + ")";
@@ -57,7 +61,9 @@ void DeletePanel::setCount() {
   layoutLabel();
 }
 
-void DeletePanel::deleteSelectedResources() { ResourceDeletion::deleteSelected(); }
+void DeletePanel::deleteSelectedResources() {
+  ResourceDeletion(activity, downLoadControl).deleteSelected();
+}
 
 void DeletePanel::layoutLabel() {
   label->boxWidth = label->textWidth() + 10;

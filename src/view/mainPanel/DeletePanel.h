@@ -10,6 +10,9 @@
 
 namespace quorvia {
 
+class Activity;
+class DownLoadControl;
+
 // The delete bar of the courseware manager's edit mode: as wide as the screen
 // and as tall as the tab bar, a button face with the delete icon and "删除(n)",
 // n the number of selected items of the list in front. The main panel hosts it
@@ -19,6 +22,8 @@ namespace quorvia {
 // and roll-out and runs the deletion on a tap.
 class DeletePanel : public rt::Sprite {
  public:
+  Activity& activity;
+  DownLoadControl& downLoadControl;
   static constexpr uint32_t BarColor = 0x4A5663;
   static constexpr uint32_t CountColor = 0xE0606A;
   static constexpr uint32_t EmptyColor = 0x95A1AE;
@@ -26,7 +31,7 @@ class DeletePanel : public rt::Sprite {
   static constexpr int FaceHeight = 81;
   static constexpr int IconGap = 20;
 
-  DeletePanel(int showWidth, int showHeight);
+  DeletePanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight);
 
   int showWidth;
   int showHeight;

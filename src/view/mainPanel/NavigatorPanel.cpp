@@ -13,7 +13,8 @@
 
 namespace quorvia {
 
-NavigatorPanel::NavigatorPanel(int showWidth_) : showWidth(showWidth_) {
+NavigatorPanel::NavigatorPanel(Activity& activity_, int showWidth_)
+    : activity(activity_), showWidth(showWidth_) {
   name = "navigatorPanel";
   const int barHeight = AssetsManager::navigatorBackgroundClass().height();
   background =
@@ -62,27 +63,28 @@ NavigatorPanel::NavigatorPanel(int showWidth_) : showWidth(showWidth_) {
 NavigatorPanel::~NavigatorPanel() = default;
 
 void NavigatorPanel::tabClick(int index) {
-  if (Activity::nowBusy) return;
-  Activity::nowBusy = true;
-  if (index == Activity::viewOrder) {
-    Activity::nowBusy = false;
+  if (activity.nowBusy) return;
+  busy = activity.nowBusy.take();
+  if (index == orderIndex(activity.viewOrder)) {
+    busy.release();
     return;
   }
-  Activity::viewOrder = index;
+  activity.viewOrder = static_cast<ViewOrder>(index);
   SendEvent e(EventManager::NavigatorTabbedChange, false);
   dispatchEvent(e);
 }
 
 void NavigatorPanel::changePartView() {
+  const int current = orderIndex(activity.viewOrder);
   for (int i = 0; i < static_cast<int>(tabs.size()); ++i)
-    tabs[i]->changeShowState(i == Activity::viewOrder ? 1 : 0);
-  if (Activity::viewOrder < 0 || Activity::viewOrder >= static_cast<int>(tabs.size())) return;
+    tabs[i]->changeShowState(i == current ? 1 : 0);
+  if (current < 0 || current >= static_cast<int>(tabs.size())) return;
   // From wherever it stands, with an elastic overshoot, over fastTween seconds.
   if (tabbedBackgroundTween) tabbedBackgroundTween->stop();
-  double target = tabs[Activity::viewOrder]->x - margin;
+  double target = tabs[current]->x - margin;
   tabbedBackgroundTween =
       std::make_shared<Tween>(TweenObject(tabbedBackground), "x", Elastic::easeOut,
-                              tabbedBackground->x, target, Activity::fastTween, true);
+                              tabbedBackground->x, target, activity.fastTween, true);
 }
 
 void NavigatorPanel::startMaskEffect(bool isShow) {
@@ -92,7 +94,7 @@ void NavigatorPanel::startMaskEffect(bool isShow) {
   double from = mask ? mask->y : 0;
   maskTween = std::make_shared<Tween>(TweenObject(setter), "y", &Tween::linear, from,
                                       isShow ? 0.0 : -static_cast<double>(showHeight),
-                                      Activity::fastTween, false);
+                                      activity.fastTween, false);
 }
 
 }  // namespace quorvia

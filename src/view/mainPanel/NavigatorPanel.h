@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "object/BitmapScale9Grid.h"
+#include "object/InputLock.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
 
 namespace quorvia {
+
+class Activity;
 
 class ShowStatusFixSprite;
 class Tween;
@@ -19,7 +22,10 @@ class Tween;
 // set are ignored.
 class NavigatorPanel : public rt::Sprite {
  public:
-  explicit NavigatorPanel(int showWidth);
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
+  explicit NavigatorPanel(Activity& activity, int showWidth);
   ~NavigatorPanel() override;
 
   int showWidth = 0;

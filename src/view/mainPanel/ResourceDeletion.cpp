@@ -1,6 +1,5 @@
 #include "view/mainPanel/ResourceDeletion.h"
 
-#include "QuorviaForAndroid.h"
 #include "object/Activity.h"
 #include "object/ResourceTypeManager.h"
 #include "object/activity/lesson/course/resource/Image.h"
@@ -8,7 +7,6 @@
 #include "runtime/io/Files.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
-#include "view/SoundViewPanel.h"
 
 namespace quorvia {
 
@@ -32,21 +30,10 @@ bool removeStored(const std::string& url) {
   return existed;
 }
 
-// The audio player lets go of a recording that is about to lose its file.
-void releasePlayer(const std::shared_ptr<Resource>& resource) {
-  auto* root = Activity::quorviaForAndroid;
-  SoundViewPanel* player = root ? root->soundViewPanel.get() : nullptr;
-  if (player && player->holds(*resource)) {
-    player->stopSound();
-  } else if (Activity::soundResource == resource) {
-    Activity::soundResource.reset();
-  }
-}
-
 }  // namespace
 
 std::vector<std::shared_ptr<Resource>> ResourceDeletion::deleteSelected() {
-  auto& list = Activity::listOrder == 1 ? Activity::localResources : Activity::prepareResources;
+  auto& list = activity.shownResources();
   std::vector<std::shared_ptr<Resource>> deleted;
   for (size_t i = list.size(); i-- > 0;) {
     auto item = list[i];
@@ -61,11 +48,15 @@ void ResourceDeletion::deleteResource(std::vector<std::shared_ptr<Resource>>& li
   if (index >= list.size()) return;
   auto item = list[index];
   item->selected = false;
-  if (item->loadState == Resource::Waiting || item->loadState == Resource::Loading) {
-    DownLoadControl::getInstance().deleteResource(item);
+  if (item->loadState == LoadState::Waiting || item->loadState == LoadState::Loading) {
+    downLoadControl.deleteResource(item);
   }
-  if (item->type == ResourceTypeManager::Audio) releasePlayer(item);
-  item->loadState = Resource::NotLoaded;
+  if (item->type == ResourceTypeManager::Audio) {
+    // The audio player lets go of a recording that is about to lose its file.
+    activity.resourceDeleting.emit(*item);
+    if (activity.soundResource == item) activity.soundResource.reset();
+  }
+  item->loadState = LoadState::NotLoaded;
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
   DataBaseControl::getInstance().resetResourceLoadState(item->name);
   removeFiles(*item);

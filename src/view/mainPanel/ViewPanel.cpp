@@ -13,8 +13,11 @@
 
 namespace quorvia {
 
-ViewPanel::ViewPanel(int showWidth_, int showHeight_, int navigatorPanelShowHeight_)
-    : showWidth(showWidth_),
+ViewPanel::ViewPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+                     int showHeight_, int navigatorPanelShowHeight_)
+    : activity(activity_),
+      downLoadControl(downLoadControl_),
+      showWidth(showWidth_),
       showHeight(showHeight_),
       navigatorPanelShowHeight(navigatorPanelShowHeight_) {
   name = "viewPanel";
@@ -52,23 +55,25 @@ void ViewPanel::create(int order) {
   switch (order) {
     case -1:
       // The login view has no tab bar: it takes the whole screen.
-      loginPanel = rt::make<LoginPanel>(showWidth, h + navigatorPanelShowHeight, effectMode);
+      loginPanel = rt::make<LoginPanel>(activity, downLoadControl, showWidth,
+                                        h + navigatorPanelShowHeight, effectMode);
       adopt(loginPanel);
       break;
     case 0:
-      lessonArrangementPanel = rt::make<LessonArrangementPanel>(showWidth, h, effectMode);
+      lessonArrangementPanel = rt::make<LessonArrangementPanel>(activity, showWidth, h, effectMode);
       adopt(lessonArrangementPanel);
       break;
     case 1:
-      lessonReviewPanel = rt::make<LessonReviewPanel>(showWidth, h, effectMode);
+      lessonReviewPanel = rt::make<LessonReviewPanel>(activity, showWidth, h, effectMode);
       adopt(lessonReviewPanel);
       break;
     case 2:
-      resourceManagePanel = rt::make<ResourceManagePanel>(showWidth, h, effectMode);
+      resourceManagePanel =
+          rt::make<ResourceManagePanel>(activity, downLoadControl, showWidth, h, effectMode);
       adopt(resourceManagePanel);
       break;
     case 3:
-      morePanel = rt::make<MorePanel>(showWidth, h, effectMode);
+      morePanel = rt::make<MorePanel>(activity, showWidth, h, effectMode);
       adopt(morePanel);
       break;
     default:
@@ -92,7 +97,7 @@ void ViewPanel::prepare(int order, bool isNew) {
     switch (order) {
       case -1:
         // Back at the login view: nothing downloads for a signed-out account.
-        DownLoadControl::getInstance().stopDownLoad();
+        downLoadControl.stopDownLoad();
         loginPanel->setUI();
         break;
       case 0:
@@ -117,13 +122,13 @@ void ViewPanel::prepare(int order, bool isNew) {
 }
 
 void ViewPanel::setViewUI() {
-  effectMode = Activity::viewOrder > Activity::lastViewOrder;
+  effectMode = orderIndex(activity.viewOrder) > orderIndex(activity.lastViewOrder);
   if (effectMode) {
-    prepare(Activity::lastViewOrder, false);
-    prepare(Activity::viewOrder, true);
+    prepare(orderIndex(activity.lastViewOrder), false);
+    prepare(orderIndex(activity.viewOrder), true);
   } else {
-    prepare(Activity::viewOrder, true);
-    prepare(Activity::lastViewOrder, false);
+    prepare(orderIndex(activity.viewOrder), true);
+    prepare(orderIndex(activity.lastViewOrder), false);
   }
 }
 
@@ -148,9 +153,9 @@ void ViewPanel::firstSetUI() {
 
 void ViewPanel::changePartView() {
   if (effectMode) {
-    if (MainView* v = viewOf(Activity::viewOrder)) v->startEffect(true);
+    if (MainView* v = viewOf(orderIndex(activity.viewOrder))) v->startEffect(true);
   } else {
-    if (MainView* v = viewOf(Activity::lastViewOrder)) v->startEffect(false);
+    if (MainView* v = viewOf(orderIndex(activity.lastViewOrder))) v->startEffect(false);
   }
 }
 
@@ -158,9 +163,9 @@ void ViewPanel::maskChange() {
   // Forward the old view is wiped away while the new content drops over it;
   // backward the new view is revealed while the old content rises away.
   if (effectMode) {
-    if (MainView* v = viewOf(Activity::lastViewOrder)) v->startMaskEffect(false);
+    if (MainView* v = viewOf(orderIndex(activity.lastViewOrder))) v->startMaskEffect(false);
   } else {
-    if (MainView* v = viewOf(Activity::viewOrder)) v->startMaskEffect(true);
+    if (MainView* v = viewOf(orderIndex(activity.viewOrder))) v->startMaskEffect(true);
   }
 }
 
@@ -168,7 +173,7 @@ void ViewPanel::resourceEditChange() {
   if (resourceManagePanel)
     resourceManagePanel->resourceEditChange();
   else
-    Activity::nowBusy = false;  // nothing will move, so nobody else would release it
+    activity.nowBusy.release();  // nothing will move, so nobody else would release it
 }
 
 void ViewPanel::resourcePanelChange() {
@@ -184,7 +189,7 @@ void ViewPanel::hideLoadingIndicator() {
 }
 
 void ViewPanel::checkListener() {
-  if (Activity::viewName == ViewTypeManager::ResourceManage && resourceManagePanel)
+  if (activity.viewName == ViewTypeManager::ResourceManage && resourceManagePanel)
     resourceManagePanel->checkListener();
 }
 

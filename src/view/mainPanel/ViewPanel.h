@@ -8,6 +8,9 @@
 
 namespace quorvia {
 
+class Activity;
+class DownLoadControl;
+
 class LessonArrangementPanel;
 class LessonReviewPanel;
 class LoginPanel;
@@ -22,8 +25,11 @@ class ResourceManagePanel;
 // for changePartView().
 class ViewPanel : public rt::Sprite {
  public:
+  Activity& activity;
+  DownLoadControl& downLoadControl;
   // `showHeight` is the view area's height (the screen less the tab bar).
-  ViewPanel(int showWidth, int showHeight, int navigatorPanelShowHeight);
+  ViewPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight,
+            int navigatorPanelShowHeight);
   ~ViewPanel() override;
 
   int showWidth = 0;

@@ -30,7 +30,8 @@ rt::Application* application() {
 
 }  // namespace
 
-ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight(height) {
+ContentPanel::ContentPanel(Activity& activity_, int width, int height)
+    : activity(activity_), showWidth(width), showHeight(height) {
   name = "registerContent";
   // Presses between the fields land here and take the focus off a field.
   graphics.beginFill(0xFFFFFF, 0);
@@ -151,14 +152,14 @@ void ContentPanel::reset() {
 }
 
 void ContentPanel::loginClick() {
-  if (Activity::nowBusy || !successView->visible) return;
+  if (activity.nowBusy || !successView->visible) return;
   // The login view takes the number first, then the panel slides out as by
   // its back button.
   SendEvent registered(RegisteredLogin, registeredPhone, true);
   dispatchEvent(registered);
-  Activity::nowBusy = true;
-  Activity::panelOrder = 0;
-  Activity::fromPanelOrder = 0;
+  busy = activity.nowBusy.take();
+  activity.panelOrder = PanelOrder::Main;
+  activity.fromPanelOrder = PanelOrder::Main;
   SendEvent e(EventManager::PanelChange, true);
   dispatchEvent(e);
 }
@@ -166,13 +167,13 @@ void ContentPanel::loginClick() {
 void ContentPanel::registerClick() {
   // The press on the button has already taken the focus off the field being
   // typed in, so that field has been checked too.
-  if (Activity::nowBusy || Activity::gestureName != GestureTypeManager::None) return;
+  if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
   for (auto& f : fields()) {
     if (!f->flag) return;
   }
   auto* app = application();
   if (!app) return;
-  Activity::nowBusy = true;
+  busy = activity.nowBusy.take();
   loading->changeVisible(true);
   request_ = app->http().post(app->settings().registrationUrl + "/save?fromid=11&projectid=18",
                               {{"action", "register"},
@@ -214,7 +215,7 @@ std::string ContentPanel::messageFor(const std::string& answer) {
 
 void ContentPanel::registerComplete(const std::string& body) {
   request_.reset();
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
   loading->changeVisible(false);
   if (!plainAnswer(body)) {
     // Only the trace sees what came; the student gets a plain message.
@@ -241,7 +242,7 @@ void ContentPanel::registerComplete(const std::string& body) {
 void ContentPanel::registerError(const std::string& reason) {
   request_.reset();
   rt::trace("registration failed: " + reason);
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
   loading->changeVisible(false);
   showMessage(NetworkError);
 }

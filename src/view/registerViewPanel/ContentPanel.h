@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object/InputLock.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/display/TextField.h"
@@ -16,6 +17,10 @@ namespace rt {
 class HttpTransfer;
 }
 
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
+
 namespace quorvia::registerViewPanel {
 
 // The registration form: the four fields, the register button, the spinner
@@ -23,6 +28,9 @@ namespace quorvia::registerViewPanel {
 // registration was accepted.
 class ContentPanel : public rt::Sprite {
  public:
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
   static constexpr int MessageMs = 3000;
   static constexpr const char* NetworkError = "网络连接失败";
   // Shown for an answer that is not a one-line code or text: a service page,
@@ -34,7 +42,7 @@ class ContentPanel : public rt::Sprite {
   // button before it closes the panel.
   static constexpr const char* RegisteredLogin = "registeredLogin";
 
-  ContentPanel(int width, int height);
+  ContentPanel(Activity& activity, int width, int height);
   ~ContentPanel() override;
 
   int showWidth = 0;

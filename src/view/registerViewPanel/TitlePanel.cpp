@@ -8,7 +8,8 @@
 
 namespace quorvia::registerViewPanel {
 
-TitlePanel::TitlePanel(int width) : TitleBar(width, AssetsManager::titleRegisterClass()) {
+TitlePanel::TitlePanel(Activity& activity_, int width)
+    : TitleBar(width, AssetsManager::titleRegisterClass()), activity(activity_) {
   name = "registerTitle";
   backButton = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::backClass(), AssetsManager::backClickClass()});
@@ -20,10 +21,10 @@ TitlePanel::TitlePanel(int width) : TitleBar(width, AssetsManager::titleRegister
 }
 
 void TitlePanel::backClick() {
-  if (Activity::nowBusy) return;
-  Activity::nowBusy = true;
-  Activity::panelOrder = 0;
-  Activity::fromPanelOrder = 0;
+  if (activity.nowBusy) return;
+  busy = activity.nowBusy.take();
+  activity.panelOrder = PanelOrder::Main;
+  activity.fromPanelOrder = PanelOrder::Main;
   SendEvent e(EventManager::PanelChange, true);
   dispatchEvent(e);
 }

@@ -3,9 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "object/InputLock.h"
 #include "runtime/event/Connection.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/TitleBar.h"
+
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
 
 namespace quorvia::registerViewPanel {
 
@@ -13,7 +18,10 @@ namespace quorvia::registerViewPanel {
 // the back button at its left end, which slides the panel back to the main panel.
 class TitlePanel : public TitleBar {
  public:
-  explicit TitlePanel(int width);
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
+  explicit TitlePanel(Activity& activity, int width);
   std::shared_ptr<ShowStatusFixSprite> backButton;
 
  private:

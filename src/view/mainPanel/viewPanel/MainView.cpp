@@ -9,8 +9,10 @@
 
 namespace quorvia {
 
-MainView::MainView(int width, int height, bool directionY_, std::string startEventName)
-    : showWidth(width),
+MainView::MainView(Activity& activity_, int width, int height, bool directionY_,
+                   std::string startEventName)
+    : activity(activity_),
+      showWidth(width),
       showHeight(height),
       directionY(directionY_),
       startEventName_(std::move(startEventName)) {
@@ -76,9 +78,9 @@ void MainView::startEffect(bool directionY_) {
   if (directionY) {
     // Enter from above: the title drops in, then the content.
     place(-titleHeight, -showHeight, 0);
-    titleTween_ = slide(titlePanel, 0, &Tween::linear, Activity::fastTween);
+    titleTween_ = slide(titlePanel, 0, &Tween::linear, activity.fastTween);
     auto contentIn = [this] {
-      contentTween_ = slide(contentPanel, titleHeight, &Strong::easeOut, Activity::slowTween);
+      contentTween_ = slide(contentPanel, titleHeight, &Strong::easeOut, activity.slowTween);
       sendMaskChange();
       if (!contentTween_) {
         sendChangeEnd();
@@ -99,7 +101,7 @@ void MainView::startEffect(bool directionY_) {
   place(0, titleHeight, 0);
   auto titleOut = [this] {
     double to = titlePanel ? -titlePanel->height() : 0;
-    titleTween_ = slide(titlePanel, to, &Tween::linear, Activity::fastTween);
+    titleTween_ = slide(titlePanel, to, &Tween::linear, activity.fastTween);
     if (!titleTween_) {
       sendChangeEnd();
       return;
@@ -107,7 +109,7 @@ void MainView::startEffect(bool directionY_) {
     tweenConnections_.push_back(
         titleTween_->on(TweenEvent::MOTION_FINISH, [this](rt::Event&) { sendChangeEnd(); }));
   };
-  contentTween_ = slide(contentPanel, -showHeight, &Strong::easeIn, Activity::slowTween);
+  contentTween_ = slide(contentPanel, -showHeight, &Strong::easeIn, activity.slowTween);
   sendMaskChange();
   if (!contentTween_) {
     titleOut();
@@ -123,7 +125,7 @@ void MainView::startMaskEffect(bool isShow) {
   auto setter = TweenObject::Setter([this](const std::string&, double v) { setClipY(v); });
   maskTween_ = std::make_shared<Tween>(
       TweenObject(setter), "y", isShow ? &Strong::easeIn : &Strong::easeOut, clipY(),
-      isShow ? 0.0 : static_cast<double>(showHeight), Activity::slowTween, false);
+      isShow ? 0.0 : static_cast<double>(showHeight), activity.slowTween, false);
   maskEnd_ = maskTween_->on(TweenEvent::MOTION_FINISH,
                             [this, isShow](rt::Event&) { maskEffectEnd(isShow); });
 }

@@ -9,6 +9,8 @@
 
 namespace quorvia {
 
+class Activity;
+
 class Tween;
 
 // Common ground of the five main views (login, upcoming lessons, lesson
@@ -34,9 +36,10 @@ class Tween;
 //   never again when it is re-added.
 class MainView : public rt::Sprite {
  public:
+  Activity& activity;
   static constexpr int titleHeight = 92;
 
-  MainView(int width, int height, bool directionY, std::string startEventName);
+  MainView(Activity& activity, int width, int height, bool directionY, std::string startEventName);
   ~MainView() override;
 
   int showWidth = 0;

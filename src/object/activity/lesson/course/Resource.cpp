@@ -17,4 +17,19 @@ Resource::Resource(std::string type_, const std::shared_ptr<Lesson>& lesson_,
   }
 }
 
+LoadState loadStateFromStored(int64_t stored) {
+  switch (stored) {
+    case storedLoadState(LoadState::Waiting):
+      return LoadState::Waiting;
+    case storedLoadState(LoadState::Loading):
+      return LoadState::Loading;
+    case storedLoadState(LoadState::Loaded):
+      return LoadState::Loaded;
+    case storedLoadState(LoadState::NotLoaded):
+      return LoadState::NotLoaded;
+    default:  // a stop, or a state this version does not know: it waits to be loaded again
+      return LoadState::Stopped;
+  }
+}
+
 }  // namespace quorvia

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,16 +14,23 @@ class Lesson;
 class Course;
 class Image;
 
+// Load states of a courseware item; the values are the ones stored in
+// resourceTable. Loading and a stop by the user (Stopped) are not always stored.
+enum class LoadState {
+  NotLoaded = 0,
+  Waiting = 1,
+  Loading = 2,
+  Stopped = 3,
+  Loaded = 9,
+};
+
+// The load state that a stored value names; an unknown value reads as Stopped.
+LoadState loadStateFromStored(int64_t stored);
+constexpr int storedLoadState(LoadState state) { return static_cast<int>(state); }
+
 // One courseware item: a slide deck of page images ("pdf") or a lesson recording ("audio").
 class Resource {
  public:
-  // Load states; 2 and a stop by the user (3) are not always stored.
-  static constexpr int NotLoaded = 0;
-  static constexpr int Waiting = 1;
-  static constexpr int Loading = 2;
-  static constexpr int Stopped = 3;
-  static constexpr int Loaded = 9;
-
   explicit Resource(std::string type = "pdf", const std::shared_ptr<Lesson>& lesson = {},
                     const std::shared_ptr<Course>& course = {});
 
@@ -38,7 +46,7 @@ class Resource {
   int size = 0;
   // A deck's pages in page order; unset for a recording.
   std::optional<std::vector<std::shared_ptr<Image>>> images;
-  int loadState = NotLoaded;
+  LoadState loadState = LoadState::NotLoaded;
   // Download progress in percent, 0 to 100.
   int progress = 0;
   // Selected in the courseware manager's edit mode.

@@ -11,8 +11,8 @@
 
 namespace quorvia::lessonArrangementPanel {
 
-ContentPanel::ContentPanel(int showWidth_, int showHeight_)
-    : showWidth(showWidth_), showHeight(showHeight_) {
+ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_)
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
   name = "lessonArrangementContentPanel";
   mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
   list = rt::make<rt::Sprite>();
@@ -20,8 +20,8 @@ ContentPanel::ContentPanel(int showWidth_, int showHeight_)
   addChild(list);
   buildHeader();
   setUI();
-  scrollControl = std::make_unique<ScrollControl>(*this, *list, scrollRange(), false, true,
-                                                  ScrollControl::RatioFunction{},
+  scrollControl = std::make_unique<ScrollControl>(activity.gestureName, *this, *list, scrollRange(),
+                                                  false, true, ScrollControl::RatioFunction{},
                                                   [this] { lessonCardPanelClickInvalid(); });
 }
 
@@ -58,7 +58,7 @@ void ContentPanel::setUI() {
   listBackground.reset();
   emptyPicture.reset();
 
-  const auto& lessons = Activity::arrangementLessons;
+  const auto& lessons = activity.arrangementLessons;
   if (!lessons.empty()) {
     double y = 0;
     for (size_t i = 0; i < lessons.size(); ++i) {
@@ -76,11 +76,11 @@ void ContentPanel::setUI() {
           if (selectedLessonCardPanel) selectedLessonCardPanel->changeState(false);
         }));
       }
-      cardConnections_.push_back(raw->on(rt::EventType::Tap, [raw](rt::Event&) {
-        if (Activity::nowBusy || Activity::gestureName != GestureTypeManager::None) return;
-        Activity::nowBusy = true;
-        Activity::panelOrder = 1;
-        Activity::selectedLesson = raw->lesson;
+      cardConnections_.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
+        if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+        busy = activity.nowBusy.take();
+        activity.panelOrder = PanelOrder::DetailView;
+        activity.selectedLesson = raw->lesson;
         SendEvent e(EventManager::PanelChange, true);
         raw->dispatchEvent(e);
       }));

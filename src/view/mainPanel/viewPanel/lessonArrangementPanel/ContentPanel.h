@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "object/BitmapScale9Grid.h"
+#include "object/InputLock.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
@@ -11,15 +12,22 @@
 #include "view/comp/TextLabel.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonCardPanel.h"
 
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
+
 namespace quorvia::lessonArrangementPanel {
 
 // The upcoming lessons below the title bar: a header ("近期课程安排") and
 // beneath it the scrolling list of cards, or the empty-list picture.
 class ContentPanel : public rt::Sprite {
  public:
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
   static constexpr int headerHeight = 98;
 
-  ContentPanel(int showWidth, int showHeight);
+  ContentPanel(Activity& activity, int showWidth, int showHeight);
 
   int showWidth = 0;
   int showHeight = 0;

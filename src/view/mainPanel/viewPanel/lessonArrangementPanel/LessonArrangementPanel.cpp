@@ -6,18 +6,19 @@
 
 namespace quorvia {
 
-LessonArrangementPanel::LessonArrangementPanel(int width, int height, bool directionY)
-    : MainView(width, height, directionY, EventManager::LoginEnd) {
+LessonArrangementPanel::LessonArrangementPanel(Activity& activity_, int width, int height,
+                                               bool directionY)
+    : MainView(activity_, width, height, directionY, EventManager::LoginEnd) {
   name = "lessonArrangementPanel";
-  title = rt::make<lessonArrangementPanel::TitlePanel>(width);
-  content = rt::make<lessonArrangementPanel::ContentPanel>(width, height - titleHeight);
+  title = rt::make<lessonArrangementPanel::TitlePanel>(activity, width);
+  content = rt::make<lessonArrangementPanel::ContentPanel>(activity, width, height - titleHeight);
   setParts(title, content);
 }
 
 void LessonArrangementPanel::setUI() { content->setUI(); }
 
 void LessonArrangementPanel::enterUI() {
-  Activity::viewName = ViewTypeManager::LessonArrangement;
+  activity.viewName = ViewTypeManager::LessonArrangement;
   content->enterUI();
 }
 

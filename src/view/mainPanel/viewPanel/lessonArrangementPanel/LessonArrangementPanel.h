@@ -8,12 +8,14 @@
 
 namespace quorvia {
 
+class Activity;
+
 // The upcoming lessons (viewOrder 0): the title bar with the sign-out button
 // and the list of coming lessons, earliest first. Sends "loginEnd" when it
 // first shows; a tap on a card opens the lesson detail.
 class LessonArrangementPanel : public MainView {
  public:
-  LessonArrangementPanel(int width, int height, bool directionY = true);
+  LessonArrangementPanel(Activity& activity, int width, int height, bool directionY = true);
 
   // Rebuilds the list after a sign-in.
   void setUI();

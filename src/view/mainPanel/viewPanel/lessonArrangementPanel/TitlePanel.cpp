@@ -8,8 +8,8 @@
 
 namespace quorvia::lessonArrangementPanel {
 
-TitlePanel::TitlePanel(int showWidth_)
-    : TitleBar(showWidth_, AssetsManager::titleLessonArrangementClass()) {
+TitlePanel::TitlePanel(Activity& activity_, int showWidth_)
+    : TitleBar(showWidth_, AssetsManager::titleLessonArrangementClass()), activity(activity_) {
   name = "lessonArrangementTitlePanel";
   logoutButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
       AssetsManager::logoutClass(), AssetsManager::logoutMouseDownClass()});
@@ -24,10 +24,10 @@ TitlePanel::TitlePanel(int showWidth_)
     connections_.push_back(button->on(type, [button](rt::Event&) { button->changeShowState(0); }));
   }
   connections_.push_back(button->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (Activity::nowBusy) return;
-    Activity::nowBusy = true;
-    Activity::isLogined = false;
-    Activity::viewOrder = -1;
+    if (activity.nowBusy) return;
+    busy = activity.nowBusy.take();
+    activity.isLogined = false;
+    activity.viewOrder = ViewOrder::Login;
     SendEvent e(EventManager::NavigatorTabbedChange, true);
     dispatchEvent(e);
   }));

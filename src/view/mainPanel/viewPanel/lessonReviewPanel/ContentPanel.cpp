@@ -21,15 +21,16 @@ bool sameMonth(const Lesson& a, const Lesson& b) {
 
 }  // namespace
 
-ContentPanel::ContentPanel(int showWidth_, int showHeight_)
-    : showWidth(showWidth_), showHeight(showHeight_) {
+ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_)
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
   name = "lessonReviewContentPanel";
   mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
   list = rt::make<rt::Sprite>();
   list->name = "monthlyGatherList";
   addChild(list);
   changeData();
-  scrollControl = std::make_unique<ScrollControl>(*this, *list, scrollRange(), false, true);
+  scrollControl = std::make_unique<ScrollControl>(activity.gestureName, *this, *list, scrollRange(),
+                                                  false, true);
 }
 
 void ContentPanel::changeData() {
@@ -39,7 +40,7 @@ void ContentPanel::changeData() {
   list->graphics.clear();
   emptyPicture.reset();
 
-  const auto& lessons = Activity::reviewLessons;
+  const auto& lessons = activity.reviewLessons;
   if (lessons.empty()) {
     const auto picture = AssetsManager::noReviewLessonClass();
     emptyPicture = picture.create();
@@ -71,13 +72,13 @@ void ContentPanel::changeData() {
         for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
           cardConnections_.push_back(raw->on(type, [raw](rt::Event&) { raw->changeState(false); }));
         }
-        cardConnections_.push_back(raw->on(rt::EventType::Tap, [raw](rt::Event&) {
-          if (Activity::nowBusy || Activity::gestureName != GestureTypeManager::None) return;
+        cardConnections_.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
+          if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
           // Highlighted while the lesson detail slides in.
           raw->changeState(true);
-          Activity::nowBusy = true;
-          Activity::panelOrder = 1;
-          Activity::selectedLesson = raw->lesson;
+          busy = activity.nowBusy.take();
+          activity.panelOrder = PanelOrder::DetailView;
+          activity.selectedLesson = raw->lesson;
           SendEvent e(EventManager::PanelChange, true);
           raw->dispatchEvent(e);
         }));

@@ -3,11 +3,16 @@
 #include <memory>
 #include <vector>
 
+#include "object/InputLock.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
 #include "util/ScrollControl.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/MonthlyGatherPanel.h"
+
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
 
 namespace quorvia::lessonReviewPanel {
 
@@ -15,7 +20,10 @@ namespace quorvia::lessonReviewPanel {
 // latest first, in one scrolling list, or the empty-list picture.
 class ContentPanel : public rt::Sprite {
  public:
-  ContentPanel(int showWidth, int showHeight);
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
+  ContentPanel(Activity& activity, int showWidth, int showHeight);
 
   int showWidth = 0;
   int showHeight = 0;

@@ -6,11 +6,11 @@
 
 namespace quorvia {
 
-LessonReviewPanel::LessonReviewPanel(int width, int height, bool directionY)
-    : MainView(width, height, directionY, EventManager::LoginEnd) {
+LessonReviewPanel::LessonReviewPanel(Activity& activity_, int width, int height, bool directionY)
+    : MainView(activity_, width, height, directionY, EventManager::LoginEnd) {
   name = "lessonReviewPanel";
   title = rt::make<lessonReviewPanel::TitlePanel>(width);
-  content = rt::make<lessonReviewPanel::ContentPanel>(width, height - titleHeight);
+  content = rt::make<lessonReviewPanel::ContentPanel>(activity, width, height - titleHeight);
   setParts(title, content);
 }
 
@@ -18,7 +18,7 @@ void LessonReviewPanel::setUI() { content->changeData(); }
 
 void LessonReviewPanel::enterUI() {
   content->enterUI();
-  Activity::viewName = ViewTypeManager::LessonReview;
+  activity.viewName = ViewTypeManager::LessonReview;
 }
 
 void LessonReviewPanel::maskEffectEnd(bool isShow) {

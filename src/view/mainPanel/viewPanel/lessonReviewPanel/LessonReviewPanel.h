@@ -8,12 +8,14 @@
 
 namespace quorvia {
 
+class Activity;
+
 // The lesson review (viewOrder 1): past lessons gathered by month with their
 // attendance. Sends "loginEnd" when it first shows; a tap on a card opens the
 // lesson detail. It hides itself once its wipe-away has ended.
 class LessonReviewPanel : public MainView {
  public:
-  LessonReviewPanel(int width, int height, bool directionY = true);
+  LessonReviewPanel(Activity& activity, int width, int height, bool directionY = true);
 
   // Rebuilds the list after a sign-in (the switcher then hides the view).
   void setUI();

@@ -16,6 +16,7 @@
 #include "runtime/net/HttpClient.h"
 #include "util/DataBaseControl.h"
 #include "util/DataBaseParse.h"
+#include "util/DownLoadControl.h"
 #include "util/XmlParse.h"
 #include "view/comp/Loading.h"
 #include "view/comp/ShowStatusFixSprite.h"
@@ -53,23 +54,27 @@ std::shared_ptr<rt::TextField> makeLabel(const std::string& text, double size, u
 
 }  // namespace
 
-ContentPanel::ContentPanel(int showWidth_, int showHeight_)
-    : showWidth(showWidth_), showHeight(showHeight_) {
+ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+                           int showHeight_)
+    : activity(activity_),
+      downLoadControl(downLoadControl_),
+      showWidth(showWidth_),
+      showHeight(showHeight_) {
   name = "loginContentPanel";
   build();
   layout();
   listen();
 
   // The form as the state stands, then the last account restored.
-  auto& user = *Activity::user;
+  auto& user = *activity.user;
   showName(user.name);
   showPassword(user.rememberPassword ? user.password : std::string());
   setTicked(user.rememberPassword);
   DataBaseControl::getInstance().selectLastUser(
       app().settings().guestUserName, [this](const SqlResult& r) { getUserInfoBeforeLogin(r); });
-  lastName = Activity::user->name;
-  lastPassword = Activity::user->password;
-  lastRememberPassword = Activity::user->rememberPassword;
+  lastName = activity.user->name;
+  lastPassword = activity.user->password;
+  lastRememberPassword = activity.user->rememberPassword;
 }
 
 ContentPanel::~ContentPanel() {
@@ -238,9 +243,9 @@ void ContentPanel::listen() {
   }
   c.push_back(loginButton->on(rt::EventType::Tap, [this](rt::Event&) { loginButtonClick(); }));
   c.push_back(registerButton->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (Activity::nowBusy || Activity::gestureName != GestureTypeManager::None) return;
-    Activity::nowBusy = true;
-    Activity::panelOrder = 4;
+    if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+    busy = activity.nowBusy.take();
+    activity.panelOrder = PanelOrder::RegisterView;
     SendEvent e(EventManager::PanelChange, true);
     dispatchEvent(e);
   }));
@@ -271,7 +276,7 @@ void ContentPanel::setTicked(bool ticked) { rememberPasswordButton->changeShowSt
 bool ContentPanel::rememberPasswordTicked() const { return rememberPasswordButton->showState == 1; }
 
 void ContentPanel::setUI() {
-  if (Activity::probation) {
+  if (activity.probation) {
     // Back from a guest visit: the form the student left. A password its
     // owner chose not to remember is not shown again.
     setTicked(lastRememberPassword);
@@ -282,7 +287,7 @@ void ContentPanel::setUI() {
     userNameTextField->text = lastName;
     userNameTextField->format.color = lastName == namePlaceholder ? placeholderColor : inkColor;
   } else {
-    const auto& user = *Activity::user;
+    const auto& user = *activity.user;
     const bool remembered = user.rememberPassword && !user.password.empty();
     showPassword(remembered ? user.password : std::string());
     setTicked(remembered);
@@ -310,7 +315,7 @@ void ContentPanel::showMessage(const std::string& message) {
 void ContentPanel::getUserInfoBeforeLogin(const SqlResult& result) {
   if (result.data.empty()) return;
   const SqlRow& row = result.data.front();
-  auto& user = *Activity::user;
+  auto& user = *activity.user;
   user.name = row.getText("userName");
   user.password = row.getText("password");
   user.rememberPassword = row.getBool("rememberPassword");
@@ -318,7 +323,7 @@ void ContentPanel::getUserInfoBeforeLogin(const SqlResult& result) {
 }
 
 void ContentPanel::loginButtonClick() {
-  if (Activity::nowBusy) return;
+  if (activity.nowBusy) return;
   const auto& name = userNameTextField->text;
   const auto& password = passwordTextField->text;
   const bool passwordPlaceholderShown =
@@ -327,26 +332,26 @@ void ContentPanel::loginButtonClick() {
     showMessage(emptyFieldsMessage);
     return;
   }
-  Activity::probation = false;
+  activity.probation = false;
   loginStart();
 }
 
 void ContentPanel::probationTextFieldClick() {
-  if (Activity::nowBusy) return;
-  Activity::probation = true;
-  Activity::user->name = app().settings().guestUserName;
-  Activity::user->password = app().settings().guestPassword;
+  if (activity.nowBusy) return;
+  activity.probation = true;
+  activity.user->name = app().settings().guestUserName;
+  activity.user->password = app().settings().guestPassword;
   loginStart();
 }
 
 void ContentPanel::loginStart() {
-  Activity::nowBusy = true;
+  busy = activity.nowBusy.take();
   errorBitmap->visible = errorTextField->visible = false;
   loading->changeVisible(true);
   if (stage()) stage()->setFocus(nullptr);
-  if (Activity::probation) {
-    signInName_ = Activity::user->name;
-    signInPassword_ = Activity::user->password;
+  if (activity.probation) {
+    signInName_ = activity.user->name;
+    signInPassword_ = activity.user->password;
   } else {
     signInName_ = userNameTextField->text;
     signInPassword_ = passwordTextField->text;
@@ -357,16 +362,16 @@ void ContentPanel::loginStart() {
   db.selectUserPreferencesByPassword(signInName_, signInPassword_,
                                      [this](const SqlResult& r) { getUserInfoAtLogin(r); });
   lessons = nlohmann::json::array();
-  db.selectUpcomingLessonKeys(signInName_, Activity::user->lessonArrangementCount,
+  db.selectUpcomingLessonKeys(signInName_, activity.user->lessonArrangementCount,
                               [this](const SqlResult& r) { getLessonArrangementInfo(r); });
-  db.selectPastLessonKeys(signInName_, Activity::user->lessonReviewCount,
+  db.selectPastLessonKeys(signInName_, activity.user->lessonReviewCount,
                           [this](const SqlResult& r) { lessonReviewCount(r); });
 
   nlohmann::json obj = {{"user",
                          {{"name", signInName_},
                           {"password", signInPassword_},
-                          {"lessonArrangementCount", Activity::user->lessonArrangementCount},
-                          {"lessonReviewCount", Activity::user->lessonReviewCount}}},
+                          {"lessonArrangementCount", activity.user->lessonArrangementCount},
+                          {"lessonReviewCount", activity.user->lessonReviewCount}}},
                         {"lessons", lessons}};
   if (request) request->cancel();
   request = app().http().post(
@@ -386,12 +391,12 @@ void ContentPanel::loginStart() {
 void ContentPanel::getUserInfoAtLogin(const SqlResult& result) {
   if (result.data.empty()) return;
   const SqlRow& row = result.data.front();
-  if (!Activity::probation) {
-    Activity::user = std::make_shared<User>();
-    Activity::user->name = signInName_;
-    Activity::user->password = signInPassword_;
+  if (!activity.probation) {
+    activity.user = std::make_shared<User>();
+    activity.user->name = signInName_;
+    activity.user->password = signInPassword_;
   }
-  auto& user = *Activity::user;
+  auto& user = *activity.user;
   user.autoDownUnderWifi = row.getBool("autoDownUnderWifi");
   user.lessonArrangementCount = static_cast<int>(row.getInt("lessonArrangementCount"));
   user.lessonReviewCount = static_cast<int>(row.getInt("lessonReviewCount"));
@@ -440,29 +445,29 @@ void ContentPanel::getDataURLLoaderComplete(const std::string& answer) {
     getUserInfoAfterLogin(r);
   });
   if (!rowRead || !rowWritten_) {
-    Activity::isLogined = false;
+    activity.isLogined = false;
     loginError(DataBaseControl::getInstance().lastFailure() == SqlRunner::WriteFailure::StorageFull
                    ? XmlParse::storageFullMessage
                    : storageMessage);
     return;
   }
-  if (!Activity::probation) {
+  if (!activity.probation) {
     lastName = signInName_;
     lastPassword = signInPassword_;
     lastRememberPassword = rememberPasswordTicked();
   }
   // The feed is stored whole or not at all; a sign-in whose feed could not be
   // stored ends here instead of showing a partial account.
-  switch (XmlParse().importActivityXml(feed)) {
+  switch (XmlParse(activity.user ? activity.user->name : std::string()).importActivityXml(feed)) {
     case XmlParse::ImportResult::Ok:
       break;
     case XmlParse::ImportResult::StorageFull:
-      Activity::isLogined = false;
+      activity.isLogined = false;
       loginError(XmlParse::storageFullMessage);
       return;
     case XmlParse::ImportResult::NotXml:
     case XmlParse::ImportResult::Failed:
-      Activity::isLogined = false;
+      activity.isLogined = false;
       loginError(storageMessage);
       return;
   }
@@ -470,9 +475,9 @@ void ContentPanel::getDataURLLoaderComplete(const std::string& answer) {
 }
 
 void ContentPanel::getUserInfoAfterLogin(const SqlResult& result) {
-  Activity::isLogined = true;
-  auto& user = *Activity::user;
-  if (!Activity::probation) {
+  activity.isLogined = true;
+  auto& user = *activity.user;
+  if (!activity.probation) {
     user.name = signInName_;
     user.password = signInPassword_;
   }
@@ -496,15 +501,15 @@ void ContentPanel::sendLog() {
   nlohmann::json record = {{"user", signInName_},
                            {"operation", "login"},
                            {"platform", "android"},
-                           {"version", Activity::version}};
+                           {"version", activity.version}};
   // Nobody waits for the answer.
   app().http().send(app().settings().serviceBaseUrl + "/phoneApp/recordLog",
                     {{"sendObject", record.dump()}});
 }
 
 void ContentPanel::loginSuccess() {
-  DataBaseParse().parseDataBase();
-  Activity::viewOrder = 0;
+  DataBaseParse(activity, downLoadControl).parseDataBase();
+  activity.viewOrder = ViewOrder::LessonArrangement;
   signInPassword_.clear();
   // The lock and the spinner stay: the main panel ends them when the lesson
   // views are in place.
@@ -516,7 +521,7 @@ void ContentPanel::loginError(const std::string& message) {
   signInPassword_.clear();
   loading->changeVisible(false);
   showMessage(message);
-  Activity::nowBusy = false;
+  busy.release();
 }
 
 bool ContentPanel::isRefusal(const std::string& answer) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "object/InputLock.h"
 
 #include "object/SqlObject.h"
 #include "runtime/app/LocalDateTime.h"
@@ -18,6 +19,9 @@ class HttpTransfer;
 }
 
 namespace quorvia {
+
+class Activity;
+class DownLoadControl;
 class BitmapScale9Grid;
 class Loading;
 class ShowStatusFixSprite;
@@ -37,6 +41,10 @@ namespace quorvia::loginPanel {
 // a sign-in; a failed one releases it and shows its message.
 class ContentPanel : public rt::Sprite {
  public:
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
+  DownLoadControl& downLoadControl;
   static constexpr const char* namePlaceholder = "请输入您的用户名";
   static constexpr const char* passwordPlaceholder = "请输入密码";
   static constexpr const char* emptyFieldsMessage = "用户名密码不能为空";
@@ -45,7 +53,7 @@ class ContentPanel : public rt::Sprite {
   // The answer was accepted but the device could not store the account.
   static constexpr const char* storageMessage = "数据保存失败";
 
-  ContentPanel(int showWidth, int showHeight);
+  ContentPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight);
   ~ContentPanel() override;
 
   int showWidth = 0;

@@ -3,22 +3,27 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "object/ViewTypeManager.h"
+#include "util/DownLoadControl.h"
 #include "view/mainPanel/viewPanel/loginPanel/ContentPanel.h"
 #include "view/mainPanel/viewPanel/loginPanel/TitlePanel.h"
 
 namespace quorvia {
 
-LoginPanel::LoginPanel(int showWidth, int showHeight, bool directionY)
-    : MainView(showWidth, showHeight, directionY, EventManager::NavigatorTabbedChangeStart) {
+LoginPanel::LoginPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth,
+                       int showHeight, bool directionY)
+    : MainView(activity_, showWidth, showHeight, directionY,
+               EventManager::NavigatorTabbedChangeStart),
+      downLoadControl(downLoadControl_) {
   name = "loginPanel";
-  Activity::viewName = ViewTypeManager::Login;
+  activity.viewName = ViewTypeManager::Login;
   title = rt::make<loginPanel::TitlePanel>(showWidth);
-  content = rt::make<loginPanel::ContentPanel>(showWidth, showHeight - titleHeight);
+  content = rt::make<loginPanel::ContentPanel>(activity, downLoadControl, showWidth,
+                                               showHeight - titleHeight);
   setParts(title, content);
 }
 
 void LoginPanel::setUI() {
-  Activity::viewName = ViewTypeManager::Login;
+  activity.viewName = ViewTypeManager::Login;
   content->setUI();
 }
 

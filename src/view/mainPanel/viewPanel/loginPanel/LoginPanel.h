@@ -7,6 +7,9 @@
 
 namespace quorvia {
 
+class Activity;
+class DownLoadControl;
+
 namespace loginPanel {
 class ContentPanel;
 class TitlePanel;
@@ -16,7 +19,9 @@ class TitlePanel;
 // sign-in form. Sends "navigatorTabbedChangeStart" when it first shows.
 class LoginPanel : public MainView {
  public:
-  LoginPanel(int showWidth, int showHeight, bool directionY = true);
+  DownLoadControl& downLoadControl;
+  LoginPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight,
+             bool directionY = true);
 
   std::shared_ptr<loginPanel::TitlePanel> title;
   std::shared_ptr<loginPanel::ContentPanel> content;

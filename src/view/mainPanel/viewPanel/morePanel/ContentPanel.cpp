@@ -39,7 +39,8 @@ std::shared_ptr<BitmapScale9Grid> box(const PictureClass& entry, double x, doubl
 
 }  // namespace
 
-ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight(height) {
+ContentPanel::ContentPanel(Activity& activity_, int width, int height)
+    : activity(activity_), showWidth(width), showHeight(height) {
   name = "moreContent";
   layoutWidth = std::max(width, ReferenceWidth);
   layoutScale = static_cast<double>(width) / layoutWidth;
@@ -102,7 +103,7 @@ ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight
     email = app->settings().supportEmailAddress;
   }
   const char* labels[] = {"联系电话", "电子邮件", "版本号"};
-  const std::string values[] = {phone, email, Activity::version};
+  const std::string values[] = {phone, email, activity.version};
   std::shared_ptr<rt::TextField>* fields[] = {&phoneField, &emailField, &versionField};
   for (int r = 0; r < 3; ++r) {
     const double cy = y + 45 + r * 91;
@@ -122,12 +123,12 @@ ContentPanel::ContentPanel(int width, int height) : showWidth(width), showHeight
 
   const double contentHeight = y * layoutScale;
   const double travel = std::max(0.0, contentHeight - height);
-  scrollControl_ = std::make_unique<ScrollControl>(*this, *contentSprite,
+  scrollControl_ = std::make_unique<ScrollControl>(activity.gestureName, *this, *contentSprite,
                                                    rt::Rect{0, -travel, 0, travel}, false, true);
 
   if (interfacesListable()) {
     knobControl_ = std::make_unique<MoveControl>(
-        *contentSprite, *switchKnob, knobRange(), true, false,
+        activity.gestureName, *contentSprite, *switchKnob, knobRange(), true, false,
         [this](double rx, double ry) { setSwitch(rx, ry); },
         [this](double rx, double ry) { setCloseState(rx, ry); });
   }
@@ -192,9 +193,9 @@ void ContentPanel::addStepper(double cy, bool arrangement) {
   for (auto& b : {left, rightButton}) {
     const bool up = b == rightButton;
     // Held, the button keeps the content from scrolling.
-    auto show = [raw = b.get()](int s) {
+    auto show = [this, raw = b.get()](int s) {
       raw->changeShowState(s);
-      Activity::gestureName = s == 1 ? GestureTypeManager::Click : GestureTypeManager::None;
+      activity.gestureName = s == 1 ? GestureTypeManager::Click : GestureTypeManager::None;
     };
     for (auto& c :
          PressLook::attach(*b, show, [this, arrangement, up] { stepperClick(arrangement, up); }))
@@ -230,12 +231,12 @@ int ContentPanel::stepUp(int count) {
 }
 
 void ContentPanel::showCounts() {
-  arrangementCountField->text = std::to_string(Activity::user->lessonArrangementCount);
-  reviewCountField->text = std::to_string(Activity::user->lessonReviewCount);
+  arrangementCountField->text = std::to_string(activity.user->lessonArrangementCount);
+  reviewCountField->text = std::to_string(activity.user->lessonReviewCount);
 }
 
 void ContentPanel::setUI() {
-  placeKnob(Activity::user->autoDownUnderWifi);
+  placeKnob(activity.user->autoDownUnderWifi);
   showCounts();
   contentSprite->y = 0;
 }
@@ -251,13 +252,13 @@ void ContentPanel::setCloseState(double, double) {
   const double ratio = r.width > 0 ? (switchKnob->x - r.x) / r.width : 1;
   const bool on = interfacesListable() && ratio < 0.5;
   placeKnob(on);
-  auto& user = *Activity::user;
+  auto& user = *activity.user;
   user.autoDownUnderWifi = on;
   DataBaseControl::getInstance().updateUserAutoDownUnderWifi(user.name, on);
 }
 
 void ContentPanel::stepperClick(bool arrangement, bool up) {
-  auto& user = *Activity::user;
+  auto& user = *activity.user;
   int& count = arrangement ? user.lessonArrangementCount : user.lessonReviewCount;
   count = up ? stepUp(count) : stepDown(count);
   showCounts();

@@ -14,6 +14,10 @@
 #include "util/ScrollControl.h"
 #include "view/comp/ShowStatusFixSprite.h"
 
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
+
 namespace quorvia::morePanel {
 
 // The settings: the Wi-Fi switch of "自动下载课件", the two steppers of how many
@@ -24,11 +28,12 @@ namespace quorvia::morePanel {
 // content is drawn at (screen width / 560). It scrolls when taller than the view.
 class ContentPanel : public rt::Node {
  public:
+  Activity& activity;
   static constexpr int ReferenceWidth = 560;
   // The steps of both counts.
   static constexpr std::array<int, 10> lessonCounts = {10, 20, 30, 40, 50, 60, 70, 80, 90, 99};
 
-  ContentPanel(int width, int height);
+  ContentPanel(Activity& activity, int width, int height);
 
   int showWidth = 0;
   int showHeight = 0;

@@ -6,17 +6,17 @@
 
 namespace quorvia {
 
-MorePanel::MorePanel(int width, int height, bool directionY)
-    : MainView(width, height, directionY, EventManager::NavigatorTabbedChangeStart) {
+MorePanel::MorePanel(Activity& activity_, int width, int height, bool directionY)
+    : MainView(activity_, width, height, directionY, EventManager::NavigatorTabbedChangeStart) {
   name = "morePanel";
-  Activity::viewName = ViewTypeManager::MorePanel;
+  activity.viewName = ViewTypeManager::MorePanel;
   title = rt::make<morePanel::TitlePanel>(width);
-  content = rt::make<morePanel::ContentPanel>(width, height - titleHeight);
+  content = rt::make<morePanel::ContentPanel>(activity, width, height - titleHeight);
   setParts(title, content);
 }
 
 void MorePanel::setUI() {
-  Activity::viewName = ViewTypeManager::MorePanel;
+  activity.viewName = ViewTypeManager::MorePanel;
   content->setUI();
 }
 

@@ -5,6 +5,7 @@
 #include "object/Activity.h"
 #include "object/DownLoadTypeManager.h"
 #include "object/TweenEvent.h"
+#include "util/DownLoadControl.h"
 
 namespace quorvia::resourceManagePanel {
 
@@ -12,20 +13,25 @@ namespace {
 constexpr int SubheadHeight = 70;
 }
 
-ContentPanel::ContentPanel(int showWidth_, int showHeight_)
-    : showWidth(showWidth_), showHeight(showHeight_) {
-  subheadPanel = add(std::make_shared<SubheadPanel>(showWidth, SubheadHeight));
+ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+                           int showHeight_)
+    : activity(activity_),
+      downLoadControl(downLoadControl_),
+      showWidth(showWidth_),
+      showHeight(showHeight_) {
+  subheadPanel = add(std::make_shared<SubheadPanel>(activity, showWidth, SubheadHeight));
   window = add(std::make_shared<rt::Sprite>());
   window->y = SubheadHeight;
   const int listHeight = std::max(0, showHeight - SubheadHeight);
   window->scrollRect =
       rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(listHeight)};
-  downingPanel = std::make_shared<ListPanel>(showWidth, listHeight, DownLoadTypeManager::Downing);
+  downingPanel = std::make_shared<ListPanel>(activity, downLoadControl, showWidth, listHeight,
+                                             DownLoadTypeManager::Downing);
   window->addChild(downingPanel);
 }
 
 ListPanel& ContentPanel::listInFront() {
-  return Activity::listOrder == 1 && downedPanel ? *downedPanel : *downingPanel;
+  return activity.listOrder == ListOrder::Local && downedPanel ? *downedPanel : *downingPanel;
 }
 
 void ContentPanel::setWindowOffset(double x) {
@@ -45,10 +51,11 @@ void ContentPanel::resourcePanelChange() {
   subheadPanel->changeListOrderState();
   ListPanel* hidden = nullptr;
   double target = 0;
-  if (Activity::listOrder == 1) {
+  if (activity.listOrder == ListOrder::Local) {
     if (!downedPanel) {
-      downedPanel = std::make_shared<ListPanel>(
-          showWidth, static_cast<int>(window->scrollRect->height), DownLoadTypeManager::Downed);
+      downedPanel = std::make_shared<ListPanel>(activity, downLoadControl, showWidth,
+                                                static_cast<int>(window->scrollRect->height),
+                                                DownLoadTypeManager::Downed);
       downedPanel->x = showWidth;
       window->addChild(downedPanel);
     } else {
@@ -65,10 +72,10 @@ void ContentPanel::resourcePanelChange() {
   windowTween_ = std::make_shared<Tween>(
       TweenObject(
           TweenObject::Setter([this](const std::string&, double v) { setWindowOffset(v); })),
-      "x", &Tween::linear, windowOffset(), target, Activity::slowTween);
+      "x", &Tween::linear, windowOffset(), target, activity.slowTween);
   windowTweenFinish_ = windowTween_->on(TweenEvent::MOTION_FINISH, [this, hidden](rt::Event&) {
     windowTweenFinish_.disconnect();
-    Activity::nowBusy = false;
+    activity.nowBusy.release();
     // The list that went out of sight leaves edit mode at once.
     if (hidden) hidden->changeEditState(false);
   });

@@ -8,6 +8,11 @@
 #include "view/mainPanel/viewPanel/resourceManagePanel/ListPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/SubheadPanel.h"
 
+namespace quorvia {
+class Activity;
+class DownLoadControl;
+}  // namespace quorvia
+
 namespace quorvia::resourceManagePanel {
 
 // The courseware manager's content: the sub-header and, under it, a window
@@ -15,7 +20,9 @@ namespace quorvia::resourceManagePanel {
 // view width to the right, built the first time it is chosen).
 class ContentPanel : public rt::Sprite {
  public:
-  ContentPanel(int showWidth, int showHeight);
+  Activity& activity;
+  DownLoadControl& downLoadControl;
+  ContentPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight);
 
   int showWidth;
   int showHeight;

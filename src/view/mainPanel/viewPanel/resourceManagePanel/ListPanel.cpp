@@ -18,8 +18,13 @@
 
 namespace quorvia::resourceManagePanel {
 
-ListPanel::ListPanel(int showWidth_, int showHeight_, std::string type_)
-    : showWidth(showWidth_), showHeight(showHeight_), type(std::move(type_)) {
+ListPanel::ListPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+                     int showHeight_, std::string type_)
+    : activity(activity_),
+      downLoadControl(downLoadControl_),
+      showWidth(showWidth_),
+      showHeight(showHeight_),
+      type(std::move(type_)) {
   // The background reaches under the selection column that edit mode uncovers.
   graphics.beginFill(BackgroundColor);
   graphics.drawRect(-ResourceRow::MarkerColumn, 0, showWidth + ResourceRow::MarkerColumn,
@@ -29,12 +34,13 @@ ListPanel::ListPanel(int showWidth_, int showHeight_, std::string type_)
 
   content = add(std::make_shared<rt::Sprite>());
   // A press that becomes a scroll loses its pressed look.
-  scrollControl = std::make_unique<ScrollControl>(*this, *content, rt::Rect{}, false, true,
-                                                  ScrollControl::RatioFunction{}, [this] {
-                                                    for (const auto& row : resourcePanels) {
-                                                      row->changeShowState(false);
-                                                    }
-                                                  });
+  scrollControl =
+      std::make_unique<ScrollControl>(activity.gestureName, *this, *content, rt::Rect{}, false,
+                                      true, ScrollControl::RatioFunction{}, [this] {
+                                        for (const auto& row : resourcePanels) {
+                                          row->changeShowState(false);
+                                        }
+                                      });
   changeData();
 }
 
@@ -47,8 +53,7 @@ double ListPanel::rowScale() const {
 double ListPanel::editShift() const { return ResourceRow::MarkerColumn * rowScale(); }
 
 const std::vector<std::shared_ptr<Resource>>& ListPanel::source() const {
-  return type == DownLoadTypeManager::Downing ? Activity::prepareResources
-                                              : Activity::localResources;
+  return type == DownLoadTypeManager::Downing ? activity.prepareResources : activity.localResources;
 }
 
 void ListPanel::changeData() {
@@ -120,20 +125,20 @@ void ListPanel::addRowHandlers(const std::shared_ptr<ResourceRow>& row) {
 }
 
 void ListPanel::rowTap(ResourceRow& row) {
-  if (Activity::gestureName != GestureTypeManager::None) return;
+  if (activity.gestureName != GestureTypeManager::None) return;
   auto resource = row.resource;
   if (!resource) return;
-  if (Activity::prepareEdit) {
+  if (activity.prepareEdit) {
     resource->selected = !resource->selected;
     row.changeState();
     dispatchEvent(SendEvent(EventManager::ResourceSelectedChange, true));
     return;
   }
   if (type == DownLoadTypeManager::Downing) {
-    auto& manager = DownLoadControl::getInstance();
-    if (resource->loadState == Resource::Waiting || resource->loadState == Resource::Loading) {
+    auto& manager = downLoadControl;
+    if (resource->loadState == LoadState::Waiting || resource->loadState == LoadState::Loading) {
       manager.deleteResource(resource);
-    } else if (resource->loadState == Resource::Stopped) {
+    } else if (resource->loadState == LoadState::Stopped) {
       manager.addResource(resource);
     } else {
       return;
@@ -141,11 +146,12 @@ void ListPanel::rowTap(ResourceRow& row) {
     if (auto* loading = dynamic_cast<LoadingResourcePanel*>(&row)) loading->changeLoadShowState();
     return;
   }
-  if (Activity::nowBusy) return;
-  Activity::nowBusy = true;
-  Activity::panelOrder = resource->type == ResourceTypeManager::Audio ? 3 : 2;
-  Activity::fromPanelOrder = 0;
-  Activity::selectedResource = resource;
+  if (activity.nowBusy) return;
+  busy = activity.nowBusy.take();
+  activity.panelOrder =
+      resource->type == ResourceTypeManager::Audio ? PanelOrder::SoundView : PanelOrder::PdfView;
+  activity.fromPanelOrder = PanelOrder::Main;
+  activity.selectedResource = resource;
   dispatchEvent(SendEvent(EventManager::PanelChange, true));
 }
 
@@ -167,13 +173,13 @@ void ListPanel::resumeWatching() {
 void ListPanel::sendRefresh() { dispatchEvent(SendEvent(EventManager::ResourceRefresh, true)); }
 
 void ListPanel::watchDowning() {
-  if (Activity::viewName != ViewTypeManager::ResourceManage || Activity::listOrder != 0 ||
-      !continuation) {
+  if (activity.viewName != ViewTypeManager::ResourceManage ||
+      activity.listOrder != ListOrder::Prepare || !continuation) {
     watcher_.disconnect();
     return;
   }
-  continuation = !Activity::prepareResources.empty();
-  if (resourcePanels.size() != Activity::prepareResources.size()) {
+  continuation = !activity.prepareResources.empty();
+  if (resourcePanels.size() != activity.prepareResources.size()) {
     sendRefresh();
     return;
   }
@@ -187,16 +193,16 @@ void ListPanel::watchDowning() {
 }
 
 void ListPanel::watchDowned() {
-  if (Activity::viewName != ViewTypeManager::ResourceManage || Activity::listOrder != 1 ||
-      !continuation) {
+  if (activity.viewName != ViewTypeManager::ResourceManage ||
+      activity.listOrder != ListOrder::Local || !continuation) {
     watcher_.disconnect();
     return;
   }
   continuation = std::any_of(
-      Activity::prepareResources.begin(), Activity::prepareResources.end(), [](const auto& r) {
-        return r->loadState == Resource::Waiting || r->loadState == Resource::Loading;
+      activity.prepareResources.begin(), activity.prepareResources.end(), [](const auto& r) {
+        return r->loadState == LoadState::Waiting || r->loadState == LoadState::Loading;
       });
-  if (resourcePanels.size() != Activity::localResources.size()) sendRefresh();
+  if (resourcePanels.size() != activity.localResources.size()) sendRefresh();
 }
 
 void ListPanel::checkListener() {
@@ -208,11 +214,11 @@ void ListPanel::refreshPlayState() {
   for (const auto& row : resourcePanels) {
     if (row->resource && row->resource->type == ResourceTypeManager::Audio) {
       if (auto* loaded = dynamic_cast<LoadedResourcePanel*>(row.get())) {
-        loaded->changePlayState(row->resource == Activity::soundResource);
+        loaded->changePlayState(row->resource == activity.soundResource);
       }
     }
   }
-  if (Activity::viewName != ViewTypeManager::ResourceManage || !Activity::soundResource) {
+  if (activity.viewName != ViewTypeManager::ResourceManage || !activity.soundResource) {
     playRefresher_.disconnect();
   }
 }
@@ -225,9 +231,9 @@ void ListPanel::changeEditState(bool isTween) {
   editTweenFinish_.disconnect();
   if (editTween_) editTween_->stop();
   editTween_.reset();
-  const double target = Activity::prepareEdit ? -editShift() : 0;
-  if (Activity::prepareEdit || isTween) {
-    if (!Activity::prepareEdit && resourcePanels.size() != source().size()) {
+  const double target = activity.prepareEdit ? -editShift() : 0;
+  if (activity.prepareEdit || isTween) {
+    if (!activity.prepareEdit && resourcePanels.size() != source().size()) {
       // Items were deleted: the main panel rebuilds the list first.
       sendRefresh();
     }
@@ -235,22 +241,22 @@ void ListPanel::changeEditState(bool isTween) {
       editTween_ = std::make_shared<Tween>(
           TweenObject(
               TweenObject::Setter([this](const std::string&, double v) { setClipOffset(v); })),
-          "x", &Tween::linear, clipOffset(), target, Activity::fastTween);
+          "x", &Tween::linear, clipOffset(), target, activity.fastTween);
       editTweenFinish_ = editTween_->on(TweenEvent::MOTION_FINISH, [this](rt::Event&) {
-        Activity::nowBusy = false;
+        activity.nowBusy.release();
         editTweenFinish_.disconnect();
       });
     } else {
       setClipOffset(target);
-      Activity::nowBusy = false;
+      activity.nowBusy.release();
     }
-    if (Activity::prepareEdit) {
+    if (activity.prepareEdit) {
       for (const auto& row : resourcePanels) row->changeState();
     }
     return;
   }
   setClipOffset(0);
-  Activity::nowBusy = false;
+  activity.nowBusy.release();
 }
 
 }  // namespace quorvia::resourceManagePanel

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object/InputLock.h"
 #include "object/activity/lesson/course/Resource.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
@@ -12,6 +13,11 @@
 #include "util/Tween.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/ResourceRow.h"
 
+namespace quorvia {
+class Activity;
+class DownLoadControl;
+}  // namespace quorvia
+
 namespace quorvia::resourceManagePanel {
 
 // One list of the courseware manager: the prepare list ("downing") or the
@@ -19,9 +25,14 @@ namespace quorvia::resourceManagePanel {
 // while it is in front, and shifted right by the selection column in edit mode.
 class ListPanel : public rt::Sprite {
  public:
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
+  DownLoadControl& downLoadControl;
   static constexpr uint32_t BackgroundColor = 0xEDF1F5;
 
-  ListPanel(int showWidth, int showHeight, std::string type);
+  ListPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight,
+            std::string type);
   ~ListPanel() override;
 
   int showWidth;

@@ -37,20 +37,20 @@ LoadingResourcePanel::LoadingResourcePanel(int showWidth_, int showHeight_,
 
 void LoadingResourcePanel::changeLoadShowState() {
   if (!resource) return;
-  int state = resource->loadState;
+  const LoadState state = resource->loadState;
   switch (state) {
-    case Resource::Waiting:
-    case Resource::Loading:
+    case LoadState::Waiting:
+    case LoadState::Loading:
       if (loadShowState != state) {
-        statePicture->changeShowState(state == Resource::Waiting ? 0 : 1);
+        statePicture->changeShowState(state == LoadState::Waiting ? 0 : 1);
         progressBar->visible = true;
         reloadText->visible = false;
-        if (state == Resource::Waiting) progressBar->setProgress(0);
+        if (state == LoadState::Waiting) progressBar->setProgress(0);
       }
-      if (state == Resource::Loading) progressBar->setProgress(resource->progress);
+      if (state == LoadState::Loading) progressBar->setProgress(resource->progress);
       loadShowState = state;
       break;
-    case Resource::Stopped:
+    case LoadState::Stopped:
       if (loadShowState != state) {
         statePicture->changeShowState(2);
         progressBar->visible = false;
@@ -58,7 +58,7 @@ void LoadingResourcePanel::changeLoadShowState() {
       }
       loadShowState = state;
       break;
-    case Resource::Loaded:
+    case LoadState::Loaded:
       if (loadShowState != state) {
         loadShowState = state;
         dispatchEvent(SendEvent(EventManager::ResourceRefresh, true));

@@ -17,7 +17,7 @@ class LoadingResourcePanel : public ResourceRow {
   LoadingResourcePanel(int showWidth, int showHeight, std::shared_ptr<Resource> resource);
 
   // The load state the row displays; 0 when built, so the first update applies.
-  int loadShowState = 0;
+  LoadState loadShowState = LoadState::NotLoaded;
   // Picture 0 waiting, 1 downloading, 2 stopped.
   std::shared_ptr<ShowStatusFixSprite> statePicture;
   std::shared_ptr<JustifyTextSprite> titleText;

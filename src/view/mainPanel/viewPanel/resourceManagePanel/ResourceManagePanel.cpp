@@ -3,22 +3,26 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "object/ViewTypeManager.h"
+#include "util/DownLoadControl.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/ContentPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
 namespace quorvia {
 
-ResourceManagePanel::ResourceManagePanel(int width, int height, bool directionY)
-    : MainView(width, height, directionY, EventManager::NavigatorTabbedChangeStart) {
+ResourceManagePanel::ResourceManagePanel(Activity& activity_, DownLoadControl& downLoadControl_,
+                                         int width, int height, bool directionY)
+    : MainView(activity_, width, height, directionY, EventManager::NavigatorTabbedChangeStart),
+      downLoadControl(downLoadControl_) {
   name = "resourceManagePanel";
-  Activity::viewName = ViewTypeManager::ResourceManage;
-  title = std::make_shared<resourceManagePanel::TitlePanel>(width, titleHeight);
-  content = std::make_shared<resourceManagePanel::ContentPanel>(width, height - titleHeight);
+  activity.viewName = ViewTypeManager::ResourceManage;
+  title = std::make_shared<resourceManagePanel::TitlePanel>(activity, width, titleHeight);
+  content = std::make_shared<resourceManagePanel::ContentPanel>(activity, downLoadControl, width,
+                                                                height - titleHeight);
   setParts(title, content);
 }
 
 void ResourceManagePanel::setUI() {
-  Activity::viewName = ViewTypeManager::ResourceManage;
+  activity.viewName = ViewTypeManager::ResourceManage;
   title->setUI();
   content->setUI();
 }

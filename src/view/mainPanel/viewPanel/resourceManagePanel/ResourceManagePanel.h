@@ -6,6 +6,9 @@
 
 namespace quorvia {
 
+class Activity;
+class DownLoadControl;
+
 namespace resourceManagePanel {
 class TitlePanel;
 class ContentPanel;
@@ -16,7 +19,9 @@ class ContentPanel;
 // "navigatorTabbedChangeStart" when it first shows.
 class ResourceManagePanel : public MainView {
  public:
-  ResourceManagePanel(int width, int height, bool directionY = true);
+  DownLoadControl& downLoadControl;
+  ResourceManagePanel(Activity& activity, DownLoadControl& downLoadControl, int width, int height,
+                      bool directionY = true);
 
   std::shared_ptr<resourceManagePanel::TitlePanel> title;
   std::shared_ptr<resourceManagePanel::ContentPanel> content;

@@ -9,8 +9,8 @@
 
 namespace quorvia::resourceManagePanel {
 
-SubheadPanel::SubheadPanel(int showWidth_, int showHeight_)
-    : showWidth(showWidth_), showHeight(showHeight_) {
+SubheadPanel::SubheadPanel(Activity& activity_, int showWidth_, int showHeight_)
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
   background = add(std::make_shared<BitmapScale9Grid>(AssetsManager::subheadPanelBackgroundClass(),
                                                       10, 60, 10, 630));
   background->setWidth(showWidth);
@@ -23,25 +23,26 @@ SubheadPanel::SubheadPanel(int showWidth_, int showHeight_)
 
   arrow = add(AssetsManager::subheadPanelArrowsClass().create());
   arrow->y = showHeight - arrow->height();
-  arrow->x = arrowX(Activity::listOrder);
+  arrow->x = arrowX(activity.listOrder);
 
   for (int i = 0; i < 2; ++i) {
     auto target = add(std::make_shared<rt::Sprite>());
     target->x = i * half;
     Convert::addButtonEffect(*target, half, showHeight);
-    connections_.push_back(target->on(rt::EventType::Tap, [this, i](rt::Event&) { halfTap(i); }));
+    connections_.push_back(target->on(
+        rt::EventType::Tap, [this, i](rt::Event&) { halfTap(static_cast<ListOrder>(i)); }));
     halves.push_back(target);
   }
   colour();
 }
 
-double SubheadPanel::arrowX(int order) const {
+double SubheadPanel::arrowX(ListOrder order) const {
   const double half = showWidth / 2.0;
-  return order * half + (half - arrow->width()) / 2;
+  return orderIndex(order) * half + (half - arrow->width()) / 2;
 }
 
 void SubheadPanel::colour() {
-  bool left = Activity::listOrder == 0;
+  bool left = activity.listOrder == ListOrder::Prepare;
   downingText->format.color = left ? ChosenColor : OtherColor;
   downedText->format.color = left ? OtherColor : ChosenColor;
   downingText->format.bold = left;
@@ -55,10 +56,10 @@ void SubheadPanel::colour() {
 }
 
 void SubheadPanel::setUI() {
-  Activity::listOrder = 0;
+  activity.listOrder = ListOrder::Prepare;
   if (arrowTween_) arrowTween_->stop();
   arrowTween_.reset();
-  arrow->x = arrowX(0);
+  arrow->x = arrowX(ListOrder::Prepare);
   colour();
 }
 
@@ -66,15 +67,15 @@ void SubheadPanel::changeListOrderState() {
   colour();
   if (arrowTween_) arrowTween_->stop();
   arrowTween_ = std::make_shared<Tween>(TweenObject(arrow), "x", &Tween::linear, arrow->x,
-                                        arrowX(Activity::listOrder), Activity::slowTween);
+                                        arrowX(activity.listOrder), activity.slowTween);
 }
 
-void SubheadPanel::halfTap(int order) {
-  if (Activity::nowBusy || Activity::listOrder == order) return;
-  Activity::nowBusy = true;
-  Activity::listOrder = order;
-  Activity::prepareEdit = false;
-  Convert::clearSelectedState(order == 0 ? Activity::prepareResources : Activity::localResources);
+void SubheadPanel::halfTap(ListOrder order) {
+  if (activity.nowBusy || activity.listOrder == order) return;
+  busy = activity.nowBusy.take();
+  activity.listOrder = order;
+  activity.prepareEdit = false;
+  Convert::clearSelectedState(activity.shownResources());
   dispatchEvent(SendEvent(EventManager::ResourcePanelChange, true));
 }
 

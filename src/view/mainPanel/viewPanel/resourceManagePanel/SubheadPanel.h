@@ -4,11 +4,17 @@
 #include <vector>
 
 #include "object/BitmapScale9Grid.h"
+#include "object/InputLock.h"
+#include "object/Orders.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/display/TextField.h"
 #include "runtime/event/Connection.h"
 #include "util/Tween.h"
+
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
 
 namespace quorvia::resourceManagePanel {
 
@@ -17,10 +23,13 @@ namespace quorvia::resourceManagePanel {
 // coloured and carries the arrow. A tap on the other half switches lists.
 class SubheadPanel : public rt::Sprite {
  public:
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
   static constexpr uint32_t ChosenColor = 0x3D8BDA;
   static constexpr uint32_t OtherColor = 0x95A1AE;
 
-  SubheadPanel(int showWidth, int showHeight);
+  SubheadPanel(Activity& activity, int showWidth, int showHeight);
 
   int showWidth;
   int showHeight;
@@ -37,8 +46,8 @@ class SubheadPanel : public rt::Sprite {
   void changeListOrderState();
 
  private:
-  void halfTap(int order);
-  double arrowX(int order) const;
+  void halfTap(ListOrder order);
+  double arrowX(ListOrder order) const;
   void colour();
 
   std::vector<rt::Connection> connections_;

@@ -20,8 +20,8 @@ int64_t nowMs() {
 }
 }  // namespace
 
-TitlePanel::TitlePanel(int showWidth_, int showHeight_)
-    : showWidth(showWidth_), showHeight(showHeight_) {
+TitlePanel::TitlePanel(Activity& activity_, int showWidth_, int showHeight_)
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
   bar = add(
       std::make_shared<TitleBar>(showWidth, AssetsManager::titleResourceManageClass(), showHeight));
 
@@ -31,7 +31,7 @@ TitlePanel::TitlePanel(int showWidth_, int showHeight_)
         std::vector<PictureClass>{AssetsManager::mobileTipClass(), AssetsManager::wifiTipClass()}));
     placeNotice();
     notice->y = noticeHiddenY();
-    nowDownLoadType = Activity::networkType;
+    nowDownLoadType = activity.networkType;
     notice->changeShowState(noticePicture(nowDownLoadType));
   }
 
@@ -46,7 +46,7 @@ TitlePanel::TitlePanel(int showWidth_, int showHeight_)
   showNotice();
 }
 
-int TitlePanel::noticePicture(const std::string& type) {
+int TitlePanel::noticePicture(NetworkTypeManager type) {
   return type == NetworkTypeManager::Wifi ? 1 : 0;
 }
 
@@ -75,20 +75,19 @@ void TitlePanel::addButton(const std::shared_ptr<ShowStatusFixSprite>& button, b
   connections_.push_back(b->on(rt::EventType::Release, [b](rt::Event&) { b->changeShowState(0); }));
   connections_.push_back(b->on(rt::EventType::RollOut, [b](rt::Event&) { b->changeShowState(0); }));
   connections_.push_back(b->on(rt::EventType::Tap, [this, edit](rt::Event&) {
-    if (Activity::nowBusy) return;
-    Activity::nowBusy = true;
-    Activity::prepareEdit = edit;
+    if (activity.nowBusy) return;
+    busy = activity.nowBusy.take();
+    activity.prepareEdit = edit;
     if (!edit) {
-      Convert::clearSelectedState(Activity::listOrder == 1 ? Activity::localResources
-                                                           : Activity::prepareResources);
+      Convert::clearSelectedState(activity.shownResources());
     }
     dispatchEvent(SendEvent(EventManager::ResourceEditChange, true));
   }));
 }
 
 void TitlePanel::changeEditState() {
-  editButton->visible = !Activity::prepareEdit;
-  cancelButton->visible = Activity::prepareEdit;
+  editButton->visible = !activity.prepareEdit;
+  cancelButton->visible = activity.prepareEdit;
 }
 
 void TitlePanel::resourcePanelChange() {
@@ -111,7 +110,7 @@ void TitlePanel::slideNotice(double to) {
   if (noticeTween_) noticeTween_->stop();
   noticeTween_ = std::make_shared<Tween>(
       TweenObject(TweenObject::Setter([this](const std::string&, double v) { setNoticeY(v); })),
-      "y", &Tween::linear, notice->y, to, Activity::fastTween);
+      "y", &Tween::linear, notice->y, to, activity.fastTween);
 }
 
 void TitlePanel::showNotice() {
@@ -119,7 +118,7 @@ void TitlePanel::showNotice() {
   if (noticeTween_) noticeTween_->stop();
   noticeTween_.reset();
   setNoticeY(noticeHiddenY());
-  if (Activity::prepareResources.empty()) return;
+  if (activity.prepareResources.empty()) return;
   slideNotice(noticeShownY());
   startTime = nowMs();
   if (rt::Application::exists()) {
@@ -135,13 +134,13 @@ void TitlePanel::hideNotice() {
 }
 
 void TitlePanel::watchNotice() {
-  if (Activity::viewName != ViewTypeManager::ResourceManage || Activity::prepareResources.empty()) {
+  if (activity.viewName != ViewTypeManager::ResourceManage || activity.prepareResources.empty()) {
     hideNotice();
     noticeWatcher_.disconnect();
     return;
   }
-  if (Activity::networkType != nowDownLoadType) {
-    nowDownLoadType = Activity::networkType;
+  if (activity.networkType != nowDownLoadType) {
+    nowDownLoadType = activity.networkType;
     notice->changeShowState(noticePicture(nowDownLoadType));
     if (noticeTween_) noticeTween_->stop();
     setNoticeY(noticeHiddenY());

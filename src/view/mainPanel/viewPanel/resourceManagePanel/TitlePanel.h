@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "object/InputLock.h"
+#include "object/NetworkTypeManager.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
 #include "util/Tween.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/TitleBar.h"
+
+namespace quorvia {
+class Activity;
+}  // namespace quorvia
 
 namespace quorvia::resourceManagePanel {
 
@@ -21,10 +27,13 @@ namespace quorvia::resourceManagePanel {
 // 10 seconds; a change of network brings it back for another 10 seconds.
 class TitlePanel : public rt::Sprite {
  public:
+  Activity& activity;
+  // The input lock while a change that this view started runs.
+  InputLock::Token busy;
   static constexpr int Height = 92;
   static constexpr int64_t NoticeMs = 10000;
 
-  TitlePanel(int showWidth, int showHeight);
+  TitlePanel(Activity& activity, int showWidth, int showHeight);
 
   int showWidth;
   int showHeight;
@@ -35,7 +44,7 @@ class TitlePanel : public rt::Sprite {
   // Picture 0 mobile data, 1 Wi-Fi; null where interfaces cannot be listed.
   std::shared_ptr<ShowStatusFixSprite> notice;
   // The network type the notice shows.
-  std::string nowDownLoadType;
+  NetworkTypeManager nowDownLoadType = NetworkTypeManager::Unknown;
   // Clock reading when the notice last slid in.
   int64_t startTime = 0;
 
@@ -59,7 +68,7 @@ class TitlePanel : public rt::Sprite {
   void slideNotice(double to);
   void watchNotice();
   void addButton(const std::shared_ptr<ShowStatusFixSprite>& button, bool edit);
-  static int noticePicture(const std::string& type);
+  static int noticePicture(NetworkTypeManager type);
 
   std::vector<rt::Connection> connections_;
   std::shared_ptr<Tween> noticeTween_;
