@@ -175,7 +175,7 @@ TEST(StartupRequests, OverlongUpdateAnswersAreNoUpdate) {
     service.updateAnswer = c.answer;
     service.endless = c.endless;
     Started app(service);
-    quorvia::DataBaseControl::getInstance().replaceVersion(Activity::version);
+    quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity().version);
     app.start();
     ASSERT_TRUE(app.waitFor(service, 2));
     // The answer has arrived (or failed) once no request is under way.

@@ -157,10 +157,10 @@ TEST_F(Loader, OverlongTextsAreStoredWholeAndCutForDisplay) {
   lesson.classTitle = repeat("a", 200);
   lesson.remark = repeat("好", 100000);
   ASSERT_TRUE(import(feedXml({lesson})));
-  Activity::isLogined = true;
+  activity.isLogined = true;
   load();
-  ASSERT_EQ(Activity::arrangementLessons.size(), 1u);
-  const auto& loaded = *Activity::arrangementLessons.front();
+  ASSERT_EQ(activity.arrangementLessons.size(), 1u);
+  const auto& loaded = *activity.arrangementLessons.front();
   EXPECT_EQ(loaded.teacher->name, repeat("王", 200) + "...");
   EXPECT_EQ(loaded.course->courseTitle, repeat("英", 200) + "...");
   EXPECT_EQ(loaded.course->classTitle, repeat("a", 200));
