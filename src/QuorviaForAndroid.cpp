@@ -19,6 +19,7 @@
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
+#include "util/SignInController.h"
 #include "util/Tween.h"
 #include "view/ClockPanel.h"
 #include "view/DetailViewPanel.h"
@@ -116,11 +117,13 @@ void QuorviaForAndroid::buildPanels() {
   DataBaseControl::getInstance();
   activity.gestureName = GestureTypeManager::None;
   downLoadControl_ = std::make_unique<DownLoadControl>(activity);  // detects the network
+  signInController_ = std::make_unique<SignInController>(activity, *downLoadControl_);
 
   exitPanel = rt::make<ExitPanel>(activity, showWidth, showHeight);
   addChild(exitPanel);
 
-  mainPanel = rt::make<MainPanel>(activity, *downLoadControl_, showWidth, showHeight);
+  mainPanel =
+      rt::make<MainPanel>(activity, *downLoadControl_, *signInController_, showWidth, showHeight);
   connections_.push_back(
       mainPanel->on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));

@@ -17,6 +17,7 @@ namespace quorvia {
 
 class ClockPanel;
 class DownLoadControl;
+class SignInController;
 class DetailViewPanel;
 class ExitPanel;
 class IntroducePanel;
@@ -50,10 +51,13 @@ class QuorviaForAndroid : public rt::Sprite {
   // The download manager; made when the panels are built (it detects the
   // network then), unset before.
   DownLoadControl* downLoadControl() const { return downLoadControl_.get(); }
+  // The sign-in; made with the download manager.
+  SignInController* signInController() const { return signInController_.get(); }
 
  private:
-  // Declared before the panels, which hold references to it.
+  // Declared before the panels, which hold references to them.
   std::unique_ptr<DownLoadControl> downLoadControl_;
+  std::unique_ptr<SignInController> signInController_;
 
  public:
   bool effectMode = false;

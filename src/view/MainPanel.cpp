@@ -6,6 +6,7 @@
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 #include "util/DownLoadControl.h"
+#include "util/SignInController.h"
 #include "util/Tween.h"
 #include "view/mainPanel/DeletePanel.h"
 #include "view/mainPanel/NavigatorPanel.h"
@@ -13,8 +14,11 @@
 
 namespace quorvia {
 
-MainPanel::MainPanel(Activity& activity_, DownLoadControl& downLoadControl_, int width, int height)
-    : SlidingPanel(activity_, width, height, false), downLoadControl(downLoadControl_) {
+MainPanel::MainPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+                     SignInController& signInController_, int width, int height)
+    : SlidingPanel(activity_, width, height, false),
+      downLoadControl(downLoadControl_),
+      signInController(signInController_) {
   name = "mainPanel";
   activity.viewOrder = ViewOrder::Login;
   activity.lastViewOrder = ViewOrder::None;
@@ -34,7 +38,7 @@ MainPanel::MainPanel(Activity& activity_, DownLoadControl& downLoadControl_, int
   navigatorPanel->y = height;
   addChild(navigatorPanel);
 
-  viewPanel = rt::make<ViewPanel>(activity, downLoadControl, width,
+  viewPanel = rt::make<ViewPanel>(activity, downLoadControl, signInController, width,
                                   height - navigatorPanel->showHeight, navigatorPanel->showHeight);
   addChild(viewPanel);
 
@@ -50,9 +54,13 @@ MainPanel::MainPanel(Activity& activity_, DownLoadControl& downLoadControl_, int
   onView(EventManager::NavigatorTabbedChangeStart, [this] { navigatorTabbedChangeStart(); });
   onView(EventManager::NavigatorTabbedChangeEnd, [this] {
     activity.lastViewOrder = activity.viewOrder;
+    entrance.release();
     activity.nowBusy.release();
   });
-  onView(EventManager::LoginStart, [this] { viewPanel->firstSetUI(); });
+  onView(EventManager::LoginStart, [this] {
+    entrance = signInController.handOverLock();
+    viewPanel->firstSetUI();
+  });
   onView(EventManager::LoginEnd, [this] { loginEnd(); });
   onView(EventManager::ResourceEditChange, [this] { viewPanelResourceEditChange(); });
   onView(EventManager::ResourcePanelChange, [this] { viewPanelResourcePanelChange(); });

@@ -8,6 +8,7 @@ namespace quorvia {
 
 class Activity;
 class DownLoadControl;
+class SignInController;
 
 class BitmapScale9Grid;
 class DeletePanel;
@@ -25,7 +26,9 @@ class ViewPanel;
 class MainPanel : public SlidingPanel {
  public:
   DownLoadControl& downLoadControl;
-  MainPanel(Activity& activity, DownLoadControl& downLoadControl, int width, int height);
+  SignInController& signInController;
+  MainPanel(Activity& activity, DownLoadControl& downLoadControl,
+            SignInController& signInController, int width, int height);
   ~MainPanel() override;
 
   // Counters of "loginEnd" and "navigatorTabbedChangeStart", reset each time they trigger.
@@ -53,6 +56,10 @@ class MainPanel : public SlidingPanel {
 
   // Height of the view area: the screen less the tab bar.
   int viewPanelHeight() const;
+
+  // The input lock of the sign-in, handed over to the lesson views' entrance,
+  // which ends it.
+  InputLock::Token entrance;
 
  private:
   void navigatorTabbedChangeStart();

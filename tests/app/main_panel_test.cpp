@@ -7,6 +7,7 @@
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 #include "signin_fixture.h"
+#include "util/SignInController.h"
 #include "util/Tween.h"
 #include "view/ExitPanel.h"
 #include "view/RegisterViewPanel.h"
@@ -216,7 +217,8 @@ TEST(LoginLogo, FitsIsScaledToTheSpaceOrIsLeftOut) {
     rt::testing::Harness h(o);
     Activity activity;
     DownLoadControl downLoadControl(activity);
-    auto view = rt::make<LoginPanel>(activity, downLoadControl, c.width, c.height);
+    SignInController signIn(activity, downLoadControl);
+    auto view = rt::make<LoginPanel>(activity, signIn, c.width, c.height);
     auto& form = *view->content;
     auto& logo = *form.logo;
     EXPECT_EQ(logo.visible, c.shown);

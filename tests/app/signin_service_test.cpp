@@ -8,6 +8,7 @@
 
 #include "service/Service.h"
 #include "signin_fixture.h"
+#include "util/SignInController.h"
 
 namespace quorvia::testing {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(SignInService, ASecondSignInSendsTheKnownLessonsAndGetsOnlyWhatChanged) {
   ASSERT_TRUE(activity().isLogined);
 
   // The request carried the stored lessons, upcoming first, with their times.
-  const auto& known = form().lessons;
+  const auto& known = root->signInController()->lessons;
   ASSERT_EQ(known.size(), 4u);
   std::vector<int> ids;
   for (const auto& l : known) ids.push_back(l["id"].get<int>());

@@ -22,6 +22,7 @@
 #include "object/EventManager.h"
 #include "support/ServerThread.h"
 #include "sync_fixture.h"
+#include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/loginPanel/ContentPanel.h"
 
 namespace quorvia::testing {
@@ -343,10 +344,12 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
     options.settings = {{"serviceBaseUrl", "http://127.0.0.1:" + std::to_string(port)}};
     auto* h = new rt::testing::Harness(options);
     auto* downloads = new DownLoadControl(activity);  // left to the process's end, as the harness
+    auto* signInControl = new SignInController(activity, *downloads);
     activity.nowBusy.release();
     bool signedIn = false;
     auto listening = h->stage().on(EventManager::LoginStart, [&](rt::Event&) { signedIn = true; });
-    auto panel = h->stage().add(rt::make<loginPanel::ContentPanel>(activity, *downloads, 640, 800));
+    auto panel =
+        h->stage().add(rt::make<loginPanel::ContentPanel>(activity, *signInControl, 640, 800));
     h->step();
     auto signIn = [&] {
       signedIn = false;
@@ -386,7 +389,7 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
       // The previous account as the next start shows it: restored into the
       // form, its lessons listed whole.
       auto again =
-          h->stage().add(rt::make<loginPanel::ContentPanel>(activity, *downloads, 640, 800));
+          h->stage().add(rt::make<loginPanel::ContentPanel>(activity, *signInControl, 640, 800));
       h->step();
       if (again->userNameTextField->text != "alice" || again->passwordTextField->text != "secret-1")
         return when + "the account is not restored: " + again->userNameTextField->text;

@@ -8,6 +8,7 @@
 #include "object/EventManager.h"
 #include "runtime/testing/Harness.h"
 #include "util/DownLoadControl.h"
+#include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
 #include "view/mainPanel/viewPanel/loginPanel/LoginPanel.h"
@@ -56,6 +57,7 @@ class MainViewTest : public ::testing::Test {
   }
   rt::testing::Harness h;
   quorvia::DownLoadControl downLoadControl{activity};
+  quorvia::SignInController signInController{activity, downLoadControl};
   std::vector<std::string> events;
   std::vector<rt::Connection> conns;
 };
@@ -66,7 +68,7 @@ TEST_F(MainViewTest, EachViewSendsItsStartEventOnceWhenItFirstShows) {
     const char* event;
   };
   std::vector<Case> cases = {
-      {rt::make<quorvia::LoginPanel>(activity, downLoadControl, 640, 1136),
+      {rt::make<quorvia::LoginPanel>(activity, signInController, 640, 1136),
        EventManager::NavigatorTabbedChangeStart},
       {rt::make<quorvia::LessonArrangementPanel>(activity, 640, 1025), EventManager::LoginEnd},
       {rt::make<quorvia::LessonReviewPanel>(activity, 640, 1025), EventManager::LoginEnd},

@@ -5,6 +5,7 @@
 #include "object/SendEvent.h"
 #include "object/ViewTypeManager.h"
 #include "util/DownLoadControl.h"
+#include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
 #include "view/mainPanel/viewPanel/loginPanel/LoginPanel.h"
@@ -13,10 +14,12 @@
 
 namespace quorvia {
 
-ViewPanel::ViewPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
-                     int showHeight_, int navigatorPanelShowHeight_)
+ViewPanel::ViewPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+                     SignInController& signInController_, int showWidth_, int showHeight_,
+                     int navigatorPanelShowHeight_)
     : activity(activity_),
       downLoadControl(downLoadControl_),
+      signInController(signInController_),
       showWidth(showWidth_),
       showHeight(showHeight_),
       navigatorPanelShowHeight(navigatorPanelShowHeight_) {
@@ -55,7 +58,7 @@ void ViewPanel::create(int order) {
   switch (order) {
     case -1:
       // The login view has no tab bar: it takes the whole screen.
-      loginPanel = rt::make<LoginPanel>(activity, downLoadControl, showWidth,
+      loginPanel = rt::make<LoginPanel>(activity, signInController, showWidth,
                                         h + navigatorPanelShowHeight, effectMode);
       adopt(loginPanel);
       break;

@@ -10,6 +10,7 @@ namespace quorvia {
 
 class Activity;
 class DownLoadControl;
+class SignInController;
 
 class LessonArrangementPanel;
 class LessonReviewPanel;
@@ -27,8 +28,10 @@ class ViewPanel : public rt::Sprite {
  public:
   Activity& activity;
   DownLoadControl& downLoadControl;
+  SignInController& signInController;
   // `showHeight` is the view area's height (the screen less the tab bar).
-  ViewPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight,
+  ViewPanel(Activity& activity, DownLoadControl& downLoadControl,
+            SignInController& signInController, int showWidth, int showHeight,
             int navigatorPanelShowHeight);
   ~ViewPanel() override;
 

@@ -1,7 +1,5 @@
 #include "view/mainPanel/viewPanel/loginPanel/ContentPanel.h"
 
-#include <pugixml.hpp>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -13,11 +11,7 @@
 #include "object/SendEvent.h"
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
-#include "runtime/net/HttpClient.h"
-#include "util/DataBaseControl.h"
-#include "util/DataBaseParse.h"
-#include "util/DownLoadControl.h"
-#include "util/XmlParse.h"
+#include "util/SignInController.h"
 #include "view/comp/Loading.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/ShowStatusStretchSprite.h"
@@ -33,8 +27,6 @@ constexpr uint32_t linkColor = 0x3D8BDA;
 constexpr uint32_t errorColor = 0xE0606A;
 // Where the text starts inside the field box: its left column holds the icons.
 constexpr int fieldInset = 90;
-
-rt::Application& app() { return rt::Application::current(); }
 
 std::shared_ptr<rt::TextField> makeText(double size, uint32_t color) {
   auto f = rt::make<rt::TextField>();
@@ -54,10 +46,10 @@ std::shared_ptr<rt::TextField> makeLabel(const std::string& text, double size, u
 
 }  // namespace
 
-ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+ContentPanel::ContentPanel(Activity& activity_, SignInController& signInController_, int showWidth_,
                            int showHeight_)
     : activity(activity_),
-      downLoadControl(downLoadControl_),
+      signInController(signInController_),
       showWidth(showWidth_),
       showHeight(showHeight_) {
   name = "loginContentPanel";
@@ -70,16 +62,13 @@ ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl
   showName(user.name);
   showPassword(user.rememberPassword ? user.password : std::string());
   setTicked(user.rememberPassword);
-  DataBaseControl::getInstance().selectLastUser(
-      app().settings().guestUserName, [this](const SqlResult& r) { getUserInfoBeforeLogin(r); });
+  if (signInController.restoreLastUser()) setUI();
   lastName = activity.user->name;
   lastPassword = activity.user->password;
   lastRememberPassword = activity.user->rememberPassword;
 }
 
-ContentPanel::~ContentPanel() {
-  if (request) request->cancel();
-}
+ContentPanel::~ContentPanel() = default;
 
 void ContentPanel::build() {
   // A press anywhere in the form lands on it (and takes the focus from a field).
@@ -251,6 +240,21 @@ void ContentPanel::listen() {
   }));
   c.push_back(probationTextField->on(rt::EventType::Tap,
                                      [this](rt::Event&) { probationTextFieldClick(); }));
+
+  c.push_back(signInController.accountStored.connect([this] {
+    if (activity.probation) return;
+    lastName = signInName_;
+    lastPassword = signInPassword_;
+    lastRememberPassword = rememberPasswordTicked();
+  }));
+  c.push_back(signInController.succeeded.connect([this] {
+    signInPassword_.clear();
+    loginSuccess();
+  }));
+  c.push_back(signInController.failed.connect([this](const std::string& message) {
+    signInPassword_.clear();
+    loginError(message);
+  }));
 }
 
 void ContentPanel::showName(const std::string& value) {
@@ -312,16 +316,6 @@ void ContentPanel::showMessage(const std::string& message) {
   errorBitmap->visible = errorTextField->visible = true;
 }
 
-void ContentPanel::getUserInfoBeforeLogin(const SqlResult& result) {
-  if (result.data.empty()) return;
-  const SqlRow& row = result.data.front();
-  auto& user = *activity.user;
-  user.name = row.getText("userName");
-  user.password = row.getText("password");
-  user.rememberPassword = row.getBool("rememberPassword");
-  setUI();
-}
-
 void ContentPanel::loginButtonClick() {
   if (activity.nowBusy) return;
   const auto& name = userNameTextField->text;
@@ -332,185 +326,26 @@ void ContentPanel::loginButtonClick() {
     showMessage(emptyFieldsMessage);
     return;
   }
-  activity.probation = false;
-  loginStart();
+  loginStart(false);
 }
 
 void ContentPanel::probationTextFieldClick() {
   if (activity.nowBusy) return;
-  activity.probation = true;
-  activity.user->name = app().settings().guestUserName;
-  activity.user->password = app().settings().guestPassword;
-  loginStart();
+  loginStart(true);
 }
 
-void ContentPanel::loginStart() {
-  busy = activity.nowBusy.take();
+void ContentPanel::loginStart(bool guest) {
+  auto token = activity.nowBusy.take();
   errorBitmap->visible = errorTextField->visible = false;
   loading->changeVisible(true);
   if (stage()) stage()->setFocus(nullptr);
-  if (activity.probation) {
-    signInName_ = activity.user->name;
-    signInPassword_ = activity.user->password;
-  } else {
-    signInName_ = userNameTextField->text;
-    signInPassword_ = passwordTextField->text;
-  }
-
-  // A failed read leaves its part of the preferences or the list as it was.
-  auto& db = DataBaseControl::getInstance();
-  db.selectUserPreferencesByPassword(signInName_, signInPassword_,
-                                     [this](const SqlResult& r) { getUserInfoAtLogin(r); });
-  lessons = nlohmann::json::array();
-  db.selectUpcomingLessonKeys(signInName_, activity.user->lessonArrangementCount,
-                              [this](const SqlResult& r) { getLessonArrangementInfo(r); });
-  db.selectPastLessonKeys(signInName_, activity.user->lessonReviewCount,
-                          [this](const SqlResult& r) { lessonReviewCount(r); });
-
-  nlohmann::json obj = {{"user",
-                         {{"name", signInName_},
-                          {"password", signInPassword_},
-                          {"lessonArrangementCount", activity.user->lessonArrangementCount},
-                          {"lessonReviewCount", activity.user->lessonReviewCount}}},
-                        {"lessons", lessons}};
-  if (request) request->cancel();
-  request = app().http().post(
-      app().settings().serviceBaseUrl + "/consul/local/login", {{"obj", obj.dump()}},
-      {.onComplete =
-           [this](std::vector<uint8_t> body) {
-             request.reset();
-             getDataURLLoaderComplete(std::string(body.begin(), body.end()));
-           },
-       .onError =
-           [this](std::string reason) {
-             request.reset();
-             getDataURLLoaderIoError(reason);
-           }});
-}
-
-void ContentPanel::getUserInfoAtLogin(const SqlResult& result) {
-  if (result.data.empty()) return;
-  const SqlRow& row = result.data.front();
-  if (!activity.probation) {
-    activity.user = std::make_shared<User>();
-    activity.user->name = signInName_;
-    activity.user->password = signInPassword_;
-  }
-  auto& user = *activity.user;
-  user.autoDownUnderWifi = row.getBool("autoDownUnderWifi");
-  user.lessonArrangementCount = static_cast<int>(row.getInt("lessonArrangementCount"));
-  user.lessonReviewCount = static_cast<int>(row.getInt("lessonReviewCount"));
-  user.autoPlayAudioAtBackground = row.getBool("autoPlayAudioAtBackground");
-}
-
-void ContentPanel::addKnownLessons(const SqlResult& result) {
-  for (const auto& row : result.data) {
-    // A lesson without a stored time is left out: the service then sends it whole.
-    auto time = row.getDate("lastUpdateTime");
-    if (!time) continue;
-    lessons.push_back({{"id", row.getInt("lessonId")}, {"lastUpdateTime", time->toSignInText()}});
-  }
-}
-
-void ContentPanel::getLessonArrangementInfo(const SqlResult& result) { addKnownLessons(result); }
-
-void ContentPanel::lessonReviewCount(const SqlResult& result) { addKnownLessons(result); }
-
-void ContentPanel::getDataURLLoaderIoError(const std::string& reason) {
-  rt::trace("login: the sign-in request failed: " + reason);
-  loginError(networkMessage);
-}
-
-void ContentPanel::getDataURLLoaderComplete(const std::string& answer) {
-  if (isRefusal(answer)) {
-    loginError(refusedMessage);
-    return;
-  }
-  // The feed is read before anything is sent or written, so that an answer
-  // that is not a feed leaves the device as it was.
-  pugi::xml_document feed;
-  pugi::xml_parse_result parsed = feed.load_buffer(answer.data(), answer.size());
-  if (!parsed || !feed.document_element()) {
-    rt::trace("login: the sign-in answer is not well-formed XML (" +
-              std::string(parsed.description()) + ")");
-    loginError(networkMessage);
-    return;
-  }
-  sendLog();
-
-  bool rowRead = false;
-  rowWritten_ = false;
-  DataBaseControl::getInstance().selectUserPreferences(signInName_, [&](const SqlResult& r) {
-    rowRead = true;
-    getUserInfoAfterLogin(r);
-  });
-  if (!rowRead || !rowWritten_) {
-    activity.isLogined = false;
-    loginError(DataBaseControl::getInstance().lastFailure() == SqlRunner::WriteFailure::StorageFull
-                   ? XmlParse::storageFullMessage
-                   : storageMessage);
-    return;
-  }
-  if (!activity.probation) {
-    lastName = signInName_;
-    lastPassword = signInPassword_;
-    lastRememberPassword = rememberPasswordTicked();
-  }
-  // The feed is stored whole or not at all; a sign-in whose feed could not be
-  // stored ends here instead of showing a partial account.
-  switch (XmlParse(activity.user ? activity.user->name : std::string()).importActivityXml(feed)) {
-    case XmlParse::ImportResult::Ok:
-      break;
-    case XmlParse::ImportResult::StorageFull:
-      activity.isLogined = false;
-      loginError(XmlParse::storageFullMessage);
-      return;
-    case XmlParse::ImportResult::NotXml:
-    case XmlParse::ImportResult::Failed:
-      activity.isLogined = false;
-      loginError(storageMessage);
-      return;
-  }
-  loginSuccess();
-}
-
-void ContentPanel::getUserInfoAfterLogin(const SqlResult& result) {
-  activity.isLogined = true;
-  auto& user = *activity.user;
-  if (!activity.probation) {
-    user.name = signInName_;
-    user.password = signInPassword_;
-  }
-  user.rememberPassword = rememberPasswordTicked();
-  user.lastLoginTime = app().clock().localTime();
-  auto& db = DataBaseControl::getInstance();
-  auto written = [this](const SqlResult&) { rowWritten_ = true; };
-  if (!result.data.empty()) {
-    const SqlRow& row = result.data.front();
-    user.autoDownUnderWifi = row.getBool("autoDownUnderWifi");
-    user.lessonArrangementCount = static_cast<int>(row.getInt("lessonArrangementCount"));
-    user.lessonReviewCount = static_cast<int>(row.getInt("lessonReviewCount"));
-    user.autoPlayAudioAtBackground = row.getBool("autoPlayAudioAtBackground");
-    db.updateUserLogin(user.name, user.password, user.rememberPassword, written);
-  } else {
-    db.replaceUser(user, written);
-  }
-}
-
-void ContentPanel::sendLog() {
-  nlohmann::json record = {{"user", signInName_},
-                           {"operation", "login"},
-                           {"platform", "android"},
-                           {"version", activity.version}};
-  // Nobody waits for the answer.
-  app().http().send(app().settings().serviceBaseUrl + "/phoneApp/recordLog",
-                    {{"sendObject", record.dump()}});
+  signInName_ = userNameTextField->text;
+  signInPassword_ = passwordTextField->text;
+  signInController.signIn(std::move(token), signInName_, signInPassword_, rememberPasswordTicked(),
+                          guest);
 }
 
 void ContentPanel::loginSuccess() {
-  DataBaseParse(activity, downLoadControl).parseDataBase();
-  activity.viewOrder = ViewOrder::LessonArrangement;
-  signInPassword_.clear();
   // The lock and the spinner stay: the main panel ends them when the lesson
   // views are in place.
   SendEvent e(EventManager::LoginStart, true);
@@ -518,21 +353,8 @@ void ContentPanel::loginSuccess() {
 }
 
 void ContentPanel::loginError(const std::string& message) {
-  signInPassword_.clear();
   loading->changeVisible(false);
   showMessage(message);
-  busy.release();
-}
-
-bool ContentPanel::isRefusal(const std::string& answer) {
-  const char* ws = " \t\r\n\f\v";
-  size_t b = answer.find_first_not_of(ws);
-  if (b == std::string::npos) return false;
-  size_t e = answer.find_last_not_of(ws);
-  std::string number = answer.substr(b, e - b + 1);
-  char* end = nullptr;
-  double v = std::strtod(number.c_str(), &end);
-  return end == number.c_str() + number.size() && v == -1.0;
 }
 
 }  // namespace quorvia::loginPanel

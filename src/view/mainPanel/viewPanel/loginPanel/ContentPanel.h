@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include "object/InputLock.h"
 
 #include "object/SqlObject.h"
@@ -21,7 +20,7 @@ class HttpTransfer;
 namespace quorvia {
 
 class Activity;
-class DownLoadControl;
+class SignInController;
 class BitmapScale9Grid;
 class Loading;
 class ShowStatusFixSprite;
@@ -30,30 +29,25 @@ class ShowStatusStretchSprite;
 
 namespace quorvia::loginPanel {
 
-// The sign-in form of the login view and the sign-in behind it: the two
-// fields in their box, the remember-password box, the error line and the
-// spinner, the register and login buttons, the guest link and the logo.
-//
-// A sign-in reads the account's stored preferences and known lessons, posts
-// them with the name and password, and on an accepted answer sends the login
-// usage record, writes the account's row, imports the feed, rebuilds the lists
-// and sends "loginStart" (bubbling). The input lock is held from the start of
-// a sign-in; a failed one releases it and shows its message.
+// The sign-in form of the login view: the two fields in their box, the
+// remember-password box, the error line and the spinner, the register and
+// login buttons, the guest link and the logo. The sign-in itself is the
+// controller's; the form asks for it with the input lock taken, shows the
+// spinner while it runs, and its message when it fails. When it succeeds the
+// form sends "loginStart" (bubbling); the lock and the spinner stay until the
+// main panel has the lesson views in place.
 class ContentPanel : public rt::Sprite {
  public:
   Activity& activity;
   // The input lock while a change that this view started runs.
   InputLock::Token busy;
-  DownLoadControl& downLoadControl;
+  SignInController& signInController;
   static constexpr const char* namePlaceholder = "请输入您的用户名";
   static constexpr const char* passwordPlaceholder = "请输入密码";
   static constexpr const char* emptyFieldsMessage = "用户名密码不能为空";
-  static constexpr const char* refusedMessage = "用户名或密码错误";
-  static constexpr const char* networkMessage = "网络连接失败";
-  // The answer was accepted but the device could not store the account.
-  static constexpr const char* storageMessage = "数据保存失败";
 
-  ContentPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight);
+  ContentPanel(Activity& activity, SignInController& signInController, int showWidth,
+               int showHeight);
   ~ContentPanel() override;
 
   int showWidth = 0;
@@ -78,10 +72,6 @@ class ContentPanel : public rt::Sprite {
   std::string lastName = namePlaceholder;
   std::string lastPassword = passwordPlaceholder;
   bool lastRememberPassword = true;
-  // The known-lessons list of the request being prepared.
-  nlohmann::json lessons = nlohmann::json::array();
-  // The sign-in request while it runs.
-  std::shared_ptr<rt::HttpTransfer> request;
 
   // Refreshes the fields from the state; hides the error line and the spinner.
   void setUI();
@@ -93,24 +83,12 @@ class ContentPanel : public rt::Sprite {
   // password field empty.
   void showRegistered(const std::string& phone);
 
-  // The sign-in (steps in the order they run).
-  void getUserInfoBeforeLogin(const SqlResult& result);
+  // The student's intents: sign in with the form's account, or as the guest.
   void loginButtonClick();
   void probationTextFieldClick();
-  void loginStart();
-  void getUserInfoAtLogin(const SqlResult& result);
-  void getLessonArrangementInfo(const SqlResult& result);
-  void lessonReviewCount(const SqlResult& result);
-  void getDataURLLoaderComplete(const std::string& answer);
-  void getDataURLLoaderIoError(const std::string& reason);
-  void getUserInfoAfterLogin(const SqlResult& result);
-  void sendLog();
+  // What the form shows when the sign-in ends.
   void loginSuccess();
   void loginError(const std::string& message);
-
-  // Whether an answer refuses the sign-in: a text that, read as a number with
-  // surrounding white space ignored, is -1.
-  static bool isRefusal(const std::string& answer);
 
  private:
   void build();
@@ -119,11 +97,11 @@ class ContentPanel : public rt::Sprite {
   void showName(const std::string& name);
   void showPassword(const std::string& password);
   void setTicked(bool ticked);
-  void addKnownLessons(const SqlResult& result);
-  void sendLoginStart();
+  void loginStart(bool guest);
+  // The account and password of the sign-in under way, shown again after a
+  // guest visit once the account is stored.
   std::string signInName_;
   std::string signInPassword_;
-  bool rowWritten_ = false;
   std::vector<rt::Connection> connections_;
 };
 

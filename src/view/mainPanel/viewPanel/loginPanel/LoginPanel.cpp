@@ -3,21 +3,21 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "object/ViewTypeManager.h"
-#include "util/DownLoadControl.h"
+#include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/loginPanel/ContentPanel.h"
 #include "view/mainPanel/viewPanel/loginPanel/TitlePanel.h"
 
 namespace quorvia {
 
-LoginPanel::LoginPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth,
+LoginPanel::LoginPanel(Activity& activity_, SignInController& signInController_, int showWidth,
                        int showHeight, bool directionY)
     : MainView(activity_, showWidth, showHeight, directionY,
                EventManager::NavigatorTabbedChangeStart),
-      downLoadControl(downLoadControl_) {
+      signInController(signInController_) {
   name = "loginPanel";
   activity.viewName = ViewTypeManager::Login;
   title = rt::make<loginPanel::TitlePanel>(showWidth);
-  content = rt::make<loginPanel::ContentPanel>(activity, downLoadControl, showWidth,
+  content = rt::make<loginPanel::ContentPanel>(activity, signInController, showWidth,
                                                showHeight - titleHeight);
   setParts(title, content);
 }

@@ -8,7 +8,7 @@
 namespace quorvia {
 
 class Activity;
-class DownLoadControl;
+class SignInController;
 
 namespace loginPanel {
 class ContentPanel;
@@ -19,8 +19,8 @@ class TitlePanel;
 // sign-in form. Sends "navigatorTabbedChangeStart" when it first shows.
 class LoginPanel : public MainView {
  public:
-  DownLoadControl& downLoadControl;
-  LoginPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight,
+  SignInController& signInController;
+  LoginPanel(Activity& activity, SignInController& signInController, int showWidth, int showHeight,
              bool directionY = true);
 
   std::shared_ptr<loginPanel::TitlePanel> title;

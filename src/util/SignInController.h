@@ -1,0 +1,115 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "object/InputLock.h"
+#include "object/SqlObject.h"
+#include "runtime/event/Connection.h"
+
+namespace pugi {
+class xml_document;
+}
+
+namespace rt {
+class HttpTransfer;
+}
+
+namespace quorvia {
+
+class Activity;
+class DownLoadControl;
+
+// The sign-in and the sync behind it, apart from the form that asks for it.
+//
+// A sign-in runs in steps, each a member of its own so that another way to
+// reach an account (or another way to import) can take the place of one:
+//   request   reads the account's stored preferences and known lessons and
+//             posts them with the name and password;
+//   answer    reads the service's answer: a refusal, or a feed that is parsed
+//             before anything is sent or written;
+//   store     sends the login usage record and writes the account's row;
+//   import    stores the feed, whole or not at all;
+//   load      rebuilds every list of the state from the database.
+// It ends in `succeeded` (the lists are loaded, the input lock is still held:
+// whoever shows the lessons hands it on and releases it) or in `failed` with
+// the message to show (the lock is released).
+//
+// The input lock is held from the start of a sign-in in `busy`.
+class SignInController {
+ public:
+  static constexpr const char* refusedMessage = "用户名或密码错误";
+  static constexpr const char* networkMessage = "网络连接失败";
+  // The answer was accepted but the device could not store the account.
+  static constexpr const char* storageMessage = "数据保存失败";
+
+  SignInController(Activity& activity, DownLoadControl& downLoadControl);
+  ~SignInController();
+  SignInController(const SignInController&) = delete;
+  SignInController& operator=(const SignInController&) = delete;
+
+  Activity& activity;
+  DownLoadControl& downLoadControl;
+
+  // The last account that signed in here (not the guest): into activity.user.
+  // True when there was one.
+  bool restoreLastUser();
+
+  // Starts a sign-in with these credentials, holding `token` (the input lock
+  // taken by whoever asked). With `guest` the guest account of the settings
+  // signs in instead and the name and password are not used.
+  void signIn(InputLock::Token token, const std::string& name, const std::string& password,
+              bool rememberPassword, bool guest = false);
+
+  // A sign-in is under way.
+  bool running() const { return static_cast<bool>(request) || busy.holds(); }
+  // The lock of the sign-in that succeeded, handed to whoever shows the
+  // lessons (it then releases it when they are in place).
+  InputLock::Token handOverLock() { return std::move(busy); }
+
+  // The name and password of the sign-in under way (or the last one).
+  const std::string& signInName() const { return signInName_; }
+
+  // Whether an answer refuses the sign-in: a text that, read as a number with
+  // surrounding white space ignored, is -1.
+  static bool isRefusal(const std::string& answer);
+
+  // The steps, in the order they run.
+  void sendRequest();
+  void answerArrived(const std::string& answer);
+  void requestFailed(const std::string& reason);
+  // The account's row written; false when it could not be.
+  bool storeAccount();
+  // The feed stored; false (after `failed`) when it could not be.
+  bool importFeed(const pugi::xml_document& feed);
+  void loadLists();
+  void succeed();
+  void fail(const std::string& message);
+
+  // The account's row is written (before its feed is imported).
+  rt::Signal<> accountStored;
+  // The lists are loaded; the lock is still held (handOverLock).
+  rt::Signal<> succeeded;
+  // The sign-in ended without an account: the message to show.
+  rt::Signal<const std::string&> failed;
+
+  // The known-lessons list of the last request.
+  nlohmann::json lessons = nlohmann::json::array();
+  // The sign-in request while it runs.
+  std::shared_ptr<rt::HttpTransfer> request;
+  // The input lock while the sign-in runs.
+  InputLock::Token busy;
+
+ private:
+  void addKnownLessons(const SqlResult& result);
+  void readPreferencesAtStart(const SqlResult& result);
+  void writeAccount(const SqlResult& result);
+  std::string signInName_;
+  std::string signInPassword_;
+  bool rememberPassword_ = true;
+  bool rowWritten_ = false;
+};
+
+}  // namespace quorvia
