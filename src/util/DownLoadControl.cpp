@@ -6,6 +6,7 @@
 #include "object/Activity.h"
 #include "object/NetworkTypeManager.h"
 #include "object/ResourceTypeManager.h"
+#include "object/activity/Teacher.h"
 #include "runtime/app/Application.h"
 #include "runtime/io/Files.h"
 #include "runtime/net/HttpClient.h"
@@ -139,6 +140,39 @@ std::optional<rt::FileBelow> DownLoadControl::storageFile(const std::string& url
       rt::Application::current().files().documentsDirectory() + "/" + StorageFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return rt::FileBelow{folder, *relative};
+}
+
+std::string DownLoadControl::portraitPath(const Teacher& teacher) {
+  // The address without its scheme: a folder named after the host, then the path.
+  return storagePath(teacher.iconUrl).value_or(std::string());
+}
+
+void DownLoadControl::loadPortrait(const std::shared_ptr<Teacher>& teacher) {
+  if (!teacher || teacher->isLoadComplete || teacher->iconUrl.empty()) return;
+  // One fetch per record at a time.
+  if (teacher->transfer && !teacher->transfer->finished()) return;
+  if (!rt::Application::exists()) return;
+  const std::string url = teacher->iconUrl;
+  auto file = storageFile(url);
+  if (!file) {
+    // Never requested: its file would land outside the storage folder or in the database's.
+    rt::trace("portrait: " + rt::HttpClient::traceableUrl(url) +
+              " has no storage path inside the storage folder");
+    return;
+  }
+  const int teacherId = teacher->id;
+  Teacher* record = teacher.get();
+  rt::HttpCallbacks callbacks;
+  // The record owns the transfer, so the callbacks never outlive it.
+  callbacks.onComplete = [record, teacherId](std::vector<uint8_t>) {
+    record->isLoadComplete = true;
+    DataBaseControl::getInstance().updateTeacherLoadComplete(teacherId);
+  };
+  callbacks.onError = [url](std::string reason) {
+    rt::trace("portrait: " + rt::HttpClient::traceableUrl(url) + ": " + reason);
+  };
+  teacher->transfer =
+      rt::Application::current().http().download(url, {.file = *file}, std::move(callbacks));
 }
 
 bool DownLoadControl::storeFile(const std::string& url, const std::vector<uint8_t>& bytes) {

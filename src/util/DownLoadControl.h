@@ -19,6 +19,7 @@ namespace quorvia {
 class Activity;
 class Resource;
 class Image;
+class Teacher;
 
 // The download manager: a queue of courseware items worked through one item at
 // a time (a deck page by page), and the watch on the active network that queues
@@ -62,6 +63,14 @@ class DownLoadControl {
   // The same file as a path below the storage folder, for writing and removing
   // it without following links (rt::AtomicFile, rt::Files::removeBelow).
   static std::optional<rt::FileBelow> storageFile(const std::string& url);
+  // Fetches and stores a teacher's portrait unless it is stored already or
+  // there is none. Runs outside the download queue, whatever the network; on
+  // success the record's flag is set, here and in teacherTable.
+  static void loadPortrait(const std::shared_ptr<Teacher>& teacher);
+  // Path of the portrait below the documents directory: the storage folder,
+  // then the address without its scheme and slashes ("" when it has none).
+  static std::string portraitPath(const Teacher& teacher);
+
   // Writes a downloaded file at the storage path of the address. The file
   // appears under its name only whole. False, with a trace, when the address
   // has no safe storage path or the file cannot be written.

@@ -483,7 +483,7 @@ TEST_F(Downloads, StoragePathIsTheAddressWithoutItsScheme) {
   for (const auto& c : cases) EXPECT_EQ(DownLoadControl::storagePath(c.url), c.path) << c.url;
   Teacher teacher;
   teacher.iconUrl = "https://h.example/t/7.png";
-  EXPECT_EQ(teacher.imagePath(), "Quorvia/h.example/t/7.png");
+  EXPECT_EQ(DownLoadControl::portraitPath(teacher), "Quorvia/h.example/t/7.png");
 }
 
 TEST_F(Downloads, AddressLeavingTheStorageFolderIsNeverWritten) {
@@ -551,8 +551,8 @@ TEST_F(Downloads, LoaderFetchesMissingPortraitsOnce) {
   signIn({a, b, c});
   auto teacher = activity.arrangementLessons[0]->teacher;
   ASSERT_TRUE(pump([&] { return teacher->isLoadComplete; }));
-  EXPECT_EQ(stored(teacher->imagePath()), patterned(3000));
-  EXPECT_EQ(teacher->imagePath(), server.storedAt("/files/teacher/7.png"));
+  EXPECT_EQ(stored(DownLoadControl::portraitPath(*teacher)), patterned(3000));
+  EXPECT_EQ(DownLoadControl::portraitPath(*teacher), server.storedAt("/files/teacher/7.png"));
   EXPECT_EQ(row("SELECT isLoadComplete FROM teacherTable WHERE teacherId = 7", {})
                 .getInt("isLoadComplete"),
             1);
@@ -700,9 +700,9 @@ TEST_F(ServiceSync, SignInFeedIsImportedLoadedAndItsCoursewareDownloadedOnWifi) 
   auto bob = activity.reviewLessons[0]->teacher;
   ASSERT_TRUE(
       pump([&] { return amy->isLoadComplete && bob->transfer && bob->transfer->finished(); }));
-  EXPECT_TRUE(files().exists(amy->imagePath()));
+  EXPECT_TRUE(files().exists(DownLoadControl::portraitPath(*amy)));
   EXPECT_FALSE(bob->isLoadComplete);
-  EXPECT_FALSE(files().exists(bob->imagePath()));
+  EXPECT_FALSE(files().exists(DownLoadControl::portraitPath(*bob)));
   EXPECT_EQ(row("SELECT isLoadComplete FROM teacherTable WHERE teacherId = 2", {})
                 .getInt("isLoadComplete", -1),
             0);

@@ -289,7 +289,8 @@ TEST_F(DetailView, PortraitComesFromTheStorageFolderSizedIntoItsFrame) {
   EXPECT_EQ(server.requests(), requests);
 
   // A damaged file leaves the frame empty.
-  ASSERT_TRUE(harness->app().files().write(lesson->teacher->imagePath(), std::string("no png")));
+  ASSERT_TRUE(harness->app().files().write(DownLoadControl::portraitPath(*lesson->teacher),
+                                           std::string("no png")));
   panel->changeLesson(lesson);
   pumpFor(std::chrono::milliseconds(200));
   EXPECT_EQ(panel->contentPanel->teacherPic, nullptr);

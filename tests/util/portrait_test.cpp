@@ -13,6 +13,7 @@
 #include "runtime/net/HttpClient.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
+#include "util/DownLoadControl.h"
 
 namespace quorvia {
 namespace {
@@ -78,16 +79,16 @@ class TeacherPortrait : public ::testing::Test {
 
 TEST_F(TeacherPortrait, StoresThePortraitBelowTheStorageFolderAndMarksIt) {
   auto t = teacher(31, server.url("/t/face.png"));
-  t->loadImage();
-  t->loadImage();  // one fetch per teacher at a time
+  DownLoadControl::loadPortrait(t);
+  DownLoadControl::loadPortrait(t);  // one fetch per teacher at a time
   ASSERT_TRUE(runUntil([&] { return t->isLoadComplete; }));
   const std::string path = "Quorvia/127.0.0.1:" + std::to_string(server.port) + "/t/face.png";
-  EXPECT_EQ(t->imagePath(), path);
+  EXPECT_EQ(DownLoadControl::portraitPath(*t), path);
   EXPECT_EQ(harness.app().files().readText(path), "portrait-bytes");
   EXPECT_TRUE(storedComplete(31));
   EXPECT_EQ(server.requests, 1);
 
-  t->loadImage();  // stored already: nothing is fetched
+  DownLoadControl::loadPortrait(t);  // stored already: nothing is fetched
   harness.step(3);
   EXPECT_EQ(server.requests, 1);
 }
@@ -95,8 +96,8 @@ TEST_F(TeacherPortrait, StoresThePortraitBelowTheStorageFolderAndMarksIt) {
 TEST_F(TeacherPortrait, FailedOrMissingAddressLeavesTheFlagClear) {
   auto failing = teacher(32, server.url("/t/missing.png"));
   auto none = teacher(33, "");
-  failing->loadImage();
-  none->loadImage();
+  DownLoadControl::loadPortrait(failing);
+  DownLoadControl::loadPortrait(none);
   ASSERT_TRUE(runUntil([&] { return server.requests == 1 && failing->transfer->finished(); }));
   harness.step(3);
   EXPECT_FALSE(failing->isLoadComplete);
