@@ -560,7 +560,7 @@ void runDownLoadControl(benchmark::State& state, bool paced, bool durable,
     state.PauseTiming();
     const double peak = peakMemory() - idle;
     int failed = 0;
-    for (const auto& item : items) failed += item->loadState != quorvia::Resource::Loaded;
+    for (const auto& item : items) failed += item->loadState != quorvia::LoadState::Loaded;
     if (failed) state.SkipWithError("some items were not downloaded");
     double bytes = static_cast<double>(treeBytes(app->harness->documents() + "/Quorvia"));
     record(name ? name : runName(paced, durable), seconds, 0, bytes, peak);
@@ -678,7 +678,7 @@ void BM_LargeRecording(benchmark::State& state) {
     double seconds = secondsSince(start);
     state.PauseTiming();
     const double peak = peakMemory() - idle;
-    if (item->loadState != quorvia::Resource::Loaded) state.SkipWithError("not downloaded");
+    if (item->loadState != quorvia::LoadState::Loaded) state.SkipWithError("not downloaded");
     double bytes = static_cast<double>(treeBytes(app->harness->documents() + "/Quorvia"));
     record("LargeRecording", seconds, 0, bytes, peak);
     state.counters["MB"] = bytes / 1e6;

@@ -411,16 +411,16 @@ TEST_F(Loader, ReadsAsManyStatementsForALargeAccountAsForASmallOne) {
     db().afterStatement = nullptr;
     return statements;
   };
-  Activity::user->lessonArrangementCount = 99;
-  Activity::user->lessonReviewCount = 99;
+  activity.user->lessonArrangementCount = 99;
+  activity.user->lessonReviewCount = 99;
   ASSERT_TRUE(import(account(1, 2)));
   const int small = statementsOfALoad();
-  ASSERT_EQ(Activity::arrangementLessons.size() + Activity::reviewLessons.size(), 2u);
+  ASSERT_EQ(activity.arrangementLessons.size() + activity.reviewLessons.size(), 2u);
   ASSERT_TRUE(import(account(100, 60)));
   EXPECT_EQ(statementsOfALoad(), small);
-  ASSERT_EQ(Activity::arrangementLessons.size() + Activity::reviewLessons.size(), 62u);
-  EXPECT_EQ(Activity::courses.size(), 62u);
-  for (const auto& course : Activity::courses) {
+  ASSERT_EQ(activity.arrangementLessons.size() + activity.reviewLessons.size(), 62u);
+  EXPECT_EQ(activity.courses.size(), 62u);
+  for (const auto& course : activity.courses) {
     ASSERT_EQ(course->resources.size(), 1u);
     EXPECT_EQ(course->resources[0]->images->size(), 2u);
   }
