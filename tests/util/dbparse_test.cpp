@@ -413,6 +413,8 @@ TEST_F(Loader, ReadsAsManyStatementsForALargeAccountAsForASmallOne) {
   };
   activity.user->lessonArrangementCount = 99;
   activity.user->lessonReviewCount = 99;
+  // Only the load's reads are counted: nothing is handed to the download manager.
+  activity.user->autoDownUnderWifi = false;
   ASSERT_TRUE(import(account(1, 2)));
   const int small = statementsOfALoad();
   ASSERT_EQ(activity.arrangementLessons.size() + activity.reviewLessons.size(), 2u);
