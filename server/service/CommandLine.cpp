@@ -43,6 +43,7 @@ std::string CommandLine::usage() {
          "  --no-control         no /control endpoints (default when --host is not loopback)\n"
          "  --no-prewarm         draw pictures only when first asked for\n"
          "  --no-throttle        no limit on failed sign-ins and registrations (for tests)\n"
+         "  --no-feed-cache      make every sign-in's feed anew (for comparison)\n"
          "  --quiet              no request log on standard error\n";
 }
 
@@ -73,6 +74,8 @@ bool CommandLine::parse(const std::vector<std::string>& args, std::string& error
       controlAsked = true;
     } else if (a == "--no-prewarm") {
       options.prewarm = false;
+    } else if (a == "--no-feed-cache") {
+      options.feedCache = false;
     } else if (a == "--no-throttle") {
       options.signInThrottle.attempts = 0;
       options.registrationThrottle.attempts = 0;

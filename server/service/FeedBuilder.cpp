@@ -117,79 +117,109 @@ std::vector<FeedEntry> FeedBuilder::plan(const AccountInfo& account, const SignI
   return out;
 }
 
+void FeedBuilder::prepare(const std::vector<const LessonInfo*>& lessons, ContentStore& content,
+                          int threads) {
+  std::vector<DeckInfo> decks;
+  for (const LessonInfo* l : lessons) {
+    if (l->course) decks.insert(decks.end(), l->course->decks.begin(), l->course->decks.end());
+  }
+  content.prepare(decks, threads);
+}
+
+std::string FeedBuilder::lessonPiece(const LessonInfo& l, const std::vector<TeacherInfo>& teachers,
+                                     const std::string& baseUrl, const TokenFor& tokenFor,
+                                     ContentStore& content) {
+  pugi::xml_document doc;
+  pugi::xml_node node = doc.append_child("L");
+  leaf(node, "Id", l.id);
+  leaf(node, "DateDate", formatDateText(l.start));
+  leaf(node, "Duration", l.duration);
+  leaf(node, "State", l.state);
+  leaf(node, "Remark", l.remark);
+  if (l.teacherId != 0) {
+    const TeacherInfo* t = nullptr;
+    for (const auto& candidate : teachers) {
+      if (candidate.id == l.teacherId) t = &candidate;
+    }
+    pugi::xml_node tn = node.append_child("Teacher");
+    leaf(tn, "Id", l.teacherId);
+    leaf(tn, "Name", t ? t->name : std::string());
+    leaf(tn, "IconUrl",
+         t && t->portrait ? baseUrl + FileAddress::portrait(t->id, t->fault) : std::string());
+  }
+  if (l.course) {
+    const CourseInfo& c = *l.course;
+    pugi::xml_node cn = node.append_child("Course");
+    leaf(cn, "Id", c.id);
+    leaf(cn, "CourseTitle", c.courseTitle);
+    leaf(cn, "ClassTitle", c.classTitle);
+    pugi::xml_node rn = cn.append_child("Resources");
+    for (const auto& d : c.decks) {
+      pugi::xml_node pn = rn.append_child("Pdf");
+      leaf(pn, "Name", d.name);
+      pugi::xml_node images = pn.append_child("Images");
+      for (int i = 0; i < d.pages(); ++i) {
+        pugi::xml_node in = images.append_child("Image");
+        leaf(in, "Name", std::to_string(i + 1) + ".png");
+        leaf(in, "Size", content.pageSize(d, i));
+        leaf(in, "Url",
+             baseUrl + FileAddress::page(tokenFor(FileAddress::pagePath(c.id, d.name, i)), c.id,
+                                         d.name, i, d.fault));
+      }
+    }
+  }
+  pugi::xml_node sounds = node.append_child("Resources");
+  for (const auto& r : l.recordings) {
+    pugi::xml_node sn = sounds.append_child("Sound");
+    leaf(sn, "Name", r.name);
+    leaf(sn, "Size", r.size);
+    leaf(sn, "Url",
+         baseUrl + FileAddress::recording(tokenFor(FileAddress::recordingPath(l.id, r.name)), l.id,
+                                          r.name, r.fault));
+  }
+  leaf(node, "LastUpdateTime", formatDateText(l.lastUpdate));
+  std::ostringstream out;
+  node.print(out, "", pugi::format_raw);
+  std::string text = out.str();
+  // Without the wrapper's <L> and </L>.
+  return text.substr(3, text.size() - 7);
+}
+
+std::string FeedBuilder::assemble(
+    const std::vector<FeedEntry>& entries,
+    const std::function<const std::string&(const FeedEntry&)>& pieceOf) {
+  static const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  if (entries.empty()) return kDeclaration + "<Activity><Lessons/></Activity>";
+  std::string out = kDeclaration + "<Activity><Lessons>";
+  for (const auto& e : entries) {
+    out += "<Lesson type=\"";
+    out += std::to_string(e.type);
+    out += "\">";
+    if (e.type != 3) {
+      out += pieceOf(e);
+    } else {
+      out += "<Id>" + std::to_string(e.lesson.id) + "</Id>";
+    }
+    out += "</Lesson>";
+  }
+  out += "</Lessons></Activity>";
+  return out;
+}
+
 std::string FeedBuilder::build(const std::vector<FeedEntry>& entries,
                                const std::vector<TeacherInfo>& teachers, const std::string& baseUrl,
                                const TokenFor& tokenFor, ContentStore& content, int threads) {
   // Draw every page the feed names first, in parallel; the sizes below are then at hand.
-  std::vector<DeckInfo> decks;
+  std::vector<const LessonInfo*> lessons;
   for (const auto& e : entries) {
-    if (e.type != 3 && e.lesson.course) {
-      decks.insert(decks.end(), e.lesson.course->decks.begin(), e.lesson.course->decks.end());
-    }
+    if (e.type != 3) lessons.push_back(&e.lesson);
   }
-  content.prepare(decks, threads);
-
-  pugi::xml_document doc;
-  auto decl = doc.append_child(pugi::node_declaration);
-  decl.append_attribute("version") = "1.0";
-  decl.append_attribute("encoding") = "UTF-8";
-  pugi::xml_node lessons = doc.append_child("Activity").append_child("Lessons");
-  for (const auto& e : entries) {
-    pugi::xml_node node = lessons.append_child("Lesson");
-    node.append_attribute("type") = e.type;
-    const LessonInfo& l = e.lesson;
-    leaf(node, "Id", l.id);
-    if (e.type == 3) continue;
-    leaf(node, "DateDate", formatDateText(l.start));
-    leaf(node, "Duration", l.duration);
-    leaf(node, "State", l.state);
-    leaf(node, "Remark", l.remark);
-    if (l.teacherId != 0) {
-      const TeacherInfo* t = nullptr;
-      for (const auto& candidate : teachers) {
-        if (candidate.id == l.teacherId) t = &candidate;
-      }
-      pugi::xml_node tn = node.append_child("Teacher");
-      leaf(tn, "Id", l.teacherId);
-      leaf(tn, "Name", t ? t->name : std::string());
-      leaf(tn, "IconUrl",
-           t && t->portrait ? baseUrl + FileAddress::portrait(t->id, t->fault) : std::string());
-    }
-    if (l.course) {
-      const CourseInfo& c = *l.course;
-      pugi::xml_node cn = node.append_child("Course");
-      leaf(cn, "Id", c.id);
-      leaf(cn, "CourseTitle", c.courseTitle);
-      leaf(cn, "ClassTitle", c.classTitle);
-      pugi::xml_node rn = cn.append_child("Resources");
-      for (const auto& d : c.decks) {
-        pugi::xml_node pn = rn.append_child("Pdf");
-        leaf(pn, "Name", d.name);
-        pugi::xml_node images = pn.append_child("Images");
-        for (int i = 0; i < d.pages(); ++i) {
-          pugi::xml_node in = images.append_child("Image");
-          leaf(in, "Name", std::to_string(i + 1) + ".png");
-          leaf(in, "Size", content.pageSize(d, i));
-          leaf(in, "Url",
-               baseUrl + FileAddress::page(tokenFor(FileAddress::pagePath(c.id, d.name, i)), c.id,
-                                           d.name, i, d.fault));
-        }
-      }
-    }
-    pugi::xml_node sounds = node.append_child("Resources");
-    for (const auto& r : l.recordings) {
-      pugi::xml_node sn = sounds.append_child("Sound");
-      leaf(sn, "Name", r.name);
-      leaf(sn, "Size", r.size);
-      leaf(sn, "Url",
-           baseUrl + FileAddress::recording(tokenFor(FileAddress::recordingPath(l.id, r.name)),
-                                            l.id, r.name, r.fault));
-    }
-    leaf(node, "LastUpdateTime", formatDateText(l.lastUpdate));
-  }
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw);
-  return out.str();
+  prepare(lessons, content, threads);
+  std::string piece;
+  return assemble(entries, [&](const FeedEntry& e) -> const std::string& {
+    piece = lessonPiece(e.lesson, teachers, baseUrl, tokenFor, content);
+    return piece;
+  });
 }
 
 }  // namespace quorvia::service

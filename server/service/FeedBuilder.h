@@ -55,6 +55,18 @@ class FeedBuilder {
   static std::string build(const std::vector<FeedEntry>& entries,
                            const std::vector<TeacherInfo>& teachers, const std::string& baseUrl,
                            const TokenFor& tokenFor, ContentStore& content, int threads = 4);
+
+  // What a lesson of type 1 or 2 carries inside its element (from <Id> to <LastUpdateTime>):
+  // the same for both types, so it can be kept while the lesson does not change.
+  static std::string lessonPiece(const LessonInfo& lesson, const std::vector<TeacherInfo>& teachers,
+                                 const std::string& baseUrl, const TokenFor& tokenFor,
+                                 ContentStore& content);
+  // The feed document from the entries, `pieceOf` giving the piece of each of type 1 or 2.
+  static std::string assemble(const std::vector<FeedEntry>& entries,
+                              const std::function<const std::string&(const FeedEntry&)>& pieceOf);
+  // Draws, on up to `threads` threads, the pages of these lessons that are not drawn yet.
+  static void prepare(const std::vector<const LessonInfo*>& lessons, ContentStore& content,
+                      int threads);
 };
 
 }  // namespace quorvia::service

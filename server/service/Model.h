@@ -54,6 +54,7 @@ struct LessonInfo {
   std::optional<CourseInfo> course;
   std::vector<RecordingInfo> recordings;
   LocalTime lastUpdate = 0;
+  uint64_t revision = 0;  // raised by every change while the service runs; not stored
 };
 
 struct AccountInfo {
@@ -61,6 +62,7 @@ struct AccountInfo {
   std::string password;  // demo and fixture accounts only; registrations keep a hash
   bool guest = false;    // name and password come from the service's settings
   std::vector<LessonInfo> lessons;
+  uint64_t version = 0;  // raised by every change of its lessons; not stored
 };
 
 class ServiceModel {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "service/AttemptThrottle.h"
 #include "service/ContentStore.h"
@@ -242,6 +244,25 @@ struct Service::Impl {
 
   std::unique_ptr<ContentStore> content;
   std::unique_ptr<RecordStore> records;
+
+  // The feed's kept parts: each lesson's piece per account (valid while the lesson's
+  // revision and the teachers stay), and whole answers under everything they depend on.
+  struct Piece {
+    uint64_t revision = 0;
+    uint64_t teachers = 0;
+    std::string xml;
+  };
+  uint64_t revisions = 0;        // under modelMutex
+  uint64_t teachersVersion = 0;  // under modelMutex
+  std::mutex feedMutex;
+  std::unordered_map<std::string, std::unordered_map<int, std::shared_ptr<const Piece>>> pieces;
+  size_t pieceBytes = 0;
+  using Body = std::shared_ptr<const std::string>;
+  std::list<std::pair<std::string, Body>> answers;  // the latest used first
+  std::unordered_map<std::string, std::list<std::pair<std::string, Body>>::iterator> answerIndex;
+  size_t answerBytes = 0;
+  static constexpr size_t kMostPieceBytes = 256u << 20;
+  static constexpr size_t kMostAnswerBytes = 64u << 20;
   FileTokens tokens;
   std::string publicUrl;  // set by start()
   // Validators of the files for Range requests: one Last-Modified for all (when the data
@@ -372,6 +393,14 @@ struct Service::Impl {
     }
   }
 
+  // Marks a change of the account's lessons (and of `lesson`, when one changed or came),
+  // so that no kept piece or answer of the old data is used again. Under modelMutex.
+  void changedLocked(AccountInfo& a, LessonInfo* lesson) {
+    const uint64_t revision = ++revisions;
+    a.version = revision;
+    if (lesson) lesson->revision = revision;
+  }
+
   AccountInfo* accountLocked(const std::string& name) {
     if (name == opts.guestUser) return model.guestAccount();
     return model.account(name);
@@ -414,6 +443,8 @@ struct Service::Impl {
     std::vector<FeedEntry> entries;
     std::vector<TeacherInfo> teachers;
     std::string tokenName = request->name;
+    std::string answerKey;
+    uint64_t teachersSeen = 0;
     bool known = false;
     {
       std::shared_lock<std::shared_mutex> lock(modelMutex);
@@ -426,8 +457,17 @@ struct Service::Impl {
       if (account) {
         known = true;
         tokenName = this->tokenName(*account);
-        entries = FeedBuilder::plan(*account, *request, clock.now());
+        const LocalTime now = clock.now();
+        if (opts.feedCache) {
+          answerKey = answerKeyOf(*account, *request, now);
+          if (Body body = keptAnswer(answerKey)) {
+            signInThrottle.clear(throttleKey);
+            return sendBody(res, std::move(body));
+          }
+        }
+        entries = FeedBuilder::plan(*account, *request, now);
         teachers = model.teachers;
+        teachersSeen = teachersVersion;
       }
     }
     if (!known) {
@@ -451,8 +491,111 @@ struct Service::Impl {
     auto tokenFor = [this, &tokenName](const std::string& path) {
       return tokens.token(tokenName, path);
     };
-    res.set_content(FeedBuilder::build(entries, teachers, base(), tokenFor, *content, threads()),
-                    kXml);
+    if (!opts.feedCache) {
+      return sendBody(res, std::make_shared<const std::string>(FeedBuilder::build(
+                               entries, teachers, base(), tokenFor, *content, threads())));
+    }
+    // The pieces kept for this account; the missing ones drawn (in parallel) and made.
+    std::vector<std::shared_ptr<const Piece>> found(entries.size());
+    std::vector<const LessonInfo*> missing;
+    {
+      std::lock_guard<std::mutex> lock(feedMutex);
+      auto& mine = pieces[tokenName];
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type == 3) continue;
+        auto it = mine.find(entries[i].lesson.id);
+        if (it != mine.end() && it->second->revision == entries[i].lesson.revision &&
+            it->second->teachers == teachersSeen)
+          found[i] = it->second;
+        else
+          missing.push_back(&entries[i].lesson);
+      }
+    }
+    if (!missing.empty()) {
+      FeedBuilder::prepare(missing, *content, threads());
+      std::vector<std::shared_ptr<const Piece>> made;
+      for (const LessonInfo* l : missing) {
+        made.push_back(std::make_shared<const Piece>(
+            Piece{l->revision, teachersSeen,
+                  FeedBuilder::lessonPiece(*l, teachers, base(), tokenFor, *content)}));
+      }
+      std::lock_guard<std::mutex> lock(feedMutex);
+      if (pieceBytes > kMostPieceBytes) {
+        pieces.clear();
+        pieceBytes = 0;
+      }
+      auto& mine = pieces[tokenName];
+      size_t next = 0;
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type == 3 || found[i]) continue;
+        found[i] = made[next++];
+        auto& slot = mine[entries[i].lesson.id];
+        if (slot) pieceBytes -= slot->xml.size();
+        slot = found[i];
+        pieceBytes += slot->xml.size();
+      }
+    }
+    size_t next = 0;
+    auto body = std::make_shared<const std::string>(
+        FeedBuilder::assemble(entries, [&](const FeedEntry&) -> const std::string& {
+          while (!found[next]) ++next;
+          return found[next++]->xml;
+        }));
+    if (!answerKey.empty()) keepAnswer(answerKey, body);
+    sendBody(res, std::move(body));
+  }
+
+  // What a whole answer depends on: the account and its data version, the teachers, the
+  // counts, the known lessons, which of the lessons have begun, and the day.
+  std::string answerKeyOf(const AccountInfo& account, const SignInRequest& request,
+                          LocalTime now) const {
+    size_t begun = 0;
+    for (const auto& l : account.lessons) begun += l.start < now ? 1 : 0;
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 16);
+    for (const auto& k : request.known) {
+      const long long values[3] = {k.id, k.lastUpdate ? 1 : 0, k.lastUpdate.value_or(0)};
+      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(values),
+                                sizeof values);
+    }
+    unsigned char digest[16];
+    crypto_generichash_final(&state, digest, sizeof digest);
+    char hex[33];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return tokenName(account) + '\n' + std::to_string(account.version) + ' ' +
+           std::to_string(teachersVersion) + ' ' + std::to_string(request.lessonArrangementCount) +
+           ' ' + std::to_string(request.lessonReviewCount) + ' ' + std::to_string(begun) + ' ' +
+           std::to_string(localDayAt(now, 0, 0, 0)) + ' ' + hex;
+  }
+
+  Body keptAnswer(const std::string& key) {
+    std::lock_guard<std::mutex> lock(feedMutex);
+    auto it = answerIndex.find(key);
+    if (it == answerIndex.end()) return nullptr;
+    answers.splice(answers.begin(), answers, it->second);
+    return it->second->second;
+  }
+
+  void keepAnswer(const std::string& key, Body body) {
+    std::lock_guard<std::mutex> lock(feedMutex);
+    if (answerIndex.count(key) || body->size() > kMostAnswerBytes / 4) return;
+    answers.emplace_front(key, std::move(body));
+    answerIndex[key] = answers.begin();
+    answerBytes += answers.front().second->size();
+    while (answerBytes > kMostAnswerBytes) {
+      answerBytes -= answers.back().second->size();
+      answerIndex.erase(answers.back().first);
+      answers.pop_back();
+    }
+  }
+
+  // The answer's text, written from the kept copy without one of its own.
+  static void sendBody(httplib::Response& res, Body body) {
+    const size_t size = body->size();
+    res.set_content_provider(size, kXml,
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(body->data() + offset, length);
+                             });
   }
 
   void update(const httplib::Request&, httplib::Response& res) {
@@ -790,6 +933,8 @@ void Service::Impl::control(const httplib::Request& req, httplib::Response& res,
                                                  model.teachers, why);
       if (!lesson) return answer(400, why);
       a->lessons.push_back(std::move(*lesson));
+      ++teachersVersion;  // the lesson may have brought a teacher
+      changedLocked(*a, &a->lessons.back());
       model.reindex();
       saveModelLocked();
       return answer(200, "0");
@@ -799,10 +944,12 @@ void Service::Impl::control(const httplib::Request& req, httplib::Response& res,
     if (it == a->lessons.end()) return answer(404, "-1");
     if (action == "remove") {
       a->lessons.erase(it);
+      changedLocked(*a, nullptr);
     } else if (action == "touch") {
       if (req.has_param("remark")) it->remark = req.get_param_value("remark");
       if (req.has_param("state")) it->state = toInt(req.get_param_value("state"), it->state);
       it->lastUpdate = std::max(clock.now(), it->lastUpdate + 2);
+      changedLocked(*a, &*it);
     } else {
       return answer(400, "action must be add, touch or remove");
     }
@@ -1040,6 +1187,7 @@ bool Service::touchLesson(const std::string& account, int lessonId,
     if (remark) l.remark = *remark;
     if (state) l.state = *state;
     l.lastUpdate = std::max(s.clock.now(), l.lastUpdate + 2);
+    s.changedLocked(*a, &l);
     s.saveModelLocked();
     return true;
   }
@@ -1055,6 +1203,7 @@ bool Service::removeLesson(const std::string& account, int lessonId) {
                          [lessonId](const LessonInfo& l) { return l.id == lessonId; });
   if (it == a->lessons.end()) return false;
   a->lessons.erase(it);
+  s.changedLocked(*a, nullptr);
   s.model.reindex();
   s.saveModelLocked();
   return true;
@@ -1067,6 +1216,7 @@ bool Service::addLesson(const std::string& account, LessonInfo lesson) {
   if (!a) return false;
   if (lesson.lastUpdate == 0) lesson.lastUpdate = s.clock.now();
   a->lessons.push_back(std::move(lesson));
+  s.changedLocked(*a, &a->lessons.back());
   s.model.reindex();
   s.saveModelLocked();
   return true;

@@ -35,6 +35,7 @@ struct ServiceOptions {
   int throttleKBps = 0;    // 0: files at full speed
   bool control = true;     // the /control/... endpoints
   bool prewarm = true;     // draw the pictures of the data in the background after start
+  bool feedCache = true;   // keep each lesson's piece of the feed, and whole answers
   bool resetDemo = false;  // make the demo data again even if the folder has it
   bool logRequests = false;
   std::optional<LocalTime> now;           // the service's clock starts here instead of the system's

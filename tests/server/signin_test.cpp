@@ -366,3 +366,87 @@ TEST(SignInCounts, ListCountsBoundTheUpcomingAndPastLessons) {
 
 }  // namespace
 }  // namespace quorvia::service::testing
+
+namespace quorvia::service::testing {
+namespace {
+
+// The same data served with and without the kept pieces and answers, to compare answers.
+class FeedCacheTest : public ::testing::Test {
+ protected:
+  static json fixture() {
+    json lessons = json::array();
+    for (int d = 1; d <= 6; ++d) {
+      const std::string day =
+          "2026-03-" + std::string(d + 3 < 10 ? "0" : "") + std::to_string(d + 3) + " 10:00:00";
+      const std::string past = "2026-02-" + std::to_string(10 + d) + " 10:00:00";
+      lessons.push_back(
+          {{"id", 10 + d},
+           {"dateDate", day},
+           // Later than the clock, so that a touch gives the same time in both.
+           {"lastUpdateTime", "2026-03-09 10:00:00"},
+           {"teacher", 1},
+           {"course",
+            {{"id", 500 + d},
+             {"classTitle", "Unit" + std::to_string(d)},
+             {"decks", {{{"name", "d" + std::to_string(d)}, {"pageSizes", {900}}}}}}}});
+      lessons.push_back({{"id", 20 + d},
+                         {"dateDate", past},
+                         {"lastUpdateTime", "2026-02-20 10:00:00"},
+                         {"recordings", {{{"name", "r" + std::to_string(d)}, {"size", 5000}}}}});
+    }
+    return {{"teachers", {{{"id", 1}, {"name", "Amy 老师"}}}},
+            {"accounts", {{{"name", "carol"}, {"password", "pw"}, {"lessons", lessons}}}}};
+  }
+  static void common(ServiceOptions& o) {
+    o.now = *parseDateText("2026-03-01 12:00:00");
+    o.publicUrl = "http://quorvia.test";
+  }
+
+  ServiceHarness cached{fixture(), [](ServiceOptions& o) { common(o); }};
+  // The same data folder, so that both hand out the same tokens.
+  ServiceHarness uncached{fixture(), [this](ServiceOptions& o) {
+                            common(o);
+                            o.dataDir = cached.dataDir();
+                            o.feedCache = false;
+                          }};
+};
+
+TEST_F(FeedCacheTest, KeptPiecesAndAnswersGiveWhatAFreshFeedGives) {
+  const json known = json::array({{{"id", 11}, {"lastUpdateTime", "2026-02-01 10:00:00"}},
+                                  {{"id", 21}, {"lastUpdateTime", "Mon Jan 5 2015 1:00:00 PM"}},
+                                  {{"id", 99}, {"lastUpdateTime", "2026-02-01 10:00:00"}}});
+  const std::vector<json> requests = {
+      ServiceHarness::signInObject("carol", "pw"),
+      ServiceHarness::signInObject("carol", "pw", 2, 3),
+      ServiceHarness::signInObject("carol", "pw", 10, 20, known),
+      ServiceHarness::signInObject("carol", "pw", 10, 20, known),
+      ServiceHarness::signInObject("carol", "pw", 3, 1, known),
+      ServiceHarness::signInObject("carol", "pw"),
+  };
+  auto compare = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& obj : requests) {
+      SCOPED_TRACE(obj.dump());
+      const std::string fresh = uncached.signInRaw(obj);
+      EXPECT_NE(fresh.find("<Lessons>"), std::string::npos);
+      EXPECT_EQ(cached.signInRaw(obj), fresh);
+    }
+  };
+  compare("at first");
+  // Changes reach the kept answers: a touched, an added and a removed lesson.
+  for (Service* s : {&cached.service(), &uncached.service()}) {
+    ASSERT_TRUE(s->touchLesson("carol", 12, std::string("新的评语")));
+    LessonInfo added;
+    added.id = 40;
+    added.start = *parseDateText("2026-03-02 09:00:00");
+    added.lastUpdate = *parseDateText("2026-02-28 09:00:00");
+    ASSERT_TRUE(s->addLesson("carol", added));
+    ASSERT_TRUE(s->removeLesson("carol", 21));
+  }
+  compare("after changes");
+  EXPECT_NE(cached.signInRaw(requests[0]).find("新的评语"), std::string::npos);
+  EXPECT_EQ(cached.signInRaw(ServiceHarness::signInObject("carol", "wrong")), "-1");
+}
+
+}  // namespace
+}  // namespace quorvia::service::testing
