@@ -174,6 +174,53 @@ ContentStore::Bytes ContentStore::recording(const RecordingInfo& recording) {
       SoundArt::assemble(loop ? *loop : std::string(), recording.size, recording.name));
 }
 
+std::optional<std::filesystem::path> ContentStore::fileFor(const std::string& rawKey,
+                                                           const std::string& extension,
+                                                           const std::function<Bytes()>& make,
+                                                           bool mayMake) {
+  if (cacheDir_.empty()) return std::nullopt;
+  const std::filesystem::path file = pathFor(std::string(kArtVersion) + "|" + rawKey, extension);
+  std::error_code ec;
+  if (std::filesystem::file_size(file, ec) > 0 && !ec) return file;
+  if (!mayMake) return std::nullopt;
+  Bytes bytes = make();
+  if (!bytes || bytes->empty() || !writeWhole(file, *bytes)) return std::nullopt;
+  return file;
+}
+
+std::optional<std::filesystem::path> ContentStore::pageFile(const DeckInfo& deck, int pageIndex,
+                                                            bool make) {
+  if (pageIndex < 0 || pageIndex >= deck.pages()) return std::nullopt;
+  if (!deck.pageSizes.empty()) {
+    const int64_t size = deck.pageSizes[static_cast<size_t>(pageIndex)];
+    return fileFor(
+        "plain|" + std::to_string(size) + "|" + std::to_string(pageIndex), ".png",
+        [&] { return page(deck, pageIndex); }, make);
+  }
+  // Drawn slides are kept in the cache folder under their own key.
+  if (make && !page(deck, pageIndex)) return std::nullopt;
+  const std::filesystem::path file =
+      pathFor(std::string(kArtVersion) + "|slide|" + slideOf(deck, pageIndex).key(), ".png");
+  std::error_code ec;
+  if (cacheDir_.empty() || std::filesystem::file_size(file, ec) == 0 || ec) return std::nullopt;
+  return file;
+}
+
+std::optional<std::filesystem::path> ContentStore::portraitFile(const TeacherInfo& teacher,
+                                                                bool make) {
+  return fileFor(
+      "portrait-file|" + std::to_string(teacher.id) + "|" + teacher.name, ".png",
+      [&] { return portrait(teacher); }, make);
+}
+
+std::optional<std::filesystem::path> ContentStore::recordingFile(const RecordingInfo& recording,
+                                                                 bool make) {
+  return fileFor(
+      "recording|" + recording.name + "|" + std::to_string(recording.size) + "|" +
+          (recording.kind == "music" ? "music" : "speech"),
+      ".mp3", [&] { return this->recording(recording); }, make);
+}
+
 void ContentStore::prepare(const std::vector<DeckInfo>& decks, int threads,
                            const std::function<bool()>& keepGoing) {
   std::vector<std::pair<const DeckInfo*, int>> work;

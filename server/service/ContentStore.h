@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ class ContentStore {
   Bytes portrait(const TeacherInfo& teacher);
   Bytes recording(const RecordingInfo& recording);
 
+  // The same bytes as a file of the cache folder (made there when it is not yet), for
+  // sending without reading them in; nothing without a cache folder or when it cannot be
+  // written). With `make` false, only a file that is there already.
+  std::optional<std::filesystem::path> pageFile(const DeckInfo& deck, int pageIndex,
+                                                bool make = true);
+  std::optional<std::filesystem::path> portraitFile(const TeacherInfo& teacher, bool make = true);
+  std::optional<std::filesystem::path> recordingFile(const RecordingInfo& recording,
+                                                     bool make = true);
+
   // Draws the slides among `decks` that are not drawn yet, on up to `threads` threads.
   // `keepGoing` is asked between pictures; returning false ends the work early.
   void prepare(
@@ -50,6 +60,10 @@ class ContentStore {
   Entry cached(const std::string& key, const std::string& extension,
                const std::function<std::string()>& make, bool wantBytes, bool keepInMemory);
   std::filesystem::path pathFor(const std::string& key, const std::string& extension) const;
+  // The file of `rawKey`, written from `make` when it is missing.
+  std::optional<std::filesystem::path> fileFor(const std::string& rawKey,
+                                               const std::string& extension,
+                                               const std::function<Bytes()>& make, bool mayMake);
 
   std::filesystem::path cacheDir_;
   std::mutex mutex_;

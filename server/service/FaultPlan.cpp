@@ -31,6 +31,11 @@ void FaultPlan::clear() {
   rules_.clear();
 }
 
+bool FaultPlan::empty() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rules_.empty();
+}
+
 Faults FaultPlan::take(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto it = rules_.begin(); it != rules_.end(); ++it) {

@@ -34,6 +34,7 @@ class FaultPlan {
 
   void addRule(const Rule& rule);
   void clear();
+  bool empty();
   // The faults of the first rule that matches `path`, counting the transfer against it.
   Faults take(const std::string& path);
 

@@ -9,7 +9,9 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ struct Head {
   size_t bodyLength = 0;
   bool expectContinue = false;
   std::string forward;
+  GateRequest request;
   int status = 0;  // non-zero: refuse with this status
   const char* reason = "";
   std::string text;
@@ -82,6 +85,12 @@ Head parseHead(std::string_view head, const GateLimits& limits, const std::strin
     return refuse(400, "Bad Request", "malformed request line\n");
   h.forward.reserve(head.size() + 32);
   h.forward.append(requestLine);
+  {
+    const size_t sp1 = requestLine.find(' ');
+    const size_t sp2 = requestLine.find(' ', sp1 + 1);
+    h.request.method = std::string(requestLine.substr(0, sp1));
+    h.request.target = std::string(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
+  }
   h.forward += "\r\n";
   bool haveLength = false;
   size_t pos = lineEnd + 2;
@@ -117,11 +126,13 @@ Head parseHead(std::string_view head, const GateLimits& limits, const std::strin
                equalsNoCase(name, "Quorvia-Range")) {
       continue;
     } else if (equalsNoCase(name, "Range")) {
+      h.request.range = std::string(value);
       h.forward += "Quorvia-Range: ";
       h.forward.append(value);
       h.forward += "\r\n";
       continue;
     }
+    if (equalsNoCase(name, "If-Range")) h.request.ifRange = std::string(value);
     h.forward.append(line);
     h.forward += "\r\n";
   }
@@ -149,7 +160,9 @@ std::string addressText(const sockaddr_storage& peer) {
 
 }  // namespace
 
-struct RequestGate::Impl {
+// One event loop of the gate: its own connections, on a thread of its own, accepting from
+// the listening socket that all loops share.
+struct GateLoop {
   enum class Phase { Reading, Waiting, Forwarding, Answering };
 
   struct Conn {
@@ -171,11 +184,18 @@ struct RequestGate::Impl {
     std::string toClient;
     size_t sentToClient = 0;
     bool backendDone = false;
+    // The handlers' answer head, until it is whole; a file it names the gate sends itself.
+    bool headSeen = false;
+    std::string answerHead;
+    int file = -1;
+    off_t fileAt = 0;
+    size_t fileLeft = 0;
     bool answered = false;  // a refusal went out whole; waiting for the client to close
     bool dead = false;
   };
 
   GateLimits limits;
+  std::function<std::optional<GateAnswer>(const GateRequest&)> direct;
   SSL_CTX* tlsContext = nullptr;
   int listenFd = -1;
   int wakeFd = -1;
@@ -187,8 +207,8 @@ struct RequestGate::Impl {
   size_t forwarding = 0;
   size_t buffered = 0;  // request bytes held for clients still reading
 
-  explicit Impl(GateLimits l) : limits(l) {}
-  ~Impl() {
+  explicit GateLoop(GateLimits l) : limits(l) {}
+  ~GateLoop() {
     if (tlsContext) SSL_CTX_free(tlsContext);
   }
 
@@ -247,7 +267,8 @@ struct RequestGate::Impl {
     }
     if (c.client >= 0) ::close(c.client);
     if (c.backend >= 0) ::close(c.backend);
-    c.client = c.backend = -1;
+    if (c.file >= 0) ::close(c.file);
+    c.client = c.backend = c.file = -1;
     if (c.phase == Phase::Forwarding) --forwarding;
     c.dead = true;
   }
@@ -262,8 +283,9 @@ struct RequestGate::Impl {
     c.answered = false;
   }
 
+  // A few at a time, so that the loops sharing the listening socket share the clients.
   void acceptAll() {
-    while (conns.size() < limits.maxConnections) {
+    for (int taken = 0; taken < 8 && conns.size() < limits.maxConnections; ++taken) {
       sockaddr_storage peer{};
       socklen_t peerLength = sizeof peer;
       int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
@@ -323,15 +345,44 @@ struct RequestGate::Impl {
       }
       if (c.in.size() >= c.headEnd + c.head.bodyLength) {
         // Whole: anything after it would be a second request, which this connection never gets.
+        buffered -= c.in.size();
+        if (c.head.bodyLength == 0 && answerHere(c)) return;
         c.toBackend = std::move(c.head.forward);
         c.toBackend.append(c.in, c.headEnd, c.head.bodyLength);
-        buffered -= c.in.size();
         std::string().swap(c.in);
         c.phase = Phase::Waiting;
         waiting.push_back(&c);
         return;
       }
     }
+  }
+
+  // A request the service answers at the door: the answer goes out as a forwarded one does,
+  // without a deadline, a file by sendfile().
+  bool answerHere(Conn& c) {
+    if (!direct) return false;
+    std::optional<GateAnswer> a = direct(c.head.request);
+    if (!a) return false;
+    if (!a->filePath.empty()) {
+      const int fd = ::open(a->filePath.c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat st {};
+      if (fd < 0 || ::fstat(fd, &st) != 0 ||
+          static_cast<uint64_t>(st.st_size) < a->offset + a->length) {
+        if (fd >= 0) ::close(fd);
+        return false;  // the handlers make it again
+      }
+      c.file = fd;
+      c.fileAt = static_cast<off_t>(a->offset);
+      c.fileLeft = static_cast<size_t>(a->length);
+    }
+    std::string().swap(c.in);
+    c.toClient = std::move(a->head);
+    c.sentToClient = 0;
+    c.backendDone = true;
+    c.headSeen = true;
+    c.phase = Phase::Forwarding;
+    ++forwarding;
+    return true;
   }
 
   void startForwarding() {
@@ -397,22 +448,119 @@ struct RequestGate::Impl {
           c.backendDone = true;
       }
       c.sentToClient = 0;
+      if (!c.headSeen) takeHead(c);
     }
   }
 
-  // Writes what waits for the client; true when all of it went out.
-  bool flushClient(Conn& c) {
-    while (c.sentToClient < c.toClient.size()) {
-      ssize_t n =
-          transmit(c, c.toClient.data() + c.sentToClient, c.toClient.size() - c.sentToClient);
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
-        closeConn(c);
-        return false;
+  // Holds the answer back until its head is whole. A head with Quorvia-Send-File
+  // ("OFFSET LENGTH PATH") gets that part of the file as its body, sent from here.
+  void takeHead(Conn& c) {
+    c.answerHead += c.toClient;
+    c.toClient.clear();
+    const size_t end = c.answerHead.find("\r\n\r\n");
+    if (end == std::string::npos) {
+      if (c.backendDone || c.answerHead.size() > limits.maxHead) {
+        c.headSeen = true;  // not an answer to look into: passed on as it is
+        c.toClient.swap(c.answerHead);
       }
-      c.sentToClient += static_cast<size_t>(n);
+      return;
     }
-    return true;
+    c.headSeen = true;
+    std::string_view head = std::string_view(c.answerHead).substr(0, end + 2);
+    std::string_view sendFile;
+    std::string rewritten;
+    size_t pos = 0;
+    while (pos < head.size()) {
+      size_t eol = head.find("\r\n", pos);
+      std::string_view line = head.substr(pos, eol - pos);
+      pos = eol + 2;
+      const size_t colon = line.find(':');
+      std::string_view name = colon == std::string_view::npos ? line : line.substr(0, colon);
+      if (equalsNoCase(name, "Quorvia-Send-File")) {
+        sendFile = trim(line.substr(colon + 1));
+        continue;
+      }
+      if (equalsNoCase(name, "Content-Length")) continue;
+      rewritten.append(line);
+      rewritten += "\r\n";
+    }
+    if (sendFile.empty()) {
+      c.toClient.swap(c.answerHead);
+      return;
+    }
+    // OFFSET LENGTH PATH
+    const size_t s1 = sendFile.find(' ');
+    const size_t s2 = s1 == std::string_view::npos ? s1 : sendFile.find(' ', s1 + 1);
+    unsigned long long offset = 0, length = 0;
+    bool ok =
+        s2 != std::string_view::npos && std::sscanf(std::string(sendFile.substr(0, s2)).c_str(),
+                                                    "%llu %llu", &offset, &length) == 2;
+    int fd = -1;
+    struct stat st {};
+    if (ok) {
+      fd = ::open(std::string(sendFile.substr(s2 + 1)).c_str(), O_RDONLY | O_CLOEXEC);
+      ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
+           static_cast<unsigned long long>(st.st_size) >= offset + length;
+    }
+    std::string().swap(c.answerHead);
+    c.backendDone = true;  // the handlers have said all they will
+    if (!ok) {
+      if (fd >= 0) ::close(fd);
+      c.toClient = answer(500, "Internal Server Error", "the file could not be read\n");
+      return;
+    }
+    rewritten += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+    c.toClient = std::move(rewritten);
+    c.file = fd;
+    c.fileAt = static_cast<off_t>(offset);
+    c.fileLeft = static_cast<size_t>(length);
+  }
+
+  // Writes what waits for the client, then the rest of a file being sent; true when all of
+  // it went out. A plain connection gets the file by sendfile(), TLS through a buffer.
+  bool flushClient(Conn& c) {
+    for (;;) {
+      while (c.sentToClient < c.toClient.size()) {
+        ssize_t n =
+            transmit(c, c.toClient.data() + c.sentToClient, c.toClient.size() - c.sentToClient);
+        if (n < 0) {
+          if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+          closeConn(c);
+          return false;
+        }
+        c.sentToClient += static_cast<size_t>(n);
+      }
+      if (c.fileLeft == 0) return true;
+      if (c.tls) {
+        c.toClient.resize(std::min(c.fileLeft, kChunk));
+        ssize_t n = ::pread(c.file, c.toClient.data(), c.toClient.size(), c.fileAt);
+        if (n <= 0) {
+          closeConn(c);
+          return false;
+        }
+        c.toClient.resize(static_cast<size_t>(n));
+        c.sentToClient = 0;
+        c.fileAt += n;
+        c.fileLeft -= static_cast<size_t>(n);
+        continue;
+      }
+      c.toClient.clear();
+      c.sentToClient = 0;
+      while (c.fileLeft > 0) {
+        ssize_t n = ::sendfile(c.client, c.file, &c.fileAt, std::min<size_t>(c.fileLeft, 1 << 22));
+        if (n < 0) {
+          if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+          closeConn(c);
+          return false;
+        }
+        if (n == 0) {  // the file got shorter
+          closeConn(c);
+          return false;
+        }
+        c.fileLeft -= static_cast<size_t>(n);
+      }
+      return true;
+    }
   }
 
   Clock::time_point deadlineOf(const Conn& c) const {
@@ -445,7 +593,7 @@ struct RequestGate::Impl {
             owners.emplace_back(&c, false);
             break;
           case Phase::Forwarding: {
-            bool pending = c.sentToClient < c.toClient.size();
+            bool pending = c.sentToClient < c.toClient.size() || c.fileLeft > 0;
             fds.push_back(
                 {c.client,
                  static_cast<short>(pending ? (c.tls ? tlsEvents(c) | POLLOUT : POLLOUT) : 0), 0});
@@ -530,7 +678,7 @@ struct RequestGate::Impl {
         } else if (c.phase == Phase::Answering && now >= deadlineOf(c)) {
           closeConn(c);  // a client that does not take its answer
         } else if (c.phase == Phase::Forwarding && c.backendDone &&
-                   c.sentToClient >= c.toClient.size()) {
+                   c.sentToClient >= c.toClient.size() && c.fileLeft == 0) {
           closeConn(c);
         }
       }
@@ -545,12 +693,27 @@ struct RequestGate::Impl {
   }
 };
 
-RequestGate::RequestGate(GateLimits limits) : impl_(std::make_unique<Impl>(limits)) {}
+struct RequestGate::Impl {
+  std::vector<std::unique_ptr<GateLoop>> loops;
+};
+
+RequestGate::RequestGate(GateLimits limits) : impl_(std::make_unique<Impl>()) {
+  size_t n = limits.loops;
+  if (n == 0) n = std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 1, 4);
+  // The limits hold for all loops together.
+  GateLimits each = limits;
+  each.maxConnections = std::max<size_t>(1, limits.maxConnections / n);
+  each.maxForwarding = std::max<size_t>(1, limits.maxForwarding / n);
+  each.maxBuffered = std::max<size_t>(limits.maxBody + limits.maxHead, limits.maxBuffered / n);
+  for (size_t i = 0; i < n; ++i) impl_->loops.push_back(std::make_unique<GateLoop>(each));
+}
 
 RequestGate::~RequestGate() {
   stop();
-  if (impl_->listenFd >= 0) ::close(impl_->listenFd);
-  if (impl_->wakeFd >= 0) ::close(impl_->wakeFd);
+  for (auto& loop : impl_->loops) {
+    if (loop->listenFd >= 0) ::close(loop->listenFd);
+    if (loop->wakeFd >= 0) ::close(loop->wakeFd);
+  }
 }
 
 int RequestGate::listen(const std::string& host, int port, std::string& error) {
@@ -581,13 +744,16 @@ int RequestGate::listen(const std::string& host, int port, std::string& error) {
   int boundPort = bound.ss_family == AF_INET6
                       ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-  impl_->listenFd = fd;
+  for (auto& loop : impl_->loops) {
+    if (loop->listenFd >= 0) ::close(loop->listenFd);
+    loop->listenFd =
+        loop.get() == impl_->loops.front().get() ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
   return boundPort;
 }
 
 bool RequestGate::useTls(const std::string& certFile, const std::string& keyFile,
                          std::string& error) {
-  Impl& s = *impl_;
   auto failed = [&error](const std::string& what) {
     char reason[256] = "";
     ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
@@ -612,38 +778,56 @@ bool RequestGate::useTls(const std::string& certFile, const std::string& keyFile
     SSL_CTX_free(ctx);
     return failed("the TLS key " + keyFile + " does not belong to the certificate " + certFile);
   }
-  if (s.tlsContext) SSL_CTX_free(s.tlsContext);
-  s.tlsContext = ctx;
+  for (auto& loop : impl_->loops) {
+    if (loop->tlsContext) SSL_CTX_free(loop->tlsContext);
+    if (loop.get() != impl_->loops.front().get()) SSL_CTX_up_ref(ctx);
+    loop->tlsContext = ctx;
+  }
   return true;
 }
 
+void RequestGate::answerDirectly(
+    std::function<std::optional<GateAnswer>(const GateRequest&)> answer) {
+  for (auto& loop : impl_->loops) loop->direct = answer;
+}
+
 bool RequestGate::start(int backendPort, std::string& error) {
-  Impl& s = *impl_;
-  if (s.listenFd < 0) {
-    error = "the gate is not listening";
-    return false;
+  for (auto& loop : impl_->loops) {
+    GateLoop& s = *loop;
+    if (s.listenFd < 0) {
+      error = "the gate is not listening";
+      stop();
+      return false;
+    }
+    s.backendPort = backendPort;
+    if (s.wakeFd < 0) s.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (s.wakeFd < 0) {
+      error = std::string("eventfd: ") + std::strerror(errno);
+      stop();
+      return false;
+    }
+    s.stopping = false;
+    s.thread = std::thread([&s] { s.run(); });
   }
-  s.backendPort = backendPort;
-  s.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (s.wakeFd < 0) {
-    error = std::string("eventfd: ") + std::strerror(errno);
-    return false;
-  }
-  s.stopping = false;
-  s.thread = std::thread([&s] { s.run(); });
   return true;
 }
 
 void RequestGate::stop() {
-  Impl& s = *impl_;
-  if (!s.thread.joinable()) return;
-  s.stopping = true;
-  uint64_t one = 1;
-  [[maybe_unused]] auto r = ::write(s.wakeFd, &one, sizeof one);
-  s.thread.join();
-  // Closed at once, so that clients of a stopped service are refused instead of left waiting.
-  ::close(s.listenFd);
-  s.listenFd = -1;
+  for (auto& loop : impl_->loops) {
+    GateLoop& s = *loop;
+    if (!s.thread.joinable()) continue;
+    s.stopping = true;
+    uint64_t one = 1;
+    [[maybe_unused]] auto r = ::write(s.wakeFd, &one, sizeof one);
+  }
+  for (auto& loop : impl_->loops) {
+    GateLoop& s = *loop;
+    if (!s.thread.joinable()) continue;
+    s.thread.join();
+    // Closed at once, so that clients of a stopped service are refused instead of left waiting.
+    ::close(s.listenFd);
+    s.listenFd = -1;
+  }
 }
 
 }  // namespace quorvia::service

@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorvia::service {
@@ -19,6 +22,25 @@ struct GateLimits {
   size_t maxConnections = 4096;  // open client connections; later ones wait in the backlog
   size_t maxForwarding = 256;    // requests handed on at once; the rest wait in turn
   size_t maxBuffered = 128 * 1024 * 1024;  // request bytes held for all clients together
+  size_t loops = 0;  // event loops (threads) sharing the clients; 0: a quarter of the cores, 1-4
+};
+
+// A request as the gate reads it, for answers it can give itself.
+struct GateRequest {
+  std::string method;
+  std::string target;  // as sent: path and query, percent-encoded
+  std::string range;   // the Range header, if any
+  std::string ifRange;
+};
+
+// An answer the gate sends without the handlers: `head` (status line, headers and the blank
+// line; with a small body after it, if any), then `length` bytes of the file at `filePath`
+// from `offset`.
+struct GateAnswer {
+  std::string head;
+  std::string filePath;
+  uint64_t offset = 0;
+  uint64_t length = 0;
 };
 
 class RequestGate {
@@ -33,6 +55,9 @@ class RequestGate {
   // Clients speak TLS with this certificate (PEM, the chain after it) and private key (PEM).
   // Before start(); false and `error` when they cannot be read or do not belong together.
   bool useTls(const std::string& certFile, const std::string& keyFile, std::string& error);
+  // Requests without a body are offered here first, on the gate's own thread (so it must
+  // be quick and never wait); nothing: the handlers answer. Before start().
+  void answerDirectly(std::function<std::optional<GateAnswer>(const GateRequest&)> answer);
   // Serves on a thread of its own, handing whole requests to 127.0.0.1:backendPort.
   bool start(int backendPort, std::string& error);
   void stop();

@@ -146,6 +146,22 @@ void addFormVariables(std::string_view body, httplib::Params& params) {
   }
 }
 
+// A path's percent-encoding undone; false for a malformed escape.
+bool percentDecode(std::string_view s, std::string& out) {
+  out.clear();
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) return false;
+    out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+    i += 2;
+  }
+  return true;
+}
+
 // What a request's Range asks of a file of `size` bytes: one range of bytes="first-last",
 // "first-" or "-suffix". Several ranges, another unit or a malformed text get the whole file.
 enum class RangeAsk { Whole, Part, Unsatisfiable };
@@ -703,6 +719,147 @@ struct Service::Impl {
     res.set_content("0", kText);
   }
 
+  // What a file address names, once the token of a courseware address is right.
+  struct Resolved {
+    std::optional<DeckInfo> deck;
+    std::optional<RecordingInfo> recording;
+    std::optional<TeacherInfo> teacher;
+    int page = 0;
+    std::string identity;  // what the bytes are made from
+    const char* type = "image/png";
+    bool any() const { return deck || recording || teacher; }
+  };
+
+  Resolved resolve(const FileTarget& target) {
+    Resolved r;
+    std::shared_lock<std::shared_mutex> lock(modelMutex);
+    // Courseware answers only under the token of an account that holds it.
+    auto tokenOfOwner = [&](const std::vector<const AccountInfo*>& owners) {
+      const std::string path = target.tokenPath();
+      for (const AccountInfo* a : owners) {
+        if (tokens.matches(target.token, tokenName(*a), path)) return true;
+      }
+      return false;
+    };
+    switch (target.kind) {
+      case FileTarget::Kind::Page:
+        if (const DeckInfo* d = model.deck(target.id, target.name);
+            d && target.page < d->pages() &&
+            tokenOfOwner(model.deckOwners(target.id, target.name))) {
+          r.deck = *d;
+          r.page = target.page;
+          r.identity = "page\n" + target.tokenPath() + "\n" + d->title + "\n" + d->theme;
+        }
+        break;
+      case FileTarget::Kind::Recording:
+        if (const RecordingInfo* rec = model.recording(target.id, target.name);
+            rec && tokenOfOwner(model.recordingOwners(target.id, target.name))) {
+          r.recording = *rec;
+          r.type = "audio/mpeg";
+          r.identity = "recording\n" + target.tokenPath() + "\n" + rec->kind;
+        }
+        break;
+      case FileTarget::Kind::Portrait:
+        if (const TeacherInfo* t = model.teacher(target.id); t && t->portrait) {
+          r.teacher = *t;
+          r.identity = "portrait\n" + std::to_string(t->id) + "\n" + t->name;
+        }
+        break;
+    }
+    return r;
+  }
+
+  // What a request for a file of `size` bytes gets: [begin, end) of it, with status 200 or
+  // 206 (and its Content-Range); the whole file when an If-Range names another version (ETag,
+  // or the Last-Modified date); 416 past the end.
+  struct RangeOutcome {
+    int status = 200;
+    std::string contentRange;
+    size_t begin = 0;
+    size_t end = 0;
+  };
+
+  RangeOutcome rangeOf(const std::string* range, const std::string& ifRange, size_t size,
+                       const std::string& etag) const {
+    RangeOutcome o;
+    o.end = size;
+    if (!range) return o;
+    if (!ifRange.empty() && ifRange != etag && ifRange != lastModified) return o;
+    size_t first = 0, last = 0;
+    switch (readRange(*range, size, first, last)) {
+      case RangeAsk::Whole:
+        break;
+      case RangeAsk::Part:
+        o.status = 206;
+        o.contentRange = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                         std::to_string(size);
+        o.begin = first;
+        o.end = last + 1;
+        break;
+      case RangeAsk::Unsatisfiable:
+        o.status = 416;
+        o.contentRange = "bytes */" + std::to_string(size);
+        break;
+    }
+    return o;
+  }
+
+  // A file answered at the front door, without the handlers: a plain, whole transfer of a
+  // file already in the cache folder, its ETag known, no fault in play. Anything else (a
+  // file to make, an unknown address, faults, a throttle) goes to the handlers.
+  std::optional<GateAnswer> fastFile(const GateRequest& request) {
+    if (request.method != "GET" || opts.throttleKBps > 0 ||
+        request.target.rfind("/files/", 0) != 0 || request.target.find('?') != std::string::npos ||
+        !faults.empty())
+      return std::nullopt;
+    std::string path;
+    if (!percentDecode(request.target, path)) return std::nullopt;
+    auto target = FileAddress::parse(path);
+    if (!target || !target->faults.empty()) return std::nullopt;
+    Resolved found = resolve(*target);
+    if (!found.any()) return std::nullopt;
+    std::optional<std::filesystem::path> file =
+        found.deck        ? content->pageFile(*found.deck, found.page, false)
+        : found.recording ? content->recordingFile(*found.recording, false)
+                          : content->portraitFile(*found.teacher, false);
+    if (!file) return std::nullopt;
+    std::error_code ec;
+    const size_t size = std::filesystem::file_size(*file, ec);
+    if (ec) return std::nullopt;
+    std::string etag;
+    {
+      std::lock_guard<std::mutex> lock(etagMutex);
+      auto it = etags.find(found.identity + "\n" + std::to_string(size));
+      if (it == etags.end()) return std::nullopt;
+      etag = it->second;
+    }
+    const RangeOutcome o =
+        rangeOf(request.range.empty() ? nullptr : &request.range, request.ifRange, size, etag);
+    GateAnswer a;
+    const char* reason = o.status == 206   ? "Partial Content"
+                         : o.status == 416 ? "Range Not Satisfiable"
+                                           : "OK";
+    a.head = "HTTP/1.1 " + std::to_string(o.status) + " " + reason +
+             "\r\nAccept-Ranges: bytes\r\nETag: " + etag + "\r\nLast-Modified: " + lastModified +
+             "\r\n";
+    if (!o.contentRange.empty()) a.head += "Content-Range: " + o.contentRange + "\r\n";
+    if (o.status == 416) {
+      const std::string text = "the range lies beyond the end of the file";
+      a.head += std::string("Content-Type: ") + kText +
+                "\r\nContent-Length: " + std::to_string(text.size()) +
+                "\r\nConnection: close\r\n\r\n" + text;
+    } else {
+      a.head += std::string("Content-Type: ") + found.type +
+                "\r\nContent-Length: " + std::to_string(o.end - o.begin) +
+                "\r\nConnection: close\r\n\r\n";
+      a.filePath = file->string();
+      a.offset = o.begin;
+      a.length = o.end - o.begin;
+    }
+    if (opts.logRequests) std::fprintf(stderr, "GET %s %d\n", path.c_str(), o.status);
+    return a;
+  }
+
   void file(const httplib::Request& req, httplib::Response& res) {
     auto target = FileAddress::parse(req.path);
     if (!target) {
@@ -710,58 +867,22 @@ struct Service::Impl {
       res.set_content("no such file", kText);
       return;
     }
-    ContentStore::Bytes bytes;
-    const char* type = "image/png";
-    std::optional<DeckInfo> deck;
-    std::optional<RecordingInfo> recording;
-    std::optional<TeacherInfo> teacher;
-    {
-      std::shared_lock<std::shared_mutex> lock(modelMutex);
-      // Courseware answers only under the token of an account that holds it.
-      auto tokenOfOwner = [&](const std::vector<const AccountInfo*>& owners) {
-        const std::string path = target->tokenPath();
-        for (const AccountInfo* a : owners) {
-          if (tokens.matches(target->token, tokenName(*a), path)) return true;
-        }
-        return false;
-      };
-      switch (target->kind) {
-        case FileTarget::Kind::Page:
-          if (const DeckInfo* d = model.deck(target->id, target->name);
-              d && tokenOfOwner(model.deckOwners(target->id, target->name)))
-            deck = *d;
-          break;
-        case FileTarget::Kind::Recording:
-          if (const RecordingInfo* r = model.recording(target->id, target->name);
-              r && tokenOfOwner(model.recordingOwners(target->id, target->name)))
-            recording = *r;
-          break;
-        case FileTarget::Kind::Portrait:
-          if (const TeacherInfo* t = model.teacher(target->id); t && t->portrait) teacher = *t;
-          break;
-      }
-    }
-    std::string identity;  // what the bytes are made from
-    if (deck && target->page < deck->pages()) {
-      bytes = content->page(*deck, target->page);
-      identity = "page\n" + target->tokenPath() + "\n" + deck->title + "\n" + deck->theme;
-    } else if (recording) {
-      bytes = content->recording(*recording);
-      type = "audio/mpeg";
-      identity = "recording\n" + target->tokenPath() + "\n" + recording->kind;
-    } else if (teacher) {
-      bytes = content->portrait(*teacher);
-      identity = "portrait\n" + std::to_string(teacher->id) + "\n" + teacher->name;
-    } else {
+    Resolved found = resolve(*target);
+    if (!found.any()) {
       res.status = 404;
       res.set_content("no such file", kText);
       return;
     }
-    if (!bytes) {
-      res.status = 500;
-      res.set_content("the file could not be made", kText);
-      return;
-    }
+    const std::optional<DeckInfo>& deck = found.deck;
+    const std::optional<RecordingInfo>& recording = found.recording;
+    const std::optional<TeacherInfo>& teacher = found.teacher;
+    const std::string& identity = found.identity;
+    const char* type = found.type;
+    auto bytesOf = [&]() -> ContentStore::Bytes {
+      if (deck) return content->page(*deck, target->page);
+      if (recording) return content->recording(*recording);
+      return content->portrait(*teacher);
+    };
 
     Faults f = faults.take(req.path);
     std::vector<std::string> words = target->faults;
@@ -776,16 +897,59 @@ struct Service::Impl {
     }
     if (req.has_param("cutAt")) f.cutAt = toLong(req.get_param_value("cutAt"), -1);
     if (req.has_param("rate")) f.rateKBps = toInt(req.get_param_value("rate"), 0);
-    send(req, res, bytes, type, etagOf(identity, bytes), f);
+    if (f.notFound) {
+      res.status = 404;
+      res.set_content("no such file", kText);
+      return;
+    }
+    if (f.error) {
+      res.status = 500;
+      res.set_content("the service failed on purpose", kText);
+      return;
+    }
+
+    // A plain transfer at full speed goes out from the cache folder's file: the front door
+    // sends it (sendfile) without the bytes passing through here.
+    if (!f.noLength && !f.cut && !f.slow && opts.throttleKBps == 0) {
+      std::optional<std::filesystem::path> path = deck ? content->pageFile(*deck, target->page)
+                                                  : recording ? content->recordingFile(*recording)
+                                                              : content->portraitFile(*teacher);
+      std::error_code ec;
+      const auto size = path ? std::filesystem::file_size(*path, ec) : 0;
+      if (path && !ec) {
+        const std::string etag = etagOf(identity, size, [&] {
+          std::string data;
+          return readFile(*path, data) ? std::make_shared<const std::string>(std::move(data))
+                                       : nullptr;
+        });
+        size_t begin = 0, end = size;
+        if (!answerRange(req, res, size, etag, begin, end)) return;
+        res.set_header("Quorvia-Send-File", std::to_string(begin) + " " +
+                                                std::to_string(end - begin) + " " + path->string());
+        res.set_header("Content-Type", type);
+        return;
+      }
+    }
+    ContentStore::Bytes bytes = bytesOf();
+    if (!bytes) {
+      res.status = 500;
+      res.set_content("the file could not be made", kText);
+      return;
+    }
+    send(req, res, bytes, type, etagOf(identity, bytes->size(), [&] { return bytes; }), f);
   }
 
-  std::string etagOf(const std::string& identity, const ContentStore::Bytes& bytes) {
-    const std::string key = identity + "\n" + std::to_string(bytes->size());
+  // The ETag of a file: from its bytes, made once for what the file is made from.
+  std::string etagOf(const std::string& identity, size_t size,
+                     const std::function<ContentStore::Bytes()>& bytesOf) {
+    const std::string key = identity + "\n" + std::to_string(size);
     {
       std::lock_guard<std::mutex> lock(etagMutex);
       auto it = etags.find(key);
       if (it != etags.end()) return it->second;
     }
+    ContentStore::Bytes bytes = bytesOf();
+    if (!bytes) return "\"unknown\"";
     unsigned char hash[12];
     crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes->data()),
                        bytes->size(), nullptr, 0);
@@ -797,51 +961,35 @@ struct Service::Impl {
     return etag;
   }
 
-  // The file, or the part a Range asks for: 206 with Content-Range, the whole file when an
-  // If-Range names another version (ETag, or the Last-Modified date), 416 past the end.
-  void send(const httplib::Request& req, httplib::Response& res, const ContentStore::Bytes& bytes,
-            const char* type, const std::string& etag, const Faults& f) {
-    if (f.notFound) {
-      res.status = 404;
-      res.set_content("no such file", kText);
-      return;
-    }
-    if (f.error) {
-      res.status = 500;
-      res.set_content("the service failed on purpose", kText);
-      return;
-    }
-    const size_t size = bytes->size();
+  // The validators, and the part a Range asks for: [begin, end) of the file's `size` bytes,
+  // with 206 and Content-Range; the whole file when an If-Range names another version (ETag,
+  // or the Last-Modified date). False when the answer is made here: 416 past the end.
+  bool answerRange(const httplib::Request& req, httplib::Response& res, size_t size,
+                   const std::string& etag, size_t& begin, size_t& end) {
     res.set_header("Accept-Ranges", "bytes");
     res.set_header("ETag", etag);
     res.set_header("Last-Modified", lastModified);
-    size_t first = 0, last = size == 0 ? 0 : size - 1;
-    bool part = false;
-    if (req.has_header("Quorvia-Range")) {
-      const std::string ifRange = req.get_header_value("If-Range");
-      const bool current = ifRange.empty() || ifRange == etag || ifRange == lastModified;
-      if (current) {
-        switch (readRange(req.get_header_value("Quorvia-Range"), size, first, last)) {
-          case RangeAsk::Whole:
-            break;
-          case RangeAsk::Part:
-            part = true;
-            break;
-          case RangeAsk::Unsatisfiable:
-            res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
-            res.set_content("the range lies beyond the end of the file", kText);
-            return;
-        }
-      }
+    const std::string range = req.get_header_value("Quorvia-Range");
+    const RangeOutcome o = rangeOf(req.has_header("Quorvia-Range") ? &range : nullptr,
+                                   req.get_header_value("If-Range"), size, etag);
+    if (!o.contentRange.empty()) res.set_header("Content-Range", o.contentRange);
+    if (o.status == 416) {
+      res.status = 416;
+      res.set_content("the range lies beyond the end of the file", kText);
+      return false;
     }
-    if (part) {
-      res.status = 206;
-      res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                          std::to_string(last) + "/" + std::to_string(size));
-    }
-    const size_t begin = part ? first : 0;
-    const size_t end = part ? last + 1 : size;  // one past the last byte sent
+    if (o.status == 206) res.status = 206;
+    begin = o.begin;
+    end = o.end;
+    return true;
+  }
+
+  // The bytes from memory, as the faults have them: without a length, cut, or slowly.
+  void send(const httplib::Request& req, httplib::Response& res, const ContentStore::Bytes& bytes,
+            const char* type, const std::string& etag, const Faults& f) {
+    const size_t size = bytes->size();
+    size_t begin = 0, end = size;
+    if (!answerRange(req, res, size, etag, begin, end)) return;
     int rate = opts.throttleKBps;
     if (f.slow) rate = f.rateKBps > 0 ? f.rateKBps : (rate > 0 ? rate : Faults::kSlowDefault);
     size_t cutAt = size;
@@ -851,7 +999,7 @@ struct Service::Impl {
     }
     // Slow transfers go out in twentieths of a second's worth of bytes.
     const size_t step =
-        rate > 0 ? std::max<size_t>(256, static_cast<size_t>(rate) * 1024 / 20) : 64 * 1024;
+        rate > 0 ? std::max<size_t>(256, static_cast<size_t>(rate) * 1024 / 20) : 256 * 1024;
     const auto delay = std::chrono::milliseconds(
         rate > 0 ? static_cast<long>(step * 1000 / (static_cast<size_t>(rate) * 1024)) : 0);
     // Offsets are the answer's; the cut stays at its place in the file.
@@ -995,6 +1143,8 @@ httplib::Server::HandlerWithContentReader formPost(
 
 void Service::Impl::routes() {
   server.set_payload_max_length(2 * kMaxFormBody);
+  // The answer's last small segment must not wait for the gate's delayed acknowledgement.
+  server.set_tcp_nodelay(true);
   server.new_task_queue = [this] {
     return new WorkerPool(static_cast<size_t>(threads()), opts.gate.maxForwarding + 16);
   };
@@ -1094,6 +1244,7 @@ bool Service::start(std::string& error) {
     return false;
   }
   s.server.widenBacklog();
+  s.gate.answerDirectly([&s](const GateRequest& r) { return s.fastFile(r); });
   s.publicUrl = s.opts.publicUrl;
   if (!s.publicUrl.empty()) {
     if (!normalizePublicUrl(s.publicUrl, error)) return false;

@@ -186,6 +186,15 @@ TEST_F(FilesTest, RangesAnswerWithTheirPartUnlessIfRangeNamesAnotherVersion) {
       EXPECT_EQ(t.body, whole.body.substr(c.from, c.bytes));
     }
   }
+  // A part asked for first (the file is made for it) and then again: the same bytes.
+  Transfer first = fetch(harness, bobs("course/9/plain/2.png"), {{"Range", "bytes=10-19"}});
+  Transfer again = fetch(harness, bobs("course/9/plain/2.png"), {{"Range", "bytes=10-19"}});
+  Transfer page2 = fetch(harness, bobs("course/9/plain/2.png"));
+  EXPECT_EQ(first.status, 206);
+  EXPECT_EQ(first.contentRange, "bytes 10-19/8000");
+  EXPECT_EQ(first.body, page2.body.substr(10, 10));
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(again.etag, first.etag);
   // The validators stay with the file; another file has another ETag.
   EXPECT_EQ(fetch(harness, kPage).etag, whole.etag);
   EXPECT_NE(fetch(harness, bobs("course/9/plain/2.png")).etag, whole.etag);
