@@ -1,5 +1,6 @@
 // Screenshots of the account screens and overlays at the reference size and
-// on a narrower phone, for looking at; and the checks that the two buttons
+// on a narrower phone, compared with their references (tests/view/reference);
+// and the checks that the two buttons
 // of each dialog never overlap and stay on screen.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "object/BitmapScale9Grid.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/testing/Harness.h"
+#include "support/Reference.h"
 #include "util/DataBaseControl.h"
 #include "view/ClockPanel.h"
 #include "view/ExitPanel.h"
@@ -68,15 +70,23 @@ class Screens : public ::testing::TestWithParam<Size> {
     EXPECT_GE(a.x, 0);
     EXPECT_LE(b.x + b.width, GetParam().w);
   }
-  // Writes the screen as PNG, and a half-size copy beside it (-half.png).
-  bool shot(const std::string& name) {
+  // Compares the screen with its reference and writes it as PNG, with a
+  // half-size copy beside it (-half.png).
+  ::testing::AssertionResult shot(const std::string& name) {
     const std::string base = shotName(name, GetParam());
-    if (!h.screenshot(base + ".png")) return false;
+    if (!h.screenshot(base + ".png"))
+      return ::testing::AssertionFailure() << "cannot write " << base;
     const rt::BitmapData& frame = h.render();
+    auto same =
+        quorvia::testing::matchesReference(frame, "view",
+                                           "account-" + name + "-" + std::to_string(GetParam().w) +
+                                               "x" + std::to_string(GetParam().h));
+    if (!same) return same;
     rt::BitmapData half(frame.width() / 2, frame.height() / 2);
     half.drawBitmap(frame, {0, 0, double(frame.width()), double(frame.height())},
                     {0, 0, double(half.width()), double(half.height())}, true);
-    return half.writePng((base + "-half.png").c_str());
+    if (!half.writePng((base + "-half.png").c_str())) return ::testing::AssertionFailure();
+    return ::testing::AssertionSuccess();
   }
   rt::testing::Harness h;
 };

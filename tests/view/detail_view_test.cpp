@@ -325,8 +325,6 @@ namespace {
 // Screens to look at: QUORVIA_SCREENSHOTS=DIR writes the detail with a row
 // downloading at both screen sizes.
 TEST_F(DetailView, Screenshots) {
-  const std::string dir = screenshotDir();
-  if (dir.empty()) GTEST_SKIP() << "set QUORVIA_SCREENSHOTS to write them";
   auto lesson = fullLesson();
   lesson.sounds = {recording("rec7", 300 * 1024), recording("slow7", 900 * 1024, 200)};
   signIn({lesson});
@@ -340,7 +338,7 @@ TEST_F(DetailView, Screenshots) {
     pumpFor(std::chrono::milliseconds(100));
     harness->press(*rows()[1]);
     harness->step();
-    writeShot(dir, "detail-" + std::to_string(w) + "x" + std::to_string(h));
+    checkShot("detail-" + std::to_string(w) + "x" + std::to_string(h));
     harness->releaseAt(0, 0);
   }
 }

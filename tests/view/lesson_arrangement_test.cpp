@@ -180,10 +180,8 @@ TEST_F(UpcomingLessons, SignOutAsksForTheLoginViewOnlyWhileTheLockIsClear) {
 namespace quorvia::testing {
 namespace {
 
-// QUORVIA_SCREENSHOTS=DIR writes the list at both screen sizes, a card pressed.
+// The list at both screen sizes, a card pressed, against its references.
 TEST_F(UpcomingLessons, Screenshots) {
-  const std::string dir = screenshotDir();
-  if (dir.empty()) GTEST_SKIP() << "set QUORVIA_SCREENSHOTS to write them";
   auto lessons = manyLessons(6);
   lessons[0].start = "2026-03-10 19:30:00";
   lessons[1].start = "2026-03-11 08:00:00";
@@ -200,7 +198,7 @@ TEST_F(UpcomingLessons, Screenshots) {
     show(w, h - 111);
     harness->press(*cards()[1]);
     harness->step();
-    writeShot(dir, "upcoming-" + std::to_string(w) + "x" + std::to_string(h));
+    checkShot("upcoming-" + std::to_string(w) + "x" + std::to_string(h));
     harness->releaseAt(0, 0);
   }
 }

@@ -194,10 +194,8 @@ TEST_F(LessonReview, NoPastLessonsShowTheEmptyPictureAndTheWipeHidesTheView) {
   EXPECT_FALSE(view->visible) << "invisible once its wipe has ended";
 }
 
-// QUORVIA_SCREENSHOTS=DIR writes the list at both screen sizes, a card pressed.
+// The list at both screen sizes, a card pressed, against its references.
 TEST_F(LessonReview, Screenshots) {
-  const std::string dir = screenshotDir();
-  if (dir.empty()) GTEST_SKIP() << "set QUORVIA_SCREENSHOTS to write them";
   signIn({past(1, "2026-03-08 19:30:00", 3), past(2, "2026-03-03 19:30:00", 1),
           past(3, "2026-02-27 19:30:00", 4), past(4, "2026-02-20 23:30:00", 3, 60),
           past(5, "2026-01-30 19:30:00", 0), past(6, "2026-01-23 19:30:00", 2)});
@@ -211,7 +209,7 @@ TEST_F(LessonReview, Screenshots) {
     show(w, h - 111);
     harness->press(*cards()[1]);
     harness->step();
-    writeShot(dir, "review-" + std::to_string(w) + "x" + std::to_string(h));
+    checkShot("review-" + std::to_string(w) + "x" + std::to_string(h));
     harness->releaseAt(0, 0);
   }
 }

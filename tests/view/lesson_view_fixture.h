@@ -13,6 +13,7 @@
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/TextField.h"
 #include "runtime/io/Files.h"
+#include "support/Reference.h"
 #include "util/file_server.h"
 #include "util/sync_fixture.h"
 
@@ -55,16 +56,20 @@ class LessonViewTest : public SyncTest {
     panelChanges =
         harness->stage().on(EventManager::PanelChange, [this](rt::Event&) { ++panelChangeCount; });
   }
-  // Where screenshots go (QUORVIA_SCREENSHOTS), or empty: no screenshots.
+  // Where screenshots for looking at go (QUORVIA_SCREENSHOTS), or empty.
   static std::string screenshotDir() {
     const char* dir = std::getenv("QUORVIA_SCREENSHOTS");
     return dir ? dir : "";
   }
 
-  // Writes the screen as DIR/NAME.png, and at half size as DIR/NAME-half.png.
-  void writeShot(const std::string& dir, const std::string& name) {
-    ASSERT_TRUE(harness->screenshot(dir + "/" + name + ".png"));
+  // Compares the screen with its reference view/NAME; with QUORVIA_SCREENSHOTS
+  // also writes it as DIR/NAME.png, and at half size as DIR/NAME-half.png.
+  void checkShot(const std::string& name) {
     const rt::BitmapData& frame = harness->render();
+    EXPECT_TRUE(matchesReference(frame, "view", name));
+    const std::string dir = screenshotDir();
+    if (dir.empty()) return;
+    ASSERT_TRUE(frame.writePng((dir + "/" + name + ".png").c_str()));
     rt::BitmapData half(frame.width() / 2, frame.height() / 2);
     half.drawBitmap(frame, {0, 0, double(frame.width()), double(frame.height())},
                     {0, 0, double(half.width()), double(half.height())}, true);

@@ -18,6 +18,7 @@
 #include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
 #include "runtime/testing/Harness.h"
+#include "support/Reference.h"
 #include "util/DownLoadControl.h"
 #include "view/PdfViewPanel.h"
 
@@ -577,11 +578,13 @@ void screenshots(PdfView& t, const std::string& suffix) {
   t.touch();
   h.step();
   const std::string shots = std::string(QUORVIA_TEST_DATA_DIR) + "/shots/";
+  EXPECT_TRUE(quorvia::testing::matchesReference(h.render(), "view", "viewer_fit" + suffix));
   EXPECT_TRUE(screenshotWithHalf(h, shots + "viewer_fit" + suffix));
   for (int i = 0; i < 3; ++i) t.tapZoomIn();
   t.dragStrip(260, -120);
   t.settle();
   t.touch();
+  EXPECT_TRUE(quorvia::testing::matchesReference(h.render(), "view", "viewer_zoomed" + suffix));
   EXPECT_TRUE(screenshotWithHalf(h, shots + "viewer_zoomed" + suffix));
 }
 

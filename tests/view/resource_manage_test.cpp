@@ -16,6 +16,7 @@
 #include "object/activity/lesson/Course.h"
 #include "object/activity/lesson/course/resource/Image.h"
 #include "runtime/net/NetworkInfo.h"
+#include "support/Reference.h"
 #include "util/DataBaseParse.h"
 #include "util/DownLoadControl.h"
 #include "util/file_server.h"
@@ -725,10 +726,10 @@ TEST(ManagerNotice, NoneWhereInterfacesCannotBeListed) {
   EXPECT_FALSE(title.notice);
 }
 
-// Screens of the manager for looking at: QUORVIA_SCREEN_DIR names where they go.
+// Screens of the manager against their references; QUORVIA_SCREEN_DIR names
+// where copies for looking at go.
 void ManagerTest::shoot(int w, int hgt) {
   const char* dir = std::getenv("QUORVIA_SCREEN_DIR");
-  if (!dir) GTEST_SKIP() << "QUORVIA_SCREEN_DIR is not set";
   // The same documents on a screen of this size.
   dropDownLoadControl();
   DataBaseControl::resetInstance();
@@ -741,12 +742,18 @@ void ManagerTest::shoot(int w, int hgt) {
   setLocalNow(2026, 3, 10, 10, 0, 0);
 
   std::string tag = std::to_string(w) + "x" + std::to_string(hgt);
-  auto items = signIn({lesson(1,
-                              {recording("a", {patterned(300 * 1024, 1), Mode::Whole, 8 * 1024, 5}),
-                               recording("b", {patterned(20 * 1024, 2), Mode::Whole})},
-                              {deck("d", 3, {patterned(9 * 1024, 3), Mode::Whole}),
-                               deck("e", 2, {patterned(9 * 1024, 4), Mode::Whole})}),
-                       lesson(2, {recording("c", {patterned(9 * 1024, 5), Mode::Whole})})});
+  auto shot = [&](const std::string& name, const char* copyDir) {
+    EXPECT_TRUE(matchesReference(harness->render(), "view", name));
+    if (copyDir) harness->screenshot(std::string(copyDir) + "/" + name + ".png");
+  };
+  auto items =
+      signIn({lesson(1,
+                     {// 30 % arrives, then the rest waits: the bar stands still.
+                      recording("a", {patterned(300 * 1024, 1), Mode::Whole, 90 * 1024, 0, true}),
+                      recording("b", {patterned(20 * 1024, 2), Mode::Whole})},
+                     {deck("d", 3, {patterned(9 * 1024, 3), Mode::Whole}),
+                      deck("e", 2, {patterned(9 * 1024, 4), Mode::Whole})}),
+              lesson(2, {recording("c", {patterned(9 * 1024, 5), Mode::Whole})})});
   queue(items["c"]);
   queue(items["e"]);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
@@ -757,22 +764,23 @@ void ManagerTest::shoot(int w, int hgt) {
   activity.networkType = NetworkTypeManager::Wifi;
   auto& h = show(w, hgt);
   ASSERT_TRUE(pump([&] { return items["a"]->progress >= 30; }));
+  ASSERT_EQ(items["a"]->progress, 30);
   harness->step();
-  harness->screenshot(std::string(dir) + "/manager-downing-" + tag + ".png");
+  shot("manager-downing-" + tag, dir);
   harness->tap(*h.view->content->subheadPanel->halves[1]);
   harness->step(activity.slowTween + 2);
-  harness->screenshot(std::string(dir) + "/manager-downed-" + tag + ".png");
+  shot("manager-downed-" + tag, dir);
   harness->tap(*h.view->title->editButton);
   harness->step(activity.fastTween + 2);
   h.deletePanel->y = hgt - kTabBar;
   tapRow(*h.list().resourcePanels[0]);
   harness->step();
-  harness->screenshot(std::string(dir) + "/manager-edit-" + tag + ".png");
+  shot("manager-edit-" + tag, dir);
   // The empty local list after the deletion.
   tapRow(*h.list().resourcePanels[1]);
   harness->tap(*h.deletePanel);
   harness->step(activity.fastTween + 2);
-  harness->screenshot(std::string(dir) + "/manager-deleted-" + tag + ".png");
+  shot("manager-deleted-" + tag, dir);
 }
 
 TEST_F(ManagerTest, ScreensPhone) { shoot(640, 1136); }
