@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   quorvia::startApp(*app);
   int code = 0;
   if (!options.script.empty()) {
-    // Drawn only when a line asks for a picture.
-    app->drawEveryFrame = false;
+    // Drawn only when a line asks for a picture, unless every frame is to be
+    // drawn as in the window (for real frame costs with --frame-stats).
+    app->drawEveryFrame = options.drawEveryFrame;
     rt::ScriptRunner runner(*app, *testClock);
     code = runner.runFile(options.script, std::cerr) ? 0 : 1;
   } else {

@@ -88,6 +88,8 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args, Sett
           },
           "", "now"));
   app.add_flag("--frame-stats", frameStats, "print the frame costs at the end");
+  app.add_flag("--draw-every-frame", drawEveryFrame,
+               "in script mode, draw each changed frame as the window does (real frame costs)");
 
   // Settings: applied after the settings file and the environment.
   std::string configPath;

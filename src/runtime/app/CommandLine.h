@@ -23,6 +23,8 @@ struct CommandLine {
   // Start time of the headless clock ("YYYY-MM-DD HH:MM:SS", local).
   std::optional<int64_t> nowEpochMs;
   bool frameStats = false;
+  // Script mode draws each changed frame as the window does.
+  bool drawEveryFrame = false;
 
   // Reads argv (program name first) into `settings` and this object. Returns
   // nothing when the program should go on, else its exit status: 0 after
