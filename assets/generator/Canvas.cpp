@@ -45,11 +45,13 @@ PangoLayout* makeLayout(cairo_t* cr, std::string_view s, double px, Weight weigh
 
 }  // namespace
 
-Canvas::Canvas(int width, int height)
+Canvas::Canvas(int width, int height, int scale)
     : width_(width),
       height_(height),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+      scale_(scale),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale)),
       cr_(cairo_create(surface_)) {
+  if (scale != 1) cairo_scale(cr_, scale, scale);
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GOOD);
   cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -232,7 +234,7 @@ uint32_t Canvas::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
-  uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+  uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * scale_ * stride + x * scale_ * 4);
   uint32_t a = p >> 24;
   if (a == 0) return 0;
   auto un = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };

@@ -40,13 +40,16 @@ enum class Weight { Regular, Bold };
 // artwork is made of (rounded boxes, soft shadows, line icons, CJK text).
 class Canvas {
  public:
-  Canvas(int width, int height);
+  // A picture of width x height units, `scale` pixels to the unit (the same
+  // vectors drawn for denser screens).
+  Canvas(int width, int height, int scale = 1);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }
+  int scale() const { return scale_; }
   cairo_t* cr() const { return cr_; }
   cairo_surface_t* surface() const { return surface_; }
 
@@ -90,7 +93,7 @@ class Canvas {
   // Problems found while drawing (text that does not fit).
   const std::vector<std::string>& problems() const { return problems_; }
 
-  // Straight ARGB of one pixel (for checks).
+  // Straight ARGB of one pixel (for checks), at unit coordinates.
   uint32_t pixel(int x, int y) const;
 
  private:
@@ -98,6 +101,7 @@ class Canvas {
                   bool centred, double letterSpacing);
 
   int width_, height_;
+  int scale_;
   cairo_surface_t* surface_;
   cairo_t* cr_;
   std::vector<std::string> problems_;

@@ -22,7 +22,10 @@ struct PictureSlot {
   const char* entry;
   const char* file;
   const assets::EmbeddedFile* embedded = nullptr;
-  std::shared_ptr<rt::BitmapData> pixels;  // decoded on first use
+  // The same picture drawn at 2x and 3x ("name@2x.png"), for dense screens.
+  const assets::EmbeddedFile* denser[2] = {nullptr, nullptr};
+  // Decoded on first use, one per scale.
+  std::shared_ptr<rt::BitmapData> pixels[3];
 };
 
 struct SoundSlot {
@@ -86,6 +89,11 @@ Catalogue::Catalogue() : classes(makeClasses(pictures, std::make_index_sequence<
   for (PictureSlot& slot : pictures) {
     slot.embedded = assets::find(slot.file);
     if (!slot.embedded) rt::trace(std::string("AssetsManager: ") + slot.file + " is not built in");
+    for (int scale = 2; scale <= 3; ++scale) {
+      std::string name = slot.file;
+      name.insert(name.rfind('.'), "@" + std::to_string(scale) + "x");
+      slot.denser[scale - 2] = assets::find(name);
+    }
   }
   sound.embedded = assets::find(sound.file);
   if (!sound.embedded) rt::trace(std::string("AssetsManager: ") + sound.file + " is not built in");
@@ -97,20 +105,26 @@ PictureClass pictureAt(Index index) { return catalogue().classes[static_cast<siz
 
 std::shared_ptr<rt::BitmapData> PictureClass::bitmapData() const {
   Catalogue& cat = catalogue();
+  // The artwork of the application's density: the nearest scale at or above it.
+  int scale = rt::Application::exists() ? rt::Application::current().artworkScale() : 1;
+  if (scale > 1 && !slot_->denser[scale - 2]) scale = 1;
   std::lock_guard<std::mutex> lock(cat.mutex);
-  if (slot_->pixels) return slot_->pixels;
-  const assets::EmbeddedFile* file = slot_->embedded;
+  auto& pixels = slot_->pixels[scale - 1];
+  if (pixels) return pixels;
+  const assets::EmbeddedFile* file = scale > 1 ? slot_->denser[scale - 2] : slot_->embedded;
   std::string error = "not built in";
   if (file) {
     ++cat.decodes;
-    slot_->pixels = rt::ImageDecoder::decodeNow(file->data, file->size, &error);
+    pixels = rt::ImageDecoder::decodeNow(file->data, file->size, &error);
   }
-  if (!slot_->pixels) {
+  if (!pixels) {
     // Keep the layout whole: an empty picture of the size the screens expect.
     rt::trace(std::string("AssetsManager: cannot decode ") + slot_->file + ": " + error);
-    slot_->pixels = std::make_shared<rt::BitmapData>(std::max(1, width()), std::max(1, height()));
+    pixels = std::make_shared<rt::BitmapData>(std::max(1, width()), std::max(1, height()));
+    scale = 1;
   }
-  return slot_->pixels;
+  pixels->setScale(scale);
+  return pixels;
 }
 
 std::shared_ptr<rt::Bitmap> PictureClass::create() const {

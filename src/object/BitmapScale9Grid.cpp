@@ -37,9 +37,12 @@ std::shared_ptr<rt::Bitmap> BitmapScale9Grid::piece(int x, int y, int w, int h) 
       std::copy_n(from + (y + row) * source->width() + x, w, to + row * w);
     data->markDirty();
   }
+  // Artwork for a dense screen: the pieces keep its pixels per unit.
+  const double scale = source ? source->scale() : 1;
+  data->setScale(scale);
   auto bmp = std::make_shared<rt::Bitmap>(data, false);
-  bmp->x = x;
-  bmp->y = y;
+  bmp->x = x / scale;
+  bmp->y = y / scale;
   addChild(bmp);
   return bmp;
 }
@@ -48,15 +51,19 @@ void BitmapScale9Grid::cut() {
   int W = source ? source->width() : 0;
   int H = source ? source->height() : 0;
   if (!source) rt::trace("BitmapScale9Grid: no picture to cut");
-  auto line = [](double v, int lo, int hi) {
-    return std::clamp(static_cast<int>(std::lround(v)), lo, std::max(lo, hi));
+  // The cut lines are in layout units; a picture made for a dense screen has
+  // `scale` pixels to the unit.
+  const double scale = source ? source->scale() : 1;
+  auto line = [scale](double v, int lo, int hi) {
+    return std::clamp(static_cast<int>(std::lround(v * scale)), lo, std::max(lo, hi));
   };
   int l = line(scaleGridLeft, 1, W - 2);
   int r = line(scaleGridRight, l + 1, W - 1);
   int t = line(scaleGridTop, 1, H - 2);
   int b = line(scaleGridBottom, t + 1, H - 1);
-  if (source &&
-      (l != scaleGridLeft || r != scaleGridRight || t != scaleGridTop || b != scaleGridBottom))
+  auto moved = [scale](int at, double wanted) { return std::fabs(at - wanted * scale) > 0.5; };
+  if (source && (moved(l, scaleGridLeft) || moved(r, scaleGridRight) || moved(t, scaleGridTop) ||
+                 moved(b, scaleGridBottom)))
     rt::trace("BitmapScale9Grid: cut lines outside the picture were pulled inside");
   if (W < 3 || H < 3) {
     // Too small for nine pieces: cells outside the picture come out empty.
@@ -65,8 +72,8 @@ void BitmapScale9Grid::cut() {
     t = std::min(t, H);
     b = std::min(std::max(b, t), H);
   }
-  _width = W;
-  _height = H;
+  _width = W / scale;
+  _height = H / scale;
   leftUp = piece(0, 0, l, t);
   leftCenter = piece(0, t, l, b - t);
   leftBottom = piece(0, b, l, H - b);
@@ -76,26 +83,26 @@ void BitmapScale9Grid::cut() {
   rightUp = piece(r, 0, W - r, t);
   rightCenter = piece(r, t, W - r, b - t);
   rightBottom = piece(r, b, W - r, H - b);
-  minWidth = l + (W - r);
-  minHeight = t + (H - b);
+  minWidth = (l + (W - r)) / scale;
+  minHeight = (t + (H - b)) / scale;
 }
 
 void BitmapScale9Grid::layout() {
-  double topH = leftUp->bitmapData->height();
-  double bottomH = leftBottom->bitmapData->height();
-  double leftW = leftUp->bitmapData->width();
-  double rightW = rightUp->bitmapData->width();
+  double topH = leftUp->bitmapData->unitHeight();
+  double bottomH = leftBottom->bitmapData->unitHeight();
+  double leftW = leftUp->bitmapData->unitWidth();
+  double rightW = rightUp->bitmapData->unitWidth();
 
   double midH = _height - topH - bottomH;
   for (auto* p : {&leftCenter, &center, &rightCenter}) {
-    double natural = (*p)->bitmapData->height();
+    double natural = (*p)->bitmapData->unitHeight();
     (*p)->scaleY = natural > 0 ? midH / natural : 0;
   }
   for (auto* p : {&leftBottom, &centerBottom, &rightBottom}) (*p)->y = _height - bottomH;
 
   double midW = _width - leftW - rightW;
   for (auto* p : {&centerUp, &center, &centerBottom}) {
-    double natural = (*p)->bitmapData->width();
+    double natural = (*p)->bitmapData->unitWidth();
     (*p)->scaleX = natural > 0 ? midW / natural : 0;
   }
   for (auto* p : {&rightUp, &rightCenter, &rightBottom}) (*p)->x = _width - rightW;

@@ -26,6 +26,21 @@ ScrollControl::ScrollControl(GestureTypeManager& gesture, rt::Node& parent, rt::
   connections_.push_back(scrolled.on(rt::EventType::Release, [this](rt::Event&) { onEnd(); }));
   connections_.push_back(parent.on(rt::EventType::Release, [this](rt::Event&) { onEnd(); }));
   connections_.push_back(parent.on(rt::EventType::RollOut, [this](rt::Event&) { onEnd(); }));
+  connections_.push_back(scrolled.on(rt::EventType::Wheel, [this](rt::Event& e) { onWheel(e); }));
+}
+
+void ScrollControl::onWheel(rt::Event& e) {
+  // Not while a finger drags or the list coasts; a list that cannot move in
+  // that direction leaves the wheel to the lists around it.
+  if (!directionY || e.deltaY == 0 || isMove || isScroll) return;
+  const rt::Rect& r = scrollDisplayObjectRectangle;
+  const double before = scrollDisplayObject->y;
+  const double ry = MoveControl::placementRatio(before + e.deltaY, r.y, r.height);
+  const double y = r.y + r.height * ry;
+  if (y == before) return;
+  e.stopPropagation();
+  scrollDisplayObject->y = y;
+  if (func) func(std::numeric_limits<double>::quiet_NaN(), ry);
 }
 
 void ScrollControl::moveRefresh(rt::Point current, rt::Point offset) {

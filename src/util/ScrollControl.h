@@ -19,6 +19,8 @@ namespace quorvia {
 // so a knob or stepper inside the list that claims the press keeps the list
 // still; a press during a coast stops it and starts a new drag.
 //
+// The mouse wheel moves the list within the same range.
+//
 // The nodes are not owned: the controller must not outlive them.
 class ScrollControl {
  public:
@@ -70,6 +72,7 @@ class ScrollControl {
   void onPress();
   void onMove();
   void onEnd();
+  void onWheel(rt::Event& e);
   void onFrame();
   void fling();
   std::vector<rt::Connection> connections_;

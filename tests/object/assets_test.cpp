@@ -17,6 +17,7 @@
 #include "runtime/display/BitmapData.h"
 #include "runtime/media/ImageDecoder.h"
 #include "runtime/media/Sound.h"
+#include "runtime/testing/Harness.h"
 
 namespace quorvia {
 namespace {
@@ -138,8 +139,49 @@ TEST(AssetCatalogue, HoldsEveryEntryWithItsFile) {
   EXPECT_EQ(png, 157);
   EXPECT_EQ(jpeg, 8);
   EXPECT_EQ(files.size(), 166u);
-  EXPECT_EQ(assets::all().size(), 166u);
+  // Every picture also at 2x and 3x.
+  EXPECT_EQ(assets::all().size(), 166u + 2 * 165u);
   EXPECT_EQ(assets::find("no_such_file.png"), nullptr);
+}
+
+// Dense screens: each picture is drawn again at 2x and 3x its pixels, as the
+// same kind of file, and handed out at the nearest scale at or above the
+// density, showing at its natural size in units.
+TEST(AssetCatalogue, PicturesForDenseScreensAtTwiceAndThriceThePixels) {
+  for (const PictureClass& p : AssetsManager::pictures()) {
+    SCOPED_TRACE(std::string(p.name()));
+    for (int scale : {2, 3}) {
+      std::string name(p.fileName());
+      name.insert(name.rfind('.'), "@" + std::to_string(scale) + "x");
+      const assets::EmbeddedFile* f = assets::find(name);
+      ASSERT_NE(f, nullptr) << name;
+      std::span<const unsigned char> bytes{f->data, f->size};
+      EXPECT_EQ(isPng(bytes), isPng(bytesOf(p)));
+      Size s = headerSize(bytes);
+      EXPECT_EQ(s.width, p.width() * scale);
+      EXPECT_EQ(s.height, p.height() * scale);
+    }
+  }
+  const struct {
+    const char* screen;
+    const char* density;
+    int scale;
+  } cases[] = {{"640x1136", "", 1},     {"480x800", "", 1},      {"1080x1917", "", 2},
+               {"1080x2400", "", 2},    {"1440x3200", "", 3},    {"640x1136", "2", 2},
+               {"640x1136", "2.01", 3}, {"1080x1917", "0.75", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " density " + c.density);
+    int w = 0, h = 0;
+    std::sscanf(c.screen, "%dx%d", &w, &h);
+    rt::testing::HarnessOptions o{.width = w, .height = h};
+    if (*c.density) o.settings.push_back({"density", c.density});
+    rt::testing::Harness harness(o);
+    EXPECT_EQ(harness.app().artworkScale(), c.scale);
+    auto back = AssetsManager::backClass().create();
+    EXPECT_EQ(back->bitmapData->width(), AssetsManager::backClass().width() * c.scale);
+    EXPECT_DOUBLE_EQ(back->width(), AssetsManager::backClass().width());
+    EXPECT_DOUBLE_EQ(back->height(), AssetsManager::backClass().height());
+  }
 }
 
 TEST(AssetCatalogue, EmbeddedFileNamesFollowTheNamingRules) {

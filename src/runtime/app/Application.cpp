@@ -27,7 +27,16 @@ namespace rt {
 
 namespace {
 Application* g_current = nullptr;
+
+const char* const kDisplaySizeFile = "displaySize";
+
+int readDisplaySize(const std::string& configDirectory) {
+  auto bytes = Files::readAbsolute(configDirectory + "/" + kDisplaySizeFile);
+  if (!bytes || bytes->empty()) return 0;
+  int v = (*bytes)[0] - '0';
+  return v >= 0 && v <= 2 ? v : 0;
 }
+}  // namespace
 
 void trace(const std::string& line) { std::cerr << "[quorvia] " << line << std::endl; }
 
@@ -36,7 +45,21 @@ Application::Application(Settings settings, std::unique_ptr<Clock> clock,
     : settings_(std::move(settings)), clock_(std::move(clock)), backend_(std::move(backend)) {
   g_current = this;
   Fonts::configure(settings_.fontFile);
-  stage_ = std::make_shared<Stage>(settings_.screenWidth, settings_.screenHeight);
+  int displayW = 0, displayH = 0;
+  if (settings_.fullscreen && backend_->displaySize(&displayW, &displayH)) {
+    settings_.screenWidth = displayW;
+    settings_.screenHeight = displayH;
+  }
+  displaySize_ = storedDisplaySize_ = readDisplaySize(settings_.resolvedConfigDirectory());
+  if (settings_.density >= 0.75 && settings_.density <= 4) {
+    density_ = settings_.density;
+  } else {
+    density_ = defaultDensity(settings_.screenWidth, settings_.screenHeight) *
+               kDisplaySizeFactors[displaySize_];
+  }
+  stage_ = std::make_shared<Stage>(
+      std::max(1, static_cast<int>(std::lround(settings_.screenWidth / density_))),
+      std::max(1, static_cast<int>(std::lround(settings_.screenHeight / density_))));
   files_ = std::make_unique<Files>(settings_.resolvedDocumentsDirectory());
   http_ = std::make_unique<HttpClient>();
   http_->setCaFile(settings_.caFile);
@@ -73,6 +96,29 @@ Application& Application::current() {
 
 bool Application::exists() { return g_current != nullptr; }
 
+double Application::defaultDensity(int width, int height) {
+  return std::max(1.0, std::min(width, height) / 640.0);
+}
+
+int Application::artworkScale() const {
+  if (density_ <= 1) return 1;
+  if (density_ <= 2) return 2;
+  return 3;
+}
+
+bool Application::setDisplaySize(int size) {
+  if (size < 0 || size > 2) return false;
+  const std::string dir = settings_.resolvedConfigDirectory();
+  const auto digit = static_cast<uint8_t>('0' + size);
+  std::string error;
+  if (!Files::writeAbsolute(dir + "/" + kDisplaySizeFile, &digit, 1, &error, 0600)) {
+    trace("cannot store the display size: " + error);
+    return false;
+  }
+  storedDisplaySize_ = size;
+  return true;
+}
+
 double Application::frameIntervalMs() const { return 1000.0 / settings_.frameRate; }
 
 void Application::sendDeactivate() {
@@ -83,7 +129,7 @@ void Application::sendDeactivate() {
 bool Application::renderFrame() {
   uint64_t now = stage_->displayFingerprint();
   if (everDrawn_ && now == drawnFingerprint_) return false;
-  Renderer::render(*stage_, *frameBuffer_, 0xFF000000u | stage_->color);
+  Renderer::render(*stage_, *frameBuffer_, 0xFF000000u | stage_->color, density_);
   drawnFingerprint_ = now;
   everDrawn_ = true;
   ++stats_.drawn;

@@ -89,6 +89,23 @@ class Application {
   }
   void sendDeactivate();
 
+  // Device pixels per layout unit. The stage is the screen in layout units
+  // (its device size / density) and is drawn at this density into the frame,
+  // which has the screen's device pixels.
+  double density() const { return density_; }
+  // The scale of the artwork that is drawn at this density: the nearest of
+  // 1, 2 and 3 at or above it.
+  int artworkScale() const;
+  // The density the screen size alone gives: max(1, shorter side / 640).
+  static double defaultDensity(int width, int height);
+  // The student's display size, kept on the device (not per account):
+  // 0 standard, 1 larger, 2 largest (the default density times 1, 1.15, 1.3).
+  // A change is stored at once and takes effect at the next start.
+  int displaySize() const { return displaySize_; }
+  int storedDisplaySize() const { return storedDisplaySize_; }
+  bool setDisplaySize(int size);
+  static constexpr double kDisplaySizeFactors[] = {1.0, 1.15, 1.3};
+
   // Milliseconds between frames (fractional: 1000 / frameRate).
   double frameIntervalMs() const;
   int64_t frameCount() const { return frames_; }
@@ -146,6 +163,9 @@ class Application {
   Signal<> deactivate_;
   int64_t frames_ = 0;
   FrameStats stats_;
+  double density_ = 1;
+  int displaySize_ = 0;
+  int storedDisplaySize_ = 0;
   uint64_t drawnFingerprint_ = 0;
   bool everDrawn_ = false;
   double start_ = 0;

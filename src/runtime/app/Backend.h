@@ -22,6 +22,9 @@ class Backend {
   // Waits until the clock reaches `clockMs` (the headless backend advances its clock).
   virtual void waitUntil(int64_t clockMs) = 0;
   virtual bool headless() const = 0;
+  // The size of the whole display in device pixels, for a full-screen app;
+  // false when there is no display to fill (the headless runner).
+  virtual bool displaySize(int* /*width*/, int* /*height*/) { return false; }
 };
 
 }  // namespace rt

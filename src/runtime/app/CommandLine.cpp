@@ -138,6 +138,7 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args, Sett
       {"--window-scale", "windowScale", {}},
       {"--frame-rate", "frameRate", {}},
       {"--network", "networkType", {}},
+      {"--density", "density", {}},
   };
   app.add_option(named[0].option, named[0].value, "desktop window size factor (0.1 to 10)")
       ->type_name("F")
@@ -155,6 +156,12 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args, Sett
             return "wants wifi, mobile, none or unsupported, got " + v;
           },
           "", "network"));
+  app.add_option(named[3].option, named[3].value,
+                 "device pixels per layout unit (0.75 to 4); else from the screen's width")
+      ->type_name("F")
+      ->check(settingValue(named[3].setting));
+  bool fullscreen = false;
+  app.add_flag("--fullscreen", fullscreen, "take the whole display (its size and density)");
   std::vector<std::string> sets;
   app.add_option("--set", sets, "set any setting (repeatable)")
       ->type_name("NAME=VALUE")
@@ -196,6 +203,7 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args, Sett
     if (!n.value.empty() && !settings.set(n.setting, n.value, &error)) return refuse(error);
   }
   if (!screen.empty()) screenSize(screen, &settings.screenWidth, &settings.screenHeight);
+  if (fullscreen) settings.fullscreen = true;
   if (!documents.empty()) {
     std::error_code ec;
     fs::path absolute = fs::absolute(documents, ec);

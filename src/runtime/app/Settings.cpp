@@ -25,6 +25,9 @@ struct Field {
   double Settings::*real = nullptr;
   double min = 0;
   double max = 0;
+  // A number that may also be 0 ("chosen by the app") besides its range.
+  bool zeroMeansAuto = false;
+  bool Settings::*flag = nullptr;
 };
 
 const Field kFields[] = {
@@ -43,6 +46,8 @@ const Field kFields[] = {
      Settings::kMaxScreenSide},
     {"windowScale", nullptr, nullptr, &Settings::windowScale, 0.1, 10},
     {"frameRate", nullptr, &Settings::frameRate, nullptr, 1, 240},
+    {"density", nullptr, nullptr, &Settings::density, 0.75, 4, true},
+    {"fullscreen", nullptr, nullptr, nullptr, 0, 0, false, &Settings::fullscreen},
     {"fontFile", &Settings::fontFile},
     {"networkType", &Settings::networkType},
     {"caFile", &Settings::caFile},
@@ -95,6 +100,10 @@ bool parseValue(const Field& f, const std::string& value, int* integer, double* 
     return false;
   };
   if (f.text) return true;
+  if (f.flag) {
+    if (value == "true" || value == "1" || value == "false" || value == "0") return true;
+    return fail("wants true or false, got " + value);
+  }
   double v = 0;
   if (f.integer) {
     if (!parseWhole(value, integer)) return fail("not a whole number: " + value);
@@ -103,6 +112,7 @@ bool parseValue(const Field& f, const std::string& value, int* integer, double* 
     if (!parseWhole(value, real) || !std::isfinite(*real)) return fail("not a number: " + value);
     v = *real;
   }
+  if (f.zeroMeansAuto && v == 0) return true;
   if (v < f.min || v > f.max) {
     return fail(value + " is outside " + rangeText(f.min) + " to " + rangeText(f.max));
   }
@@ -134,6 +144,7 @@ bool Settings::set(const std::string& name, const std::string& value, std::strin
   if (f->text) this->*f->text = value;
   if (f->integer) this->*f->integer = integer;
   if (f->real) this->*f->real = real;
+  if (f->flag) this->*f->flag = value == "true" || value == "1";
   return true;
 }
 
@@ -167,12 +178,12 @@ bool Settings::applyJson(const std::string& text, const std::string& source,
     }
     std::string value;
     std::string error;
-    if (f->text ? it->is_string() : it->is_number()) {
+    if (f->text ? it->is_string() : f->flag ? it->is_boolean() : it->is_number()) {
       value = f->text ? it->get<std::string>() : it->dump();
       if (set(f->name, value, &error)) continue;
     } else {
-      error = std::string("setting ") + f->name + ": wants " + (f->text ? "text" : "a number") +
-              ", got " + it->dump();
+      error = std::string("setting ") + f->name + ": wants " +
+              (f->text ? "text" : f->flag ? "true or false" : "a number") + ", got " + it->dump();
     }
     warn(error + "; the default holds");
   }

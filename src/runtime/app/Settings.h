@@ -30,6 +30,11 @@ struct Settings {
   int screenHeight = 1136;
   double windowScale = 0.6;  // desktop window only; never changes the app's pixels
   int frameRate = 24;
+  // Device pixels per layout unit: 0 picks max(1, the screen's shorter side /
+  // 640) times the student's display size; 0.75 to 4 sets it outright.
+  double density = 0;
+  // Take the whole display (its size replaces the screen size).
+  bool fullscreen = false;
 
   // Font file standing in for the app's typeface; empty: found through fontconfig.
   std::string fontFile;

@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "runtime/display/Fingerprint.h"
 #include "runtime/display/Renderer.h"
 
@@ -9,15 +12,17 @@ namespace rt {
 
 Rect Bitmap::contentBounds() const {
   if (!bitmapData) return {};
-  return {0, 0, static_cast<double>(bitmapData->width()),
-          static_cast<double>(bitmapData->height())};
+  return {0, 0, bitmapData->unitWidth(), bitmapData->unitHeight()};
 }
 
 bool Bitmap::hitContent(double lx, double ly) const { return contentBounds().contains(lx, ly); }
 
 void Bitmap::hashContent(Fingerprint& f) const {
   f.add(bitmapData.get());
-  if (bitmapData) f.add(bitmapData->version());
+  if (bitmapData) {
+    f.add(bitmapData->version());
+    f.add(bitmapData->scale());
+  }
   f.add(smoothing);
 }
 
@@ -25,10 +30,37 @@ void Bitmap::drawContent(RenderContext& ctx) const {
   if (!bitmapData) return;
   cairo_t* cr = ctx.cr;
   cairo_save(cr);
+  const double s = bitmapData->scale();
+  if (s != 1) cairo_scale(cr, 1 / s, 1 / s);
   cairo_set_source_surface(cr, bitmapData->surface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr),
-                           smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr, 0, 0, bitmapData->width(), bitmapData->height());
+  // On a dense screen a picture that is not drawn at its own pixels is
+  // filtered (never blocky), its edges padded so pieces of a nine-slice
+  // frame meet without seams. At density 1 pictures draw as they always have.
+  bool filter = smoothing;
+  if (!filter && (ctx.density != 1 || s != 1)) {
+    cairo_matrix_t dm;
+    cairo_get_matrix(cr, &dm);
+    filter = dm.xy != 0 || dm.yx != 0 || std::fabs(dm.xx - 1) > 1e-6 || std::fabs(dm.yy - 1) > 1e-6;
+    if (filter) cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  }
+  cairo_pattern_set_filter(cairo_get_source(cr), filter ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const bool straight = (m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0);
+  if (filter && straight && !smoothing) {
+    // Edges on whole device pixels: pieces that meet at a fractional pixel
+    // would each cover part of it and let the background show between them.
+    double x0 = 0, y0 = 0, x1 = bitmapData->width(), y1 = bitmapData->height();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    const double l = std::round(std::min(x0, x1)), r = std::round(std::max(x0, x1));
+    const double t = std::round(std::min(y0, y1)), b = std::round(std::max(y0, y1));
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, l, t, r - l, b - t);
+    cairo_set_matrix(cr, &m);
+  } else {
+    cairo_rectangle(cr, 0, 0, bitmapData->width(), bitmapData->height());
+  }
   if (ctx.alpha >= 1) {
     // A filled rectangle composites straight from the picture; a clip would
     // cost a mask of its own each time.

@@ -24,6 +24,12 @@ class BitmapData {
   int width() const { return width_; }
   int height() const { return height_; }
   int stride() const { return width_ * 4; }
+  // Pixels per layout unit: artwork made for a dense screen has 2 or 3, and
+  // shows at width / scale x height / scale units.
+  double scale() const { return scale_; }
+  void setScale(double scale) { scale_ = scale > 0 ? scale : 1; }
+  double unitWidth() const { return width_ / scale_; }
+  double unitHeight() const { return height_ / scale_; }
   // Writable pixels: counts as a change of the picture.
   uint32_t* pixels() {
     touch();
@@ -52,6 +58,7 @@ class BitmapData {
 
  private:
   int width_, height_;
+  double scale_ = 1;
   std::vector<uint32_t> pixels_;
   mutable cairo_surface_t* surface_ = nullptr;
   void touch();

@@ -18,6 +18,9 @@ struct Node::RenderCache {
 
 namespace {
 
+// The density of the frame being drawn (drawing runs on one thread).
+double g_density = 1;
+
 void drawNode(const Node& n, cairo_t* cr, double alpha, bool own = true);
 
 // Shows the children of a cacheAsBitmap node from its picture, drawing the
@@ -137,7 +140,7 @@ void drawNode(const Node& n, cairo_t* cr, double alpha, bool own) {
   if (!clippedAway) {
     Rect own = n.contentBounds();
     if (!own.empty() && visibleInClip(cr, own)) {
-      RenderContext ctx{cr, a};
+      RenderContext ctx{cr, a, g_density};
       n.drawContent(ctx);
     }
     if (!n.cacheAsBitmap || n.children().empty() || !drawCachedChildren(n, cr, a)) {
@@ -149,11 +152,14 @@ void drawNode(const Node& n, cairo_t* cr, double alpha, bool own) {
 
 }  // namespace
 
-void Renderer::render(const Node& root, BitmapData& target, uint32_t background) {
+void Renderer::render(const Node& root, BitmapData& target, uint32_t background, double density) {
   target.fillRect({0, 0, static_cast<double>(target.width()), static_cast<double>(target.height())},
                   background);
   cairo_t* cr = cairo_create(target.surface());
+  if (density != 1) cairo_scale(cr, density, density);
+  g_density = density;
   drawNode(root, cr, 1);
+  g_density = 1;
   cairo_destroy(cr);
   cairo_surface_flush(target.surface());
 }

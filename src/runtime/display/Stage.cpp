@@ -44,6 +44,57 @@ Hit hitNode(Node* n, const Matrix& parentToGlobal, double sx, double sy) {
   return none;
 }
 
+// Controls smaller than this (in layout units) take touches within an
+// invisible square of this size around their centre.
+constexpr double kMinHitSize = 44;
+
+bool listensForTaps(const Node* n) {
+  for (; n; n = n->parent()) {
+    if (n->hasListener(EventType::Tap)) return true;
+  }
+  return false;
+}
+
+Rect grown(Rect r) {
+  if (r.width < kMinHitSize) {
+    r.x -= (kMinHitSize - r.width) / 2;
+    r.width = kMinHitSize;
+  }
+  if (r.height < kMinHitSize) {
+    r.y -= (kMinHitSize - r.height) / 2;
+    r.height = kMinHitSize;
+  }
+  return r;
+}
+
+// The top-most small control whose grown hit area holds the point, inside
+// every clip above it.
+Node* grownHit(Node* n, const Matrix& parentToGlobal, double sx, double sy) {
+  if (!n->visible) return nullptr;
+  Matrix m = parentToGlobal * n->localMatrix();
+  if (m.a * m.d - m.b * m.c == 0) return nullptr;
+  if (n->scrollRect) {
+    const Rect& s = *n->scrollRect;
+    if (!m.apply(Rect{0, 0, s.width, s.height}).contains(sx, sy)) return nullptr;
+    m = m * Matrix::translation(-s.x, -s.y);
+  }
+  if (n->mask && !m.apply(*n->mask).contains(sx, sy)) return nullptr;
+  if (n->mouseChildren) {
+    const auto& kids = n->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (Node* hit = grownHit(it->get(), m, sx, sy)) return hit;
+    }
+  }
+  if (targetable(n) && n->hasListener(EventType::Tap)) {
+    Rect own = n->bounds();
+    if (!own.empty()) {
+      Rect b = m.apply(own);
+      if ((b.width < kMinHitSize || b.height < kMinHitSize) && grown(b).contains(sx, sy)) return n;
+    }
+  }
+  return nullptr;
+}
+
 std::vector<Node*> chain(Node* n) {
   std::vector<Node*> c;
   for (; n; n = n->parent()) c.push_back(n);
@@ -68,7 +119,14 @@ uint64_t Stage::displayFingerprint() const {
 
 Node* Stage::hitTest(double sx, double sy) {
   Hit h = hitNode(this, Matrix{}, sx, sy);
-  return h.target ? h.target : this;
+  Node* exact = h.target ? h.target : this;
+  // A touch that lands on no control, but beside one smaller than a finger
+  // inside what it landed on, goes to that control (never through a veil or
+  // panel drawn over it).
+  if (listensForTaps(exact)) return exact;
+  Node* near =
+      grownHit(exact, exact == this ? Matrix{} : exact->parent()->contentToGlobal(), sx, sy);
+  return near ? near : exact;
 }
 
 void Stage::send(Node* target, const char* type, double sx, double sy, bool bubbles) {
@@ -143,6 +201,16 @@ void Stage::zoom(double scaleX, double scaleY, double cx, double cy) {
   e.stageY = cy;
   e.scaleX = scaleX;
   e.scaleY = scaleY;
+  t->dispatchEvent(e);
+}
+
+void Stage::wheel(double deltaX, double deltaY, double sx, double sy) {
+  Node* t = hitTest(sx, sy);
+  Event e(EventType::Wheel, true);
+  e.stageX = sx;
+  e.stageY = sy;
+  e.deltaX = deltaX;
+  e.deltaY = deltaY;
   t->dispatchEvent(e);
 }
 

@@ -33,6 +33,10 @@ class Stage : public Node {
   void pointerRelease(double sx, double sy);
   // Two-finger zoom around a centre.
   void zoom(double scaleX, double scaleY, double cx, double cy);
+  // The mouse wheel over a stage point: the node under it and its parents
+  // hear by how many units to move their content (the first that scrolls
+  // stops the event).
+  void wheel(double deltaX, double deltaY, double sx, double sy);
   // The Back key. Returns true when nobody suppressed the default action.
   bool backKey();
   // Text typed into the focused field.

@@ -15,6 +15,7 @@ inline constexpr const char* Move = "mouseMove";
 inline constexpr const char* RollOut = "rollOut";
 inline constexpr const char* Tap = "click";
 inline constexpr const char* Zoom = "gestureZoom";
+inline constexpr const char* Wheel = "mouseWheel";
 inline constexpr const char* FocusIn = "focusIn";
 inline constexpr const char* FocusOut = "focusOut";
 inline constexpr const char* Change = "change";
@@ -44,6 +45,9 @@ struct Event {
   double localX = 0, localY = 0;
   // Two-finger zoom factors.
   double scaleX = 1, scaleY = 1;
+  // Mouse wheel: layout units the content under the pointer is to move by
+  // (positive: down and right, as when the wheel rolls away from the user).
+  double deltaX = 0, deltaY = 0;
 
   void preventDefault() { defaultPrevented = true; }
   void stopPropagation() { propagationStopped = true; }

@@ -73,6 +73,10 @@ SdlBackend::SdlBackend() {
   videoReady_ = true;
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // A touch screen speaks in finger events (below); SDL's mouse made up of
+  // touches would press every control twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   audio_ = std::make_unique<SdlAudioOutput>();
 }
 
@@ -84,15 +88,25 @@ SdlBackend::~SdlBackend() {
   SDL_Quit();
 }
 
+bool SdlBackend::displaySize(int* width, int* height) {
+  SDL_DisplayMode mode;
+  if (!videoReady_ || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+    return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+
 void SdlBackend::attach(Application& app) {
   app_ = &app;
   if (!audio_) audio_ = std::make_unique<SdlAudioOutput>();
   const Settings& s = app.settings();
-  scale_ = s.windowScale;
+  // Full screen: the window is the display, one window pixel a device pixel.
+  scale_ = s.fullscreen ? 1.0 : s.windowScale;
   int w = static_cast<int>(std::lround(s.screenWidth * scale_));
   int h = static_cast<int>(std::lround(s.screenHeight * scale_));
   window_ = SDL_CreateWindow("岚栖语坊", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_SHOWN);
+                             SDL_WINDOW_SHOWN | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) {
     trace(std::string("cannot open a window: ") + SDL_GetError());
     return;
@@ -107,37 +121,53 @@ void SdlBackend::attach(Application& app) {
 bool SdlBackend::pumpInput() {
   Stage& stage = app_->stage();
   SDL_Event e;
-  auto sx = [this](int v) { return v / scale_; };
+  // Window pixels to layout units: the window scale, then the density.
+  const double toStage = 1 / (scale_ * app_->density());
+  auto sx = [toStage](int v) { return v * toStage; };
+  // Finger positions come as fractions of the window.
+  auto fx = [&stage](float v) { return v * stage.stageWidth(); };
+  auto fy = [&stage](float v) { return v * stage.stageHeight(); };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         return false;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) {
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
           mouseDown_ = true;
           stage.pointerPress(sx(e.button.x), sx(e.button.y));
         }
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+        if (e.button.button == SDL_BUTTON_LEFT && mouseDown_ &&
+            e.button.which != SDL_TOUCH_MOUSEID) {
           mouseDown_ = false;
           stage.pointerRelease(sx(e.button.x), sx(e.button.y));
         }
         break;
       case SDL_MOUSEMOTION:
-        stage.pointerMove(sx(e.motion.x), sx(e.motion.y));
+        if (e.motion.which != SDL_TOUCH_MOUSEID) stage.pointerMove(sx(e.motion.x), sx(e.motion.y));
         break;
       case SDL_MOUSEWHEEL: {
-        // The wheel stands in for the pinch on the desktop.
-        double f = e.wheel.y > 0 ? 1.1 : 1 / 1.1;
-        stage.zoom(f, f, stage.pointerX(), stage.pointerY());
+        // The wheel scrolls what is under the pointer; with Ctrl held it
+        // zooms, as a pinch does.
+        const int flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        if (SDL_GetModState() & KMOD_CTRL) {
+          double f = e.wheel.y * flip > 0 ? 1.1 : 1 / 1.1;
+          if (e.wheel.y != 0) stage.zoom(f, f, stage.pointerX(), stage.pointerY());
+        } else {
+          stage.wheel(-e.wheel.x * flip * kWheelStep, e.wheel.y * flip * kWheelStep,
+                      stage.pointerX(), stage.pointerY());
+        }
         break;
       }
-      case SDL_MULTIGESTURE:
-        if (std::abs(e.mgesture.dDist) > 0.002) {
-          double f = 1 + e.mgesture.dDist * 4;
-          stage.zoom(f, f, e.mgesture.x * stage.stageWidth(), e.mgesture.y * stage.stageHeight());
-        }
+      case SDL_FINGERDOWN:
+        onFingerDown(e.tfinger.fingerId, fx(e.tfinger.x), fy(e.tfinger.y));
+        break;
+      case SDL_FINGERMOTION:
+        onFingerMove(e.tfinger.fingerId, fx(e.tfinger.x), fy(e.tfinger.y));
+        break;
+      case SDL_FINGERUP:
+        onFingerUp(e.tfinger.fingerId, fx(e.tfinger.x), fy(e.tfinger.y));
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
@@ -163,6 +193,70 @@ bool SdlBackend::pumpInput() {
     }
   }
   return true;
+}
+
+// One finger is the pointer: press, move, release. A second finger turns the
+// touch into a zoom about the two fingers' centre, by the change of their
+// distance: the press is let go away from every control (so it ends as no
+// tap), and nothing more follows from that touch until all fingers lift.
+void SdlBackend::onFingerDown(int64_t id, double x, double y) {
+  Stage& stage = app_->stage();
+  if (fingers_.size() >= 2) return;
+  fingers_.push_back({id, x, y});
+  if (fingers_.size() == 1) {
+    stage.pointerPress(x, y);
+    pointerHeld_ = true;
+    return;
+  }
+  if (pointerHeld_) {
+    stage.pointerRelease(-1e6, -1e6);
+    pointerHeld_ = false;
+  }
+  pinching_ = true;
+  pinchDistance_ = fingerDistance();
+}
+
+void SdlBackend::onFingerMove(int64_t id, double x, double y) {
+  Stage& stage = app_->stage();
+  Finger* f = finger(id);
+  if (!f) return;
+  f->x = x;
+  f->y = y;
+  if (pointerHeld_) {
+    stage.pointerMove(x, y);
+    return;
+  }
+  if (!pinching_ || fingers_.size() < 2) return;
+  const double distance = fingerDistance();
+  if (pinchDistance_ > 1 && distance > 1 && std::abs(distance - pinchDistance_) > 0.5) {
+    const double factor = distance / pinchDistance_;
+    stage.zoom(factor, factor, (fingers_[0].x + fingers_[1].x) / 2,
+               (fingers_[0].y + fingers_[1].y) / 2);
+    pinchDistance_ = distance;
+  }
+}
+
+void SdlBackend::onFingerUp(int64_t id, double x, double y) {
+  Finger* f = finger(id);
+  if (!f) return;
+  if (pointerHeld_) {
+    app_->stage().pointerRelease(x, y);
+    pointerHeld_ = false;
+  }
+  fingers_.erase(fingers_.begin() + (f - fingers_.data()));
+  if (fingers_.size() < 2) pinching_ = false;
+}
+
+SdlBackend::Finger* SdlBackend::finger(int64_t id) {
+  for (auto& f : fingers_) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+
+double SdlBackend::fingerDistance() const {
+  if (fingers_.size() < 2) return 0;
+  return std::hypot(fingers_[0].x - fingers_[1].x, fingers_[0].y - fingers_[1].y);
 }
 
 void SdlBackend::present(const BitmapData& frame) {

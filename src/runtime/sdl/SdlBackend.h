@@ -36,9 +36,11 @@ class SdlAudioOutput : public AudioOutput {
   SilentPump silent_{44100};
 };
 
-// A desktop window of the screen size times the window scale; the mouse acts
-// as a finger, Escape and the Android Back key as Back, window focus loss as
-// the background notice.
+// A desktop window of the screen size times the window scale, or the whole
+// display (fullscreen); the mouse and the fingers of a touch screen act as
+// the finger (two fingers zoom), the wheel scrolls (with Ctrl it zooms),
+// Escape and the Android Back key act as Back, window focus loss as the
+// background notice.
 class SdlBackend : public Backend {
  public:
   SdlBackend();
@@ -52,8 +54,26 @@ class SdlBackend : public Backend {
   void setTextInput(bool on) override;
   void waitUntil(int64_t clockMs) override;
   bool headless() const override { return false; }
+  bool displaySize(int* width, int* height) override;
+
+  // Layout units one notch of the wheel scrolls.
+  static constexpr double kWheelStep = 48;
 
  private:
+  struct Finger {
+    int64_t id;
+    double x, y;  // layout units
+  };
+  void onFingerDown(int64_t id, double x, double y);
+  void onFingerMove(int64_t id, double x, double y);
+  void onFingerUp(int64_t id, double x, double y);
+  Finger* finger(int64_t id);
+  double fingerDistance() const;
+  std::vector<Finger> fingers_;
+  bool pinching_ = false;
+  bool pointerHeld_ = false;
+  double pinchDistance_ = 0;
+
   Application* app_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -6,8 +6,8 @@ namespace quorvia {
 
 namespace {
 
-double naturalWidth(const rt::Bitmap& b) { return b.bitmapData ? b.bitmapData->width() : 0; }
-double naturalHeight(const rt::Bitmap& b) { return b.bitmapData ? b.bitmapData->height() : 0; }
+double naturalWidth(const rt::Bitmap& b) { return b.bitmapData ? b.bitmapData->unitWidth() : 0; }
+double naturalHeight(const rt::Bitmap& b) { return b.bitmapData ? b.bitmapData->unitHeight() : 0; }
 
 }  // namespace
 

@@ -77,7 +77,7 @@ void ShowStatusFixSprite::build(bool showField) {
   for (const auto& data : images) {
     if (!data) rt::trace("ShowStatusFixSprite: a state picture is missing");
     auto pic = std::make_shared<rt::Bitmap>(data);
-    double w = data ? data->width() : 0, h = data ? data->height() : 0;
+    double w = data ? data->unitWidth() : 0, h = data ? data->unitHeight() : 0;
     if (fix) {
       if (w > 0) pic->scaleX = showWidth / w;
       if (h > 0) pic->scaleY = showHeight / h;
@@ -157,10 +157,13 @@ ShowStatusBitmapTextFixSprite::ShowStatusBitmapTextFixSprite(
                                     color_, size_) {}
 
 std::shared_ptr<rt::Bitmap> ShowStatusBitmapTextFixSprite::renderLabel() {
-  int w = std::max(1, static_cast<int>(std::ceil(textField->boxWidth)));
-  int h = std::max(1, static_cast<int>(std::ceil(textField->boxHeight)));
+  // Rasterised at the screen's device pixels, never a 1x picture scaled up.
+  const double d = rt::Application::exists() ? rt::Application::current().density() : 1;
+  int w = std::max(1, static_cast<int>(std::ceil(textField->boxWidth * d)));
+  int h = std::max(1, static_cast<int>(std::ceil(textField->boxHeight * d)));
   auto data = std::make_shared<rt::BitmapData>(w, h, 0);
-  data->draw(*textField);
+  data->draw(*textField, rt::Matrix{d, 0, 0, d, 0, 0});
+  data->setScale(d);
   return std::make_shared<rt::Bitmap>(data, true);
 }
 

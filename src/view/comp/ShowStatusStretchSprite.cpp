@@ -24,8 +24,8 @@ ShowStatusStretchSprite::ShowStatusStretchSprite(
     grids.push_back(grid);
   }
   label = std::make_shared<rt::Bitmap>(subjectClass);
-  double lw = subjectClass ? subjectClass->width() : 0;
-  double lh = subjectClass ? subjectClass->height() : 0;
+  double lw = subjectClass ? subjectClass->unitWidth() : 0;
+  double lh = subjectClass ? subjectClass->unitHeight() : 0;
   targetY = static_cast<int>((showHeight - lh) / 2);
   label->x = (showWidth - lw) / 2;
   label->y = targetY;
