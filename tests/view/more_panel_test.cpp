@@ -38,9 +38,10 @@ class Settings : public ::testing::Test {
   quorvia::Activity activity;
   quorvia::InputLock::Token held;
 
-  void start(const std::string& network = "wifi", int width = 640, int height = 1136) {
-    h = std::make_unique<rt::testing::Harness>(
-        rt::testing::HarnessOptions{.width = width, .height = height, .networkType = network});
+  void start(const std::string& network = "wifi", int width = 640, int height = 1136,
+             const std::string& documents = "") {
+    h = std::make_unique<rt::testing::Harness>(rt::testing::HarnessOptions{
+        .width = width, .height = height, .networkType = network, .documentsDirectory = documents});
     activity.nowBusy.release();
     activity.gestureName = GestureTypeManager::None;
     DataBaseControl::resetInstance();
@@ -226,4 +227,37 @@ TEST_F(Settings, APressOnAStepperDoesNotScrollAndOneElsewhereDoes) {
   EXPECT_LT(scroll.y, -50);
   panel->setUI();
   EXPECT_EQ(scroll.y, 0);
+}
+
+// "显示大小": a tap chooses standard, larger or largest for this device; the
+// choice is stored at once, marked, kept for another account, and changes
+// the density only at the next start.
+TEST_F(Settings, TheDisplaySizeIsChosenForTheDeviceAndAppliesAtTheNextStart) {
+  const std::string docs = rt::testing::makeTempDir("quorvia-display-size-");
+  start("wifi", 640, 1136, docs);
+  auto& fields = content().displaySizeFields;
+  ASSERT_EQ(fields[0]->text, "标准");
+  ASSERT_EQ(fields[1]->text, "较大");
+  ASSERT_EQ(fields[2]->text, "最大");
+  EXPECT_TRUE(fields[0]->format.bold);
+  h->tap(*fields[1]);
+  h->step();
+  EXPECT_EQ(h->app().storedDisplaySize(), 1);
+  EXPECT_DOUBLE_EQ(h->app().density(), 1) << "the running app keeps its density";
+  EXPECT_TRUE(fields[1]->format.bold);
+  EXPECT_FALSE(fields[0]->format.bold);
+  // Another account sees the device's choice.
+  activity.user->name = "bob";
+  content().setUI();
+  EXPECT_TRUE(fields[1]->format.bold);
+  // The next start on this device is drawn larger.
+  TearDown();
+  h.reset();
+  start("wifi", 640, 1136, docs);
+  EXPECT_DOUBLE_EQ(h->app().density(), 1.15);
+  EXPECT_EQ(h->stage().stageWidth(), 557);
+  EXPECT_TRUE(content().displaySizeFields[1]->format.bold);
+  TearDown();
+  h.reset();
+  rt::testing::removeTree(docs);
 }

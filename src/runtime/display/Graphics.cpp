@@ -97,6 +97,15 @@ void Graphics::lineTo(double x, double y) {
   changed();
 }
 
+Rect Graphics::opaqueRect() const {
+  Rect best;
+  for (const Op& op : ops_) {
+    if (op.kind != Kind::Rect || !op.fill || op.fillAlpha < 1) continue;
+    if (op.rect.width * op.rect.height > best.width * best.height) best = op.rect;
+  }
+  return best;
+}
+
 Rect Graphics::bounds() const {
   Rect r;
   for (const auto& op : ops_) {

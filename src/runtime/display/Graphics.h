@@ -26,6 +26,9 @@ class Graphics {
   void lineTo(double x, double y);
 
   Rect bounds() const;
+  // The largest filled plain rectangle that covers what lies below it
+  // (opaque fill); empty when there is none.
+  Rect opaqueRect() const;
   // Whether a point lies inside a filled shape.
   bool hitFill(double x, double y) const;
   bool empty() const { return ops_.empty(); }

@@ -11,7 +11,9 @@
 
 #include "runtime/app/Application.h"
 #include "runtime/app/Clock.h"
+#include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
+#include "runtime/display/Graphics.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
 #include "runtime/media/ImageDecoder.h"
@@ -75,7 +77,69 @@ Rect shownPart(const Node& node, const Rect& r, const Stage& stage) {
                                static_cast<double>(stage.stageHeight())});
 }
 
-void collect(const Node& n, const Stage& stage, std::vector<ScriptRunner::VisibleText>* out) {
+// Whether every pixel of a picture is opaque (kept per picture version).
+bool opaquePicture(const BitmapData& data, OpaqueCache& cache) {
+  auto it = cache.find(&data);
+  if (it != cache.end() && it->second.first == data.version()) return it->second.second;
+  bool opaque = data.width() > 0 && data.height() > 0;
+  const uint32_t* p = data.pixels();
+  for (size_t i = 0, n = static_cast<size_t>(data.width()) * data.height(); opaque && i < n; ++i)
+    opaque = (p[i] >> 24) == 0xFF;
+  cache[&data] = {data.version(), opaque};
+  return opaque;
+}
+
+// Whether the node and all above it are drawn fully opaque.
+bool solid(const Node& n) {
+  for (const Node* p = &n; p; p = p->parent()) {
+    if (p->alpha < 1) return false;
+  }
+  return true;
+}
+
+// What covers the screen where a node's own content is drawn: a fully opaque
+// picture, an opaque plain rectangle of a drawing, a text field's background.
+Rect coverOf(const Node& n, const Stage& stage, OpaqueCache& cache) {
+  if (auto* b = dynamic_cast<const Bitmap*>(&n)) {
+    if (b->bitmapData && opaquePicture(*b->bitmapData, cache) && solid(n))
+      return shownPart(n, b->contentBounds(), stage);
+  } else if (auto* s = dynamic_cast<const Sprite*>(&n)) {
+    Rect r = s->graphics.opaqueRect();
+    if (!r.empty() && solid(n)) return shownPart(n, r, stage);
+  } else if (auto* f = dynamic_cast<const TextField*>(&n)) {
+    if (f->background && solid(n)) return shownPart(n, f->contentBounds(), stage);
+  }
+  return {};
+}
+
+// Cuts from `r` what a cover drawn above it hides, where the cover spans the
+// whole of one side (a bar over the top or bottom, a panel beside it).
+Rect uncovered(Rect r, const Rect& c) {
+  if (c.empty() || r.empty()) return r;
+  const double e = 0.5;
+  if (c.x <= r.x + e && c.right() >= r.right() - e) {
+    if (c.y <= r.y + e && c.bottom() > r.y) {
+      const double b = r.bottom();
+      r.y = std::min(c.bottom(), b);
+      r.height = b - r.y;
+    } else if (c.bottom() >= r.bottom() - e && c.y < r.bottom()) {
+      r.height = std::max(0.0, c.y - r.y);
+    }
+  } else if (c.y <= r.y + e && c.bottom() >= r.bottom() - e) {
+    if (c.x <= r.x + e && c.right() > r.x) {
+      const double rt = r.right();
+      r.x = std::min(c.right(), rt);
+      r.width = rt - r.x;
+    } else if (c.right() >= r.right() - e && c.x < r.right()) {
+      r.width = std::max(0.0, c.x - r.x);
+    }
+  }
+  if (r.width <= 0 || r.height <= 0) return {};
+  return r;
+}
+
+void collect(const Node& n, const Stage& stage, std::vector<ScriptRunner::VisibleText>* out,
+             std::vector<std::pair<size_t, Rect>>* covers, OpaqueCache& cache) {
   if (!n.visible) return;
   if (auto* f = dynamic_cast<const TextField*>(&n)) {
     std::string shown = f->displayText();
@@ -84,7 +148,10 @@ void collect(const Node& n, const Stage& stage, std::vector<ScriptRunner::Visibl
       if (!r.empty()) out->push_back({shown, r, const_cast<TextField*>(f)});
     }
   }
-  for (const auto& c : n.children()) collect(*c, stage, out);
+  // A cover hides the texts found before it (drawn below it).
+  Rect cover = coverOf(n, stage, cache);
+  if (!cover.empty()) covers->push_back({out->size(), cover});
+  for (const auto& c : n.children()) collect(*c, stage, out, covers, cache);
 }
 
 }  // namespace
@@ -109,8 +176,21 @@ bool ScriptRunner::workElsewhere() const {
 }
 
 std::vector<ScriptRunner::VisibleText> ScriptRunner::visibleTexts() const {
+  std::vector<VisibleText> all;
+  std::vector<std::pair<size_t, Rect>> covers;
+  collect(app_.stage(), app_.stage(), &all, &covers, opaque_);
+  // A text counts only where no opaque node drawn above it hides it.
   std::vector<VisibleText> out;
-  collect(app_.stage(), app_.stage(), &out);
+  for (size_t i = 0; i < all.size(); ++i) {
+    Rect r = all[i].rect;
+    for (const auto& [before, cover] : covers) {
+      if (before > i) r = uncovered(r, cover);
+      if (r.empty()) break;
+    }
+    if (r.empty()) continue;
+    all[i].rect = r;
+    out.push_back(std::move(all[i]));
+  }
   return out;
 }
 
@@ -207,7 +287,9 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
       *reason = "usage: tap-text TEXT";
       return false;
     }
-    // The top-most exact match, else the top-most text that contains it.
+    // Among equal texts the top-most (drawn last, over the others), an
+    // exact match before a text that only contains it; hidden texts are
+    // not among them.
     const VisibleText* best = nullptr;
     auto texts = visibleTexts();
     for (const auto& t : texts) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/display/Geometry.h"
@@ -10,8 +12,12 @@
 namespace rt {
 
 class Application;
+class BitmapData;
 class TestClock;
 class TextField;
+
+// Whether a picture is fully opaque, by picture, with the version it was judged at.
+using OpaqueCache = std::map<const BitmapData*, std::pair<uint64_t, bool>>;
 
 // Runs a script against the headless application: one command a line, for
 // tours and bug reports. Every command works on what a user sees: screen
@@ -20,6 +26,7 @@ class TextField;
 //   wait N                 N frames
 //   tap X Y                press, one frame, release at screen pixels
 //   tap-text TEXT          tap the centre of the visible text that shows TEXT
+//                          (of equal texts the top-most, drawn over the others)
 //   drag X1 Y1 X2 Y2 N     press, move over N frames, release
 //   type TEXT              text input into the focused field
 //   key back               the Back key
@@ -34,6 +41,10 @@ class TextField;
 //                          real time instead, up to N frame intervals)
 //   wait-for-not TEXT N    frames until no visible text contains TEXT
 //   # ...                  comment (blank lines are skipped too)
+//
+// Coordinates are layout units (the stage's), so a script runs unchanged at
+// any display density; pictures have the screen's device pixels. A text is
+// visible when it shows on screen and no opaque node drawn above it hides it.
 class ScriptRunner {
  public:
   ScriptRunner(Application& app, TestClock& clock);
@@ -49,7 +60,7 @@ class ScriptRunner {
 
   struct VisibleText {
     std::string text;  // what the field shows (bullets for a password)
-    Rect rect;         // the part of the field that is on screen, in stage pixels
+    Rect rect;         // the part of the field that is on screen and not covered, in units
     TextField* field = nullptr;
   };
   // Every text on screen with a non-empty shown part, in drawing order.
@@ -63,6 +74,7 @@ class ScriptRunner {
   Application& app_;
   TestClock& clock_;
   double frameTime_ = 0;
+  mutable OpaqueCache opaque_;
 };
 
 }  // namespace rt

@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t kInk = 0x2B3440;
 constexpr uint32_t kMuted = 0x7A8796;
+constexpr uint32_t kChosen = 0x3D8BDA;
 constexpr double kTrackInset = 5;
 
 rt::Application* application() {
@@ -94,6 +95,9 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
   addStepper(y + 136, false);
   y += 182 + 30;
 
+  // The display size of this device, for the next start.
+  y = addDisplaySize(y);
+
   // 3. About.
   y = addHeading("关于岚栖", y);
   contentSprite->addChild(box(AssetsManager::moreAboutBackgroundClass(), x, y, w, 272));
@@ -133,6 +137,36 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
         [this](double rx, double ry) { setCloseState(rx, ry); });
   }
   setUI();
+}
+
+double ContentPanel::addDisplaySize(double y) {
+  const double x = boxX_, w = boxWidth_, right = boxX_ + boxWidth_ - 24;
+  contentSprite->addChild(box(AssetsManager::moreArrangeBackgroundClass(), x, y, w, 91));
+  addText("显示大小", 30, kInk, x + 24, y + 45);
+  const char* names[] = {"标准", "较大", "最大"};
+  double at = right;
+  for (int i = 2; i >= 0; --i) {
+    auto choice = addText(names[i], 28, kMuted, 0, y + 45);
+    choice->x = at - choice->width();
+    choice->mouseEnabled = true;
+    at = choice->x - 28;
+    displaySizeFields[i] = choice;
+    connections_.push_back(choice->on(rt::EventType::Tap, [this, i](rt::Event&) {
+      if (activity.gestureName != GestureTypeManager::None) return;
+      if (auto* app = application()) app->setDisplaySize(i);
+      showDisplaySize();
+    }));
+  }
+  return y + 91 + 30;
+}
+
+void ContentPanel::showDisplaySize() {
+  auto* app = application();
+  const int chosen = app ? app->storedDisplaySize() : 0;
+  for (int i = 0; i < 3; ++i) {
+    displaySizeFields[i]->format.color = i == chosen ? kChosen : kMuted;
+    displaySizeFields[i]->format.bold = i == chosen;
+  }
 }
 
 double ContentPanel::addHeading(const std::string& text, double y) {
@@ -238,6 +272,7 @@ void ContentPanel::showCounts() {
 void ContentPanel::setUI() {
   placeKnob(activity.user->autoDownUnderWifi);
   showCounts();
+  showDisplaySize();
   contentSprite->y = 0;
 }
 

@@ -21,8 +21,8 @@ class Activity;
 namespace quorvia::morePanel {
 
 // The settings: the Wi-Fi switch of "自动下载课件", the two steppers of how many
-// lessons the lists hold, and the about block. Every change goes into the
-// user's record and that user's row at once.
+// lessons the lists hold, the display size of the device, and the about block. Every change goes
+// into the user's record and that user's row at once.
 //
 // Laid out on a logical width of at least 560; on a narrower screen the whole
 // content is drawn at (screen width / 560). It scrolls when taller than the view.
@@ -50,6 +50,9 @@ class ContentPanel : public rt::Node {
   std::shared_ptr<ShowStatusFixSprite> reviewLeft, reviewRight;
   std::shared_ptr<rt::TextField> arrangementCountField, reviewCountField;
   std::shared_ptr<rt::TextField> phoneField, emailField, versionField;
+  // "显示大小": standard, larger, largest; the stored choice is marked (it
+  // takes effect at the next start).
+  std::array<std::shared_ptr<rt::TextField>, 3> displaySizeFields;
 
   // Shows the stored preferences and scrolls back to the top.
   void setUI();
@@ -68,6 +71,8 @@ class ContentPanel : public rt::Node {
   std::shared_ptr<rt::TextField> addText(const std::string& text, double size, uint32_t color,
                                          double x, double centreY);
   void addStepper(double rowCentreY, bool arrangement);
+  double addDisplaySize(double y);
+  void showDisplaySize();
   void placeKnob(bool on);
   void stepperClick(bool arrangement, bool up);
   void showCounts();
