@@ -157,3 +157,38 @@ TEST_F(ScriptRunnerTest, WaitForGivesATransferTheRealTimeOfItsFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text under an opaque bar drawn above it does not count; one partly under
+// it counts, and tap-text taps the part that shows; a translucent veil hides
+// nothing.
+TEST_F(ScriptRunnerTest, TextsHiddenByAnOpaqueNodeAboveThemDoNotCount) {
+  auto under = h.stage().add(label("under the bar", 20, 1050));
+  auto half = h.stage().add(label("half under", 300, 1010));
+  auto veiled = h.stage().add(label("veiled", 20, 200));
+  auto bar = h.stage().add(rt::make<rt::Sprite>());
+  bar->y = 1025;
+  bar->graphics.beginFill(0xFFFFFF);
+  bar->graphics.drawRect(0, 0, 640, 111);
+  auto veil = h.stage().add(rt::make<rt::Sprite>());
+  veil->graphics.beginFill(0x000000, 0.5);
+  veil->graphics.drawRect(0, 0, 640, 1136);
+  int taps = 0;
+  auto c = half->on(rt::EventType::Tap, [&](rt::Event&) { ++taps; });
+  bar->mouseEnabled = veil->mouseEnabled = false;
+  EXPECT_TRUE(
+      run("expect-not under the bar\nexpect half under\nexpect veiled\ntap-text half under"))
+      << err.str();
+  EXPECT_EQ(taps, 1);
+  for (const auto& t : runner.visibleTexts()) {
+    if (t.text == "half under") {
+      EXPECT_LE(t.rect.bottom(), 1025);
+    }
+  }
+  // Drawn above the bar, the text shows again.
+  h.stage().addChild(under);
+  EXPECT_TRUE(run("expect under the bar")) << err.str();
+}
+
+}  // namespace
