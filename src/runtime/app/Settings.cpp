@@ -183,7 +183,10 @@ bool Settings::applyJson(const std::string& text, const std::string& source,
       if (set(f->name, value, &error)) continue;
     } else {
       error = std::string("setting ") + f->name + ": wants " +
-              (f->text ? "text" : f->flag ? "true or false" : "a number") + ", got " + it->dump();
+              (f->text   ? "text"
+               : f->flag ? "true or false"
+                         : "a number") +
+              ", got " + it->dump();
     }
     warn(error + "; the default holds");
   }
