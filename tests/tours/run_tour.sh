@@ -10,7 +10,10 @@
 # "# control: PATH NAME=VALUE..." is posted to the service's control endpoint
 # before the app starts. A line "restart"
 # ends the app and starts it again on the same folders, at the same time.
-# "# screen: WxH" runs the app on a screen of that size (640x1136).
+# "# screen: WxH" runs the app on a screen of that size (640x1136);
+# QUORVIA_TOUR_SCREEN=WxH runs it on another one (the coordinates of a tour
+# are layout units, the same at any density), and QUORVIA_TOUR_ARGS passes
+# more arguments to the app (e.g. "--draw-every-frame --frame-stats").
 #
 # usage: run_tour.sh QUORVIA QUORVIA_SERVICE TOUR WORK
 set -euo pipefail
@@ -20,6 +23,8 @@ now=$(sed -n 's/^# *now: *//p' "$tour" | head -n 1)
 now=${now:-2026-03-04 09:30:00}
 screen=$(sed -n 's/^# *screen: *//p' "$tour" | head -n 1)
 screen=${screen:-640x1136}
+screen=${QUORVIA_TOUR_SCREEN:-$screen}
+read -r -a app_args <<<"${QUORVIA_TOUR_ARGS:-}"
 
 fixture=$(sed -n 's/^# *fixture: *//p' "$tour" | head -n 1)
 service_args=()
@@ -91,5 +96,5 @@ for i in $(seq 1 "$parts"); do
     --documents "$work/documents" --set configDirectory="$work/config" \
     --set serviceBaseUrl="$base" --set startLogUrl="$base/phoneApp/startLog" \
     --set registrationUrl="$base/register" \
-    --script "$part"
+    "${app_args[@]}" --script "$part"
 done
