@@ -22,13 +22,17 @@ endif()
 # Script mode draws only for a picture; --draw-every-frame draws as the window
 # does, and --frame-stats then counts those draws.
 file(WRITE ${WORK}/wait.script "wait 30\n")
-foreach(mode plain every)
+file(WRITE ${WORK}/reset.script "wait 30\nframe-stats-reset\nwait 5\n")
+foreach(mode plain every reset)
   set(extra)
+  set(script ${WORK}/wait.script)
   if(mode STREQUAL "every")
     set(extra --draw-every-frame)
+  elseif(mode STREQUAL "reset")
+    set(script ${WORK}/reset.script)
   endif()
   execute_process(
-    COMMAND ${QUORVIA} --headless --script ${WORK}/wait.script --frame-stats ${extra} --documents ${WORK}/docs
+    COMMAND ${QUORVIA} --headless --script ${script} --frame-stats ${extra} --documents ${WORK}/docs
             --set configDirectory=${WORK}/config --set serviceBaseUrl=http://127.0.0.1:9
             --set startLogUrl=http://127.0.0.1:9/phoneApp/recordLog
     RESULT_VARIABLE rc
@@ -39,7 +43,12 @@ foreach(mode plain every)
   if(NOT out MATCHES "frames stepped ([0-9]+), drawn ([0-9]+)")
     message(FATAL_ERROR "no frame statistics in: ${out}")
   endif()
+  set(stepped ${CMAKE_MATCH_1})
   set(drawn ${CMAKE_MATCH_2})
+  # frame-stats-reset: only the frames after it count.
+  if(mode STREQUAL "reset" AND NOT stepped EQUAL 5)
+    message(FATAL_ERROR "after frame-stats-reset and 5 frames: ${out}")
+  endif()
   if(mode STREQUAL "plain" AND NOT drawn EQUAL 0)
     message(FATAL_ERROR "script mode drew ${drawn} frames without --draw-every-frame")
   endif()

@@ -137,6 +137,8 @@ class Application {
     double percentileMs(double p) const;
   };
   const FrameStats& frameStats() const { return stats_; }
+  // Starts the counts and costs afresh (a measurement of what follows).
+  void resetFrameStats() { stats_ = {}; }
   // Keep each step's cost for the percentiles (--frame-stats); off, a long-running app would
   // grow the list by a number every frame.
   bool keepFrameCosts = false;

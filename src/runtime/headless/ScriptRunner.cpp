@@ -262,6 +262,10 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
     return parseInt(w, n) && *n >= 0 && *n <= 10'000'000;
   };
 
+  if (cmd == "frame-stats-reset") {
+    app_.resetFrameStats();
+    return true;
+  }
   if (cmd == "wait") {
     long long n = 0;
     if (words.size() != 1 || !frames(words[0], &n)) {

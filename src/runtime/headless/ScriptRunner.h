@@ -40,6 +40,7 @@ using OpaqueCache = std::map<const BitmapData*, std::pair<uint64_t, bool>>;
 //                          (frames while a transfer or decode runs count as
 //                          real time instead, up to N frame intervals)
 //   wait-for-not TEXT N    frames until no visible text contains TEXT
+//   frame-stats-reset      --frame-stats counts from here on
 //   # ...                  comment (blank lines are skipped too)
 //
 // Coordinates are layout units (the stage's), so a script runs unchanged at
