@@ -12,6 +12,8 @@
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "object/BitmapScale9Grid.h"
+#include "object/GestureTypeManager.h"
+#include "object/ViewTypeManager.h"
 #include "object/activity/Lesson.h"
 #include "object/activity/User.h"
 #include "object/activity/lesson/course/Resource.h"
@@ -28,12 +30,11 @@
 #include "view/SoundViewPanel.h"
 #include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
 
-using quorvia::Activity;
 using quorvia::Resource;
 
 namespace {
 
-using Build = std::function<void(rt::testing::Harness&)>;
+using Build = std::function<void(rt::testing::Harness&, quorvia::Activity&)>;
 
 // A page of 2048 x 1536 pixels with a title and lines, as PNG bytes.
 std::vector<uint8_t> pagePng(int number, const std::string& dir) {
@@ -67,17 +68,15 @@ void waitForDecodes(rt::testing::Harness& h) {
 
 // Builds the screen at that size and returns a copy of its frame.
 std::unique_ptr<rt::BitmapData> frameAt(int width, int height, const Build& build) {
-  Activity::reset();
-  Activity::nowBusy = false;
-  Activity::gestureName = "none";
+  quorvia::Activity activity;
+  activity.nowBusy.release();
+  activity.gestureName = quorvia::GestureTypeManager::None;
   quorvia::DataBaseControl::resetInstance();
-  quorvia::DownLoadControl::resetInstance();
   auto h = std::make_unique<rt::testing::Harness>(
       rt::testing::HarnessOptions{.width = width, .height = height});
-  build(*h);
+  build(*h, activity);
   auto frame = quorvia::testing::copyOf(h->render());
   h->stage().removeChildren();
-  quorvia::DownLoadControl::resetInstance();
   quorvia::DataBaseControl::resetInstance();
   h.reset();
   return frame;
@@ -107,7 +106,7 @@ void background(rt::testing::Harness& h) {
 std::shared_ptr<Resource> deck(rt::testing::Harness& h) {
   auto r = std::make_shared<Resource>("pdf");
   r->name = "dense";
-  r->loadState = Resource::Loaded;
+  r->loadState = quorvia::LoadState::Loaded;
   r->images.emplace();
   for (int i = 0; i < 3; ++i) {
     auto image = std::make_shared<quorvia::Image>(r);
@@ -124,22 +123,22 @@ std::shared_ptr<Resource> deck(rt::testing::Harness& h) {
 
 TEST(DenseScreens, TheSettingsViewScaledDownMatchesAndIsSharper) {
   expectAlikeAndSharper(
-      [](rt::testing::Harness& h) {
+      [](rt::testing::Harness& h, quorvia::Activity& activity) {
         background(h);
-        Activity::user->lessonArrangementCount = 30;
-        auto p = h.stage().add(rt::make<quorvia::MorePanel>(h.stage().stageWidth(),
+        activity.user->lessonArrangementCount = 30;
+        auto p = h.stage().add(rt::make<quorvia::MorePanel>(activity, h.stage().stageWidth(),
                                                             h.stage().stageHeight() - 111, false));
         p->startMaskEffect(true);
-        h.step(Activity::slowTween + 2);
+        h.step(activity.slowTween + 2);
       },
       "settings");
 }
 
 TEST(DenseScreens, TheViewerScaledDownMatchesAndIsSharper) {
   expectAlikeAndSharper(
-      [](rt::testing::Harness& h) {
-        auto p = h.stage().add(rt::make<quorvia::PdfViewPanel>(deck(h), h.stage().stageWidth(),
-                                                               h.stage().stageHeight()));
+      [](rt::testing::Harness& h, quorvia::Activity& activity) {
+        auto p = h.stage().add(rt::make<quorvia::PdfViewPanel>(
+            activity, deck(h), h.stage().stageWidth(), h.stage().stageHeight()));
         waitForDecodes(h);
         // A touch shows the controls.
         h.tapAt(320, 568);
@@ -150,19 +149,19 @@ TEST(DenseScreens, TheViewerScaledDownMatchesAndIsSharper) {
 
 TEST(DenseScreens, ThePlayerScaledDownMatchesAndIsSharper) {
   expectAlikeAndSharper(
-      [](rt::testing::Harness& h) {
+      [](rt::testing::Harness& h, quorvia::Activity& activity) {
         auto lesson = quorvia::Lesson::create();
         lesson->dateDate = rt::LocalDateTime{2026, 3, 4, 18, 30, 0};
         auto r = std::make_shared<Resource>("audio", lesson);
         r->name = "20260304上课录音";
         r->url = "http://127.0.0.1/files/audio/dense.mp3";
-        r->loadState = Resource::Loaded;
+        r->loadState = quorvia::LoadState::Loaded;
         auto bytes = rt::Files::readAbsolute(std::string(QUORVIA_TEST_DATA_DIR) + "/tone440.mp3");
         ASSERT_TRUE(bytes);
         ASSERT_TRUE(h.app().files().write(*quorvia::DownLoadControl::storagePath(*r->url), *bytes));
-        Activity::viewName = "soundView";
-        auto p = h.stage().add(
-            rt::make<quorvia::SoundViewPanel>(r, h.stage().stageWidth(), h.stage().stageHeight()));
+        activity.viewName = quorvia::ViewTypeManager::SoundView;
+        auto p = h.stage().add(rt::make<quorvia::SoundViewPanel>(
+            activity, r, h.stage().stageWidth(), h.stage().stageHeight()));
         h.step(4);
         // The lesson outlives the frame taken after this.
         static std::vector<decltype(lesson)> kept;
