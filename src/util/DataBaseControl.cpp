@@ -65,9 +65,32 @@ void DataBaseControl::open() {
     }
   }
   const auto schema = DataBaseSchema::statements();
+  const std::vector<const char*> setup(schema.begin(), schema.end());
   std::string error;
-  if (!openConnection(path_, std::vector<const char*>(schema.begin(), schema.end()), &error)) {
-    rt::trace("DataBaseControl: cannot open " + path_ + ": " + error);
+  bool damaged = false;
+  if (openConnection(path_, setup, &error, &damaged)) return;
+  rt::trace("DataBaseControl: open " + path_ + ": " + error);
+  if (!damaged) return;
+  // A damaged file would refuse every sign-in: it is kept aside (with its
+  // write-ahead log) and a new database is made in its place. The
+  // courseware files stay; the loader finds them again.
+  std::string why;
+  auto aside = rt::Files::moveAside(path_, &why);
+  if (!aside) {
+    rt::trace("DataBaseControl: keep aside " + path_ + ": " + why);
+    return;
+  }
+  for (const char* companion : {"-wal", "-shm"}) {
+    auto companionPath = files.resolve(relative + companion);
+    if (!companionPath || !files.exists(relative + companion)) continue;
+    if (!rt::Files::moveAside(*companionPath, &why)) {
+      rt::trace("DataBaseControl: keep aside " + *companionPath + ": " + why);
+    }
+  }
+  rt::trace("DataBaseControl: " + path_ + " was damaged; kept aside as " + *aside +
+            ", a new database is made");
+  if (!openConnection(path_, setup, &error)) {
+    rt::trace("DataBaseControl: open " + path_ + ": " + error);
   }
 }
 

@@ -322,9 +322,27 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
   }
 }
 
+void DataBaseParse::takeFilesOnDisk(const std::shared_ptr<Resource>& resource) {
+  // An item the database does not know as downloaded whose files are all in
+  // storage (a database made again after the old one was damaged) is taken
+  // as downloaded, so nothing is transferred twice.
+  if (resource->loadState != LoadState::NotLoaded || !DownLoadControl::isOnDisk(*resource)) return;
+  resource->loadState = LoadState::Loaded;
+  resource->progress = 100;
+  if (resource->images) {
+    for (const auto& page : *resource->images) {
+      if (page) page->isLoadComplete = true;
+    }
+  }
+  if (rt::Application::exists())
+    resource->dateDate = rt::Application::current().clock().localTime();
+  DataBaseControl::getInstance().updateResourceLoadState(resource->name, resource->loadState);
+}
+
 void DataBaseParse::handleDeck(const std::shared_ptr<Course>& course,
                                const std::shared_ptr<Resource>& deck) {
   course->resources.push_back(deck);
+  takeFilesOnDisk(deck);
 
   if (deck->loadState == LoadState::Loaded) {
     local_.push_back(deck);
@@ -338,6 +356,7 @@ void DataBaseParse::handleDeck(const std::shared_ptr<Course>& course,
 }
 
 void DataBaseParse::handleRecording(const std::shared_ptr<Resource>& recording) {
+  takeFilesOnDisk(recording);
   if (recording->loadState == LoadState::Loaded) {
     local_.push_back(recording);
   } else if (autoDownload() && step == 0) {

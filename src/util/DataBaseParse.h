@@ -60,6 +60,7 @@ class DataBaseParse {
   void handleLesson(Rows& rows, LessonRow& row, std::vector<std::shared_ptr<Lesson>>& target);
   void handleDeck(const std::shared_ptr<Course>& course, const std::shared_ptr<Resource>& deck);
   void handleRecording(const std::shared_ptr<Resource>& recording);
+  void takeFilesOnDisk(const std::shared_ptr<Resource>& resource);
   // Courseware is handed to the download manager on Wi-Fi with auto-download on.
   bool autoDownload() const;
 

@@ -190,6 +190,22 @@ bool DownLoadControl::storeFile(const std::string& url, const std::vector<uint8_
   return true;
 }
 
+bool DownLoadControl::isOnDisk(const Resource& resource) {
+  if (!rt::Application::exists()) return false;
+  const rt::Files& files = rt::Application::current().files();
+  auto present = [&](const std::string& url) {
+    auto path = storagePath(url);
+    auto size = path ? files.size(*path) : std::nullopt;
+    return size && *size > 0;
+  };
+  if (resource.type == ResourceTypeManager::Audio) return resource.url && present(*resource.url);
+  if (!resource.images || resource.images->empty()) return false;
+  for (const auto& page : *resource.images) {
+    if (!page || !present(page->url)) return false;
+  }
+  return true;
+}
+
 void DownLoadControl::updateDataBaseState(const std::shared_ptr<Resource>& resource) {
   if (rt::Application::exists())
     resource->dateDate = rt::Application::current().clock().localTime();

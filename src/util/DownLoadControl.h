@@ -75,6 +75,10 @@ class DownLoadControl {
   // appears under its name only whole. False, with a trace, when the address
   // has no safe storage path or the file cannot be written.
   static bool storeFile(const std::string& url, const std::vector<uint8_t>& bytes);
+  // Whether every file of the item is already in storage: the recording, or
+  // each page of a deck (one page at least). A file appears under its name
+  // only whole, so one that is there is complete.
+  static bool isOnDisk(const Resource& resource);
 
   // The queue, first in first out.
   std::vector<std::shared_ptr<Resource>> proLoads;

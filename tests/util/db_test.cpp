@@ -128,7 +128,10 @@ TEST_F(DataBaseStart, UnopenableFileIsTracedAndNoCallbackRuns) {
   EXPECT_FALSE(called);
   EXPECT_NE(err.find(documents + "/Quorvia/database/quorvia.db"), std::string::npos) << err;
   EXPECT_NE(err.find("unable to open database file"), std::string::npos) << err;
-  EXPECT_NE(err.find("error"), std::string::npos);
+  EXPECT_NE(err.find("error: DataBaseControl: run statement: no database is open at " + documents +
+                     "/Quorvia/database/quorvia.db; not run: SELECT 1"),
+            std::string::npos)
+      << err;
 }
 
 using DataBaseStatements = DataBaseTest;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "runtime/app/Application.h"
 #include "util/database/ClockVfs.h"
 
@@ -143,7 +145,7 @@ SqlRunner::Statement SqlRunner::prepareStatement(std::string sql) {
   int rc = sqlite3_prepare_v3(db_, statement.sql_.c_str(), static_cast<int>(statement.sql_.size()),
                               SQLITE_PREPARE_PERSISTENT, &st, &tail);
   if (rc != SQLITE_OK || !st || !onlySpaceOrSemicolons(tail)) {
-    rt::trace(std::string("DataBaseControl: ") +
+    rt::trace("DataBaseControl: prepare on " + where() + ": " +
               (rc != SQLITE_OK
                    ? sqlite3_errmsg(db_)
                    : (st ? "only one statement can be run at a time" : "empty statement")) +
@@ -157,7 +159,8 @@ SqlRunner::Statement SqlRunner::prepareStatement(std::string sql) {
 
 bool SqlRunner::Statement::execute(std::span<const SqlArg> values, const RowFunction* row) {
   if (!runner_ || !runner_->db_) {
-    rt::trace("error");
+    rt::trace("error: DataBaseControl: run statement: no database is open" +
+              (runner_ ? " at " + runner_->where() : std::string()) + "; not run: " + sql_);
     return false;
   }
   if (runner_->skipping()) return false;
@@ -187,7 +190,8 @@ bool SqlRunner::Statement::execute(std::span<const SqlArg> values, const RowFunc
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
       code = sqlite3_extended_errcode(runner_->db_);
-      error = std::string(sqlite3_errmsg(runner_->db_)) + " (code " + std::to_string(code) + ")";
+      error = std::string(sqlite3_errmsg(runner_->db_)) + " (code " + std::to_string(code) + ")" +
+              systemReason(runner_->db_);
       ok = false;
       break;
     }
@@ -209,7 +213,9 @@ bool SqlRunner::Statement::execute(std::span<const SqlArg> values, const RowFunc
   running_ = false;
   runner_->finishStatement(ok, code);
   // Values are never traced: they may be secrets.
-  if (!ok) rt::trace("DataBaseControl: " + error + " in: " + sql_);
+  if (!ok) {
+    rt::trace("DataBaseControl: statement on " + runner_->where() + ": " + error + " in: " + sql_);
+  }
   return ok;
 }
 
@@ -217,6 +223,15 @@ void SqlRunner::finishStatement(bool ok, int code) {
   lastFailure_ = ok ? WriteFailure::None : classify(code);
   if (!ok) noteFailure(code);
   if (afterStatement) afterStatement();
+}
+
+std::string SqlRunner::systemReason(sqlite3* db) {
+  int e = db ? sqlite3_system_errno(db) : 0;
+  return e ? std::string(": ") + std::strerror(e) : std::string();
+}
+
+std::string SqlRunner::where() const {
+  return path_.empty() ? std::string("(no database file)") : path_;
 }
 
 SqlRunner::~SqlRunner() {
@@ -227,7 +242,9 @@ SqlRunner::~SqlRunner() {
 }
 
 bool SqlRunner::openConnection(const std::string& path, const std::vector<const char*>& setup,
-                               std::string* error) {
+                               std::string* error, bool* damaged) {
+  if (damaged) *damaged = false;
+  path_ = path;
   if (!ClockVfs::registerOnce()) {
     *error = "no SQLite file system";
     return false;
@@ -243,18 +260,47 @@ bool SqlRunner::openConnection(const std::string& path, const std::vector<const 
   } else {
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
+    // A file that is not a database, or one whose pages do not hold together,
+    // is reported as damaged before anything is written to it.
+    std::string check;
+    bool ok = quickCheck(&check, error);
+    if (!ok || check != "ok") {
+      int code = sqlite3_extended_errcode(db_);
+      if (ok) *error = "PRAGMA quick_check: " + check.substr(0, 200);
+      if (damaged && (ok || (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT)) {
+        *damaged = true;
+      }
+      ok = false;
+    }
     // WAL with synchronous=NORMAL: each statement still commits by itself, but
     // a commit no longer waits for the disk.
-    bool ok = exec("PRAGMA journal_mode=WAL", error) && exec("PRAGMA synchronous=NORMAL", error);
+    ok = ok && exec("PRAGMA journal_mode=WAL", error) && exec("PRAGMA synchronous=NORMAL", error);
     for (const char* text : setup) ok = ok && exec(text, error);
     if (!ok) db_ = nullptr;
   }
   if (!db_) {
     *error += " (code " + std::to_string(db ? sqlite3_extended_errcode(db) : rc) + ")";
+    if (db) *error += systemReason(db);
     if (db) sqlite3_close_v2(db);
     return false;
   }
   return true;
+}
+
+bool SqlRunner::quickCheck(std::string* check, std::string* error) {
+  auto collect = [](void* out, int columns, char** values, char**) {
+    auto* text = static_cast<std::string*>(out);
+    if (columns > 0 && values[0]) {
+      if (!text->empty()) *text += "; ";
+      *text += values[0];
+    }
+    return 0;
+  };
+  char* message = nullptr;
+  if (sqlite3_exec(db_, "PRAGMA quick_check", collect, check, &message) == SQLITE_OK) return true;
+  *error = std::string("PRAGMA quick_check: ") + (message ? message : sqlite3_errmsg(db_));
+  sqlite3_free(message);
+  return false;
 }
 
 bool SqlRunner::exec(const char* text, std::string* error) {
@@ -273,7 +319,9 @@ void SqlRunner::addSql(std::string sql, std::vector<SqlValue> parameters,
 
 void SqlRunner::addSql(SqlObject sqlObject) {
   if (!db_) {
-    rt::trace("error");
+    // Values are never traced: they may be secrets.
+    rt::trace("error: DataBaseControl: run statement: no database is open at " + where() +
+              "; not run: " + sqlObject.sql);
     return;
   }
   executeNextSql(sqlObject);
@@ -336,7 +384,8 @@ bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error, int* co
       break;
     } else {
       *code = sqlite3_extended_errcode(db_);
-      *error = std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(*code) + ")";
+      *error = std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(*code) + ")" +
+               systemReason(db_);
       ok = false;
     }
   }
@@ -353,13 +402,15 @@ bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error, int* co
 
 bool SqlRunner::beginTransaction() {
   if (!db_ || inTransaction_) {
-    rt::trace(db_ ? "DataBaseControl: a transaction is already running" : "error");
+    rt::trace(db_ ? "DataBaseControl: a transaction is already running"
+                  : "DataBaseControl: begin transaction: no database is open at " + where());
     return false;
   }
   std::string error;
   // IMMEDIATE: the write lock is taken now, not half-way through.
   if (!exec("BEGIN IMMEDIATE", &error)) {
-    rt::trace("DataBaseControl: cannot start a transaction: " + error);
+    rt::trace("DataBaseControl: begin transaction on " + where() + ": " + error +
+              systemReason(db_));
     return false;
   }
   inTransaction_ = true;
@@ -375,7 +426,7 @@ SqlRunner::WriteFailure SqlRunner::endTransaction() {
       inTransaction_ = false;
       return WriteFailure::None;
     }
-    rt::trace("DataBaseControl: the transaction could not be committed: " + error);
+    rt::trace("DataBaseControl: commit on " + where() + ": " + error + systemReason(db_));
     noteFailure(sqlite3_extended_errcode(db_));
     if (failure_ == WriteFailure::None) failure_ = WriteFailure::Other;
   }
@@ -390,7 +441,9 @@ void SqlRunner::rollback() {
   // SQLite may have rolled back by itself after a failure to write.
   if (db_ && !sqlite3_get_autocommit(db_)) {
     std::string error;
-    if (!exec("ROLLBACK", &error)) rt::trace("DataBaseControl: rollback failed: " + error);
+    if (!exec("ROLLBACK", &error)) {
+      rt::trace("DataBaseControl: rollback on " + where() + ": " + error + systemReason(db_));
+    }
   }
 }
 
@@ -402,9 +455,9 @@ void SqlRunner::noteFailure(int code) {
   if (kind == WriteFailure::None && sqlite3_get_autocommit(db_)) kind = WriteFailure::Other;
   if (kind == WriteFailure::None) return;
   failure_ = kind;
-  rt::trace(kind == WriteFailure::StorageFull
-                ? "DataBaseControl: the storage is full; the transaction is rolled back"
-                : "DataBaseControl: writing failed; the transaction is rolled back");
+  rt::trace(std::string("DataBaseControl: write on ") + where() + ": " +
+            (kind == WriteFailure::StorageFull ? "the storage is full" : sqlite3_errmsg(db_)) +
+            systemReason(db_) + "; the transaction is rolled back");
   rollback();
 }
 
@@ -439,7 +492,7 @@ void SqlRunner::executeNextSql(SqlObject& o) {
   }
   if (ok) return;
   // Values are never traced: they may be secrets.
-  rt::trace("DataBaseControl: " + error + " in: " + o.sql);
+  rt::trace("DataBaseControl: statement on " + where() + ": " + error + " in: " + o.sql);
   if (o.cancelFunction) {
     try {
       o.cancelFunction();

@@ -159,13 +159,20 @@ class SqlRunner {
  protected:
   // Opens the file at `path` (created when missing) with SQLite's "now" from
   // the runtime clock, in WAL mode with synchronous=NORMAL, and runs `setup`
-  // (texts without values). On failure the connection stays closed and
-  // `error` says why.
+  // (texts without values). A file that is not a database or fails
+  // PRAGMA quick_check is refused with `damaged` set, before anything is
+  // written to it. On failure the connection stays closed and `error` says
+  // why (with the system's reason where there is one).
   bool openConnection(const std::string& path, const std::vector<const char*>& setup,
-                      std::string* error);
+                      std::string* error, bool* damaged = nullptr);
 
  private:
   bool exec(const char* sql, std::string* error);
+  bool quickCheck(std::string* check, std::string* error);
+  // ": " and the system's reason for the last failure, or nothing.
+  static std::string systemReason(sqlite3* db);
+  // The database file, for traces.
+  std::string where() const;
   sqlite3_stmt* prepare(const std::string& sql, std::string* error);
   bool run(SqlObject& sqlObject, SqlResult& result, std::string* error, int* code);
 
@@ -178,6 +185,7 @@ class SqlRunner {
   bool skipping() const { return inTransaction_ && failure_ != WriteFailure::None; }
 
   sqlite3* db_ = nullptr;
+  std::string path_;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   bool inTransaction_ = false;
   WriteFailure failure_ = WriteFailure::None;
