@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "object/Activity.h"
@@ -77,18 +79,31 @@ void SignInController::sendRequest() {
                           {"lessonReviewCount", activity.user->lessonReviewCount}}},
                         {"lessons", lessons}};
   if (request) request->cancel();
+  answerStatus_ = 0;
   request = app().http().post(app().settings().serviceBaseUrl + "/consul/local/login",
                               {{"obj", obj.dump()}},
                               {.onComplete =
                                    [this](std::vector<uint8_t> body) {
                                      request.reset();
+                                     deadline_.disconnect();
                                      answerArrived(std::string(body.begin(), body.end()));
                                    },
                                .onError =
                                    [this](std::string reason) {
                                      request.reset();
+                                     deadline_.disconnect();
                                      requestFailed(reason);
-                                   }});
+                                   },
+                               .onStatus = [this](int status) { answerStatus_ = status; }});
+  // An answer that trickles in would hold the form for hours: past the
+  // deadline the sign-in is a network failure.
+  deadline_ = app().clock().setTimeout(signInDeadlineMs, [this] {
+    if (!request) return;
+    request->cancel();
+    request.reset();
+    answerStatus_ = 0;
+    requestFailed("no whole answer within " + std::to_string(signInDeadlineMs / 1000) + " s");
+  });
 }
 
 void SignInController::readPreferencesAtStart(const SqlResult& result) {
@@ -117,10 +132,18 @@ void SignInController::addKnownLessons(const SqlResult& result) {
 
 void SignInController::requestFailed(const std::string& reason) {
   rt::trace("login: the sign-in request failed: " + reason);
-  fail(networkMessage);
+  fail(answerStatus_ == 429 ? tooManyAttemptsMessage : networkMessage);
 }
 
 void SignInController::answerArrived(const std::string& answer) {
+  // Only the service's own answer is a sign-in: 200 with "-1" or the feed.
+  // Anything else is a failed request, recognised before anything is sent
+  // or written for it.
+  if (answerStatus_ != 0 && answerStatus_ != 200) {
+    rt::trace("login: the sign-in answer has status " + std::to_string(answerStatus_));
+    fail(networkMessage);
+    return;
+  }
   if (isRefusal(answer)) {
     fail(refusedMessage);
     return;
@@ -132,6 +155,11 @@ void SignInController::answerArrived(const std::string& answer) {
   if (!parsed || !feed.document_element()) {
     rt::trace("login: the sign-in answer is not well-formed XML (" +
               std::string(parsed.description()) + ")");
+    fail(networkMessage);
+    return;
+  }
+  if (isWebPage(answer, feed)) {
+    rt::trace("login: the sign-in answer is a web page, not the feed");
     fail(networkMessage);
     return;
   }
@@ -222,6 +250,17 @@ void SignInController::fail(const std::string& message) {
   signInPassword_.clear();
   failed.emit(message);
   busy.release();
+}
+
+bool SignInController::isWebPage(const std::string& answer, const pugi::xml_document& parsed) {
+  auto lower = [](std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  if (lower(parsed.document_element().name()) == "html") return true;
+  // A document type of HTML before whatever root follows.
+  return lower(answer.substr(0, std::min<size_t>(answer.size(), 512))).find("<!doctype html") !=
+         std::string::npos;
 }
 
 bool SignInController::isRefusal(const std::string& answer) {

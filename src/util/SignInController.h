@@ -42,6 +42,10 @@ class SignInController {
  public:
   static constexpr const char* refusedMessage = "用户名或密码错误";
   static constexpr const char* networkMessage = "网络连接失败";
+  // The service refuses more attempts for a while (HTTP 429).
+  static constexpr const char* tooManyAttemptsMessage = "尝试次数过多，请稍后再试";
+  // The whole sign-in, from the post to the last byte of the answer.
+  static constexpr int64_t signInDeadlineMs = 60000;
   // The answer was accepted but the device could not store the account.
   static constexpr const char* storageMessage = "数据保存失败";
 
@@ -75,6 +79,9 @@ class SignInController {
   // Whether an answer refuses the sign-in: a text that, read as a number with
   // surrounding white space ignored, is -1.
   static bool isRefusal(const std::string& answer);
+  // Whether a well-formed answer is a page of another server (a captive
+  // portal's HTML) rather than the feed.
+  static bool isWebPage(const std::string& answer, const pugi::xml_document& parsed);
 
   // The steps, in the order they run.
   void sendRequest();
@@ -110,6 +117,9 @@ class SignInController {
   std::string signInPassword_;
   bool rememberPassword_ = true;
   bool rowWritten_ = false;
+  // The HTTP status of the answer (0 before one arrives) and the deadline.
+  int answerStatus_ = 0;
+  rt::Connection deadline_;
 };
 
 }  // namespace quorvia

@@ -28,7 +28,18 @@ class AnswerServer {
       if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
       std::lock_guard<std::mutex> lock(m);
       objs.push_back(req.get_param_value("obj"));
-      res.set_content(answer, "text/plain");
+      res.status = status;
+      if (!cut) {
+        res.set_content(answer, contentType);
+        return;
+      }
+      // Announced longer than it is: the connection ends half-way.
+      res.set_content_provider(answer.size() * 2, contentType,
+                               [text = answer](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;
+                                 sink.write(text.data(), text.size());
+                                 return true;
+                               });
     });
     server.Post("/phoneApp/recordLog", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(m);
@@ -56,6 +67,9 @@ class AnswerServer {
   std::mutex m;
   std::atomic<int> delayMs{0};
   std::string answer = "-1";
+  int status = 200;
+  std::string contentType = "text/plain";
+  bool cut = false;
   std::vector<std::string> objs, records;
   httplib::Server server;
   testsupport::ServerThread thread;
@@ -114,6 +128,80 @@ TEST_F(SignInAnswers, RefusalsAndAnswersThatAreNoFeedEndTheSignInWithNothingWrit
   EXPECT_EQ(obj["user"]["lessonArrangementCount"], 10);
   EXPECT_EQ(obj["user"]["lessonReviewCount"], 20);
   EXPECT_EQ(obj["lessons"], nlohmann::json::array());
+}
+
+TEST_F(SignInAnswers, OnlyTheServicesAnswerIsASignIn) {
+  struct Case {
+    int status;
+    std::string answer;
+    const char* contentType;
+    bool cut;
+    const char* message;
+  };
+  const std::string portal =
+      "<html><head><title>Wi-Fi</title></head><body><form>请先登录</form></body></html>";
+  const Case cases[] = {
+      {429, "-1", "text/plain", false, "尝试次数过多，请稍后再试"},
+      {429, feed, "text/xml", false, "尝试次数过多，请稍后再试"},
+      {500, feed, "text/xml", false, "网络连接失败"},
+      {503, "", "text/plain", false, "网络连接失败"},
+      {404, "-1", "text/plain", false, "网络连接失败"},
+      {203, feed, "text/xml", false, "网络连接失败"},
+      {200, portal, "text/html", false, "网络连接失败"},
+      {200, "<!DOCTYPE html><html lang=\"zh\"><body><p>登录</p></body></html>", "text/html", false,
+       "网络连接失败"},
+      {200, "<HTML><BODY>Redirecting</BODY></HTML>", "text/html", false, "网络连接失败"},
+      {200, "<!doctype html><Activity><Lessons/></Activity>", "text/html", false, "网络连接失败"},
+      {200, feed, "text/xml", true, "网络连接失败"},
+  };
+  start(service.url());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " \"" + c.answer.substr(0, 40) + "\"" +
+                 (c.cut ? " cut" : ""));
+    service.status = c.status;
+    service.answer = c.answer;
+    service.contentType = c.contentType;
+    service.cut = c.cut;
+    signIn("alice", "secret1");
+    EXPECT_EQ(error(), c.message);
+    EXPECT_FALSE(activity().nowBusy);
+    EXPECT_FALSE(activity().isLogined);
+    EXPECT_TRUE(onLoginView());
+    EXPECT_EQ(rows("SELECT * FROM userTable"), 0);
+    EXPECT_EQ(rows("SELECT * FROM lessonTable"), 0);
+    pump([] { return false; }, 30);
+    EXPECT_TRUE(service.loginRecords().empty());
+  }
+  // The same service's feed with status 200 is a sign-in.
+  service.status = 200;
+  service.cut = false;
+  service.answer = feed;
+  signIn("alice", "secret1");
+  EXPECT_TRUE(activity().isLogined);
+  EXPECT_EQ(rows("SELECT * FROM lessonTable WHERE lessonId = 7001"), 1);
+}
+
+TEST_F(SignInAnswers, AnAnswerPastTheDeadlineIsANetworkFailure) {
+  start(service.url());
+  // The service holds its answer for longer than the 60 s of the app's clock
+  // take in frames.
+  service.answer = feed;
+  service.delayMs = 4000;
+  fill(nameField(), "alice");
+  fill(passwordField(), "secret1");
+  h->tap(*form().loginButton);
+  const int64_t started = h->clock().epochMs();
+  ASSERT_TRUE(pump([this] { return !activity().nowBusy; }, 3500));
+  EXPECT_GE(h->clock().epochMs() - started, 60000);
+  EXPECT_LT(h->clock().epochMs() - started, 62000);
+  EXPECT_EQ(error(), "网络连接失败");
+  EXPECT_FALSE(activity().isLogined);
+  EXPECT_EQ(rows("SELECT * FROM userTable"), 0);
+  // The late answer, when it comes, changes nothing.
+  pump([] { return false; }, 1500);
+  EXPECT_FALSE(activity().isLogined);
+  EXPECT_EQ(rows("SELECT * FROM lessonTable"), 0);
+  EXPECT_TRUE(onLoginView());
 }
 
 TEST_F(SignInAnswers, KnownLessonsGoUpcomingFirstWithTheirTimesAndWithoutOneNoEntry) {

@@ -1,9 +1,11 @@
 // The registration form: each field's rule as the student leaves the field,
 // and the submission against the reference service with each answer code.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sodium.h>
 
 #include <any>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "runtime/testing/Harness.h"
 #include "service/Registration.h"
 #include "service/Service.h"
+#include "support/ServerThread.h"
 #include "view/RegisterViewPanel.h"
 
 using quorvia::GestureTypeManager;
@@ -306,6 +309,31 @@ TEST_F(Registration, TheSuccessViewLeadsToTheLoginWithTheNewNumber) {
   panel->changeRegister();
   EXPECT_FALSE(form().loginButton->visible);
   EXPECT_TRUE(form().form->visible);
+}
+
+TEST_F(Registration, TooManyAttemptsAndOtherStatusesHaveTheirMessages) {
+  httplib::Server other;
+  other.set_keep_alive_max_count(1);
+  std::atomic<int> status{429};
+  other.Post(".*", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = status;
+    if (status == 429) res.set_header("Retry-After", "60");
+    res.set_content("0", "text/plain");
+  });
+  quorvia::testsupport::ServerThread thread;
+  const int port = thread.start(other);
+  ASSERT_GT(port, 0);
+  for (int s : {429, 500, 202}) {
+    SCOPED_TRACE(s);
+    status = s;
+    start("http://127.0.0.1:" + std::to_string(port) + "/register");
+    fill("13800138001");
+    ASSERT_TRUE(submit());
+    EXPECT_EQ(message(), s == 429 ? "尝试次数过多，请稍后再试" : "网络连接失败");
+    EXPECT_TRUE(form().form->visible);
+    EXPECT_FALSE(form().successView->visible);
+    EXPECT_EQ(form().phoneText->getContent(), "13800138001");
+  }
 }
 
 TEST_F(Registration, ATransportFailureShowsTheNetworkMessageAndKeepsTheForm) {

@@ -84,6 +84,7 @@ struct Report {
   uint64_t total = 0;
   std::vector<uint8_t> body;
   std::string reason;
+  int status = 0;  // of the answer; 0 when none arrived
 };
 
 // What the user-interface thread and the worker share, under one lock.
@@ -426,9 +427,9 @@ class Worker {
 
     std::string reason;
     bool ok = false;
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (result == CURLE_OK) {
-      long code = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
       ok = code >= 200 && code <= 299;
       if (!ok) reason = "HTTP status " + std::to_string(code);
     } else if (result == CURLE_PARTIAL_FILE) {
@@ -449,9 +450,15 @@ class Worker {
       t->easy = nullptr;
       committer_.push(std::move(t), ok, std::move(reason));
     } else if (ok) {
-      mailbox_.end({Report::Kind::Complete, id, t->loaded, t->total, std::move(t->body), {}});
+      mailbox_.end({Report::Kind::Complete,
+                    id,
+                    t->loaded,
+                    t->total,
+                    std::move(t->body),
+                    {},
+                    static_cast<int>(code)});
     } else {
-      mailbox_.end({Report::Kind::Error, id, 0, 0, {}, std::move(reason)});
+      mailbox_.end({Report::Kind::Error, id, 0, 0, {}, std::move(reason), static_cast<int>(code)});
     }
     t.reset();
     nextInLane(lane);
@@ -673,6 +680,7 @@ void HttpClient::poll() {
     im.live.erase(r.id);
     auto cb = std::move(record->callbacks);
     if (!cb) continue;
+    if (cb->onStatus) cb->onStatus(r.status);
     if (r.kind == Report::Kind::Complete) {
       if (cb->onComplete) cb->onComplete(std::move(r.body));
     } else if (cb->onError) {

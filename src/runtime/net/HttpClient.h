@@ -36,6 +36,9 @@ struct HttpCallbacks {
   // A transport failure, a cut transfer, a non-2xx status or a file that could
   // not be written, with a short reason.
   std::function<void(std::string reason)> onError;
+  // The HTTP status of the answer (0 when none arrived), just before
+  // onComplete or onError of a transfer held in memory.
+  std::function<void(int status)> onStatus;
 };
 
 struct DownloadOptions {

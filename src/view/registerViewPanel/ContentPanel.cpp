@@ -175,6 +175,7 @@ void ContentPanel::registerClick() {
   if (!app) return;
   busy = activity.nowBusy.take();
   loading->changeVisible(true);
+  answerStatus_ = 0;
   request_ = app->http().post(app->settings().registrationUrl + "/save?fromid=11&projectid=18",
                               {{"action", "register"},
                                {"telphone", phoneText->getContent()},
@@ -185,7 +186,8 @@ void ContentPanel::registerClick() {
                                    [this](std::vector<uint8_t> body) {
                                      registerComplete(std::string(body.begin(), body.end()));
                                    },
-                               .onError = [this](std::string reason) { registerError(reason); }});
+                               .onError = [this](std::string reason) { registerError(reason); },
+                               .onStatus = [this](int status) { answerStatus_ = status; }});
 }
 
 bool ContentPanel::plainAnswer(const std::string& answer) {
@@ -214,6 +216,10 @@ std::string ContentPanel::messageFor(const std::string& answer) {
 }
 
 void ContentPanel::registerComplete(const std::string& body) {
+  if (answerStatus_ != 0 && answerStatus_ != 200) {
+    registerError("the answer has status " + std::to_string(answerStatus_));
+    return;
+  }
   request_.reset();
   activity.nowBusy.release();
   loading->changeVisible(false);
@@ -244,7 +250,7 @@ void ContentPanel::registerError(const std::string& reason) {
   rt::trace("registration failed: " + reason);
   activity.nowBusy.release();
   loading->changeVisible(false);
-  showMessage(NetworkError);
+  showMessage(answerStatus_ == 429 ? TooManyAttempts : NetworkError);
 }
 
 void ContentPanel::showMessage(const std::string& text) {

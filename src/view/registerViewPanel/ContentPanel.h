@@ -33,6 +33,8 @@ class ContentPanel : public rt::Sprite {
   InputLock::Token busy;
   static constexpr int MessageMs = 3000;
   static constexpr const char* NetworkError = "网络连接失败";
+  // The service refuses more registrations from here for a while (HTTP 429).
+  static constexpr const char* TooManyAttempts = "尝试次数过多，请稍后再试";
   // Shown for an answer that is not a one-line code or text: a service page,
   // an empty body, several lines.
   static constexpr const char* FailedMessage = "注册失败，请稍后再试";
@@ -81,6 +83,8 @@ class ContentPanel : public rt::Sprite {
   rt::Connection messageTimer_;
   double messageY_ = 0;  // the message line's place below the spinner
   std::shared_ptr<rt::HttpTransfer> request_;
+  // The HTTP status of the registration's answer (0 before one arrives).
+  int answerStatus_ = 0;
 };
 
 }  // namespace quorvia::registerViewPanel
