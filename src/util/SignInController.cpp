@@ -85,25 +85,17 @@ void SignInController::sendRequest() {
                               {.onComplete =
                                    [this](std::vector<uint8_t> body) {
                                      request.reset();
-                                     deadline_.disconnect();
                                      answerArrived(std::string(body.begin(), body.end()));
                                    },
                                .onError =
                                    [this](std::string reason) {
                                      request.reset();
-                                     deadline_.disconnect();
                                      requestFailed(reason);
                                    },
-                               .onStatus = [this](int status) { answerStatus_ = status; }});
-  // An answer that trickles in would hold the form for hours: past the
-  // deadline the sign-in is a network failure.
-  deadline_ = app().clock().setTimeout(signInDeadlineMs, [this] {
-    if (!request) return;
-    request->cancel();
-    request.reset();
-    answerStatus_ = 0;
-    requestFailed("no whole answer within " + std::to_string(signInDeadlineMs / 1000) + " s");
-  });
+                               .onStatus = [this](int status) { answerStatus_ = status; }},
+                              // An answer that trickles in would hold the form for
+                              // hours: past the deadline the sign-in failed.
+                              deadlineMs);
 }
 
 void SignInController::readPreferencesAtStart(const SqlResult& result) {

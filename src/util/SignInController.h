@@ -46,6 +46,8 @@ class SignInController {
   static constexpr const char* tooManyAttemptsMessage = "尝试次数过多，请稍后再试";
   // The whole sign-in, from the post to the last byte of the answer.
   static constexpr int64_t signInDeadlineMs = 60000;
+  // The deadline in use (real time, kept by the transport).
+  int64_t deadlineMs = signInDeadlineMs;
   // The answer was accepted but the device could not store the account.
   static constexpr const char* storageMessage = "数据保存失败";
 
@@ -117,9 +119,8 @@ class SignInController {
   std::string signInPassword_;
   bool rememberPassword_ = true;
   bool rowWritten_ = false;
-  // The HTTP status of the answer (0 before one arrives) and the deadline.
+  // The HTTP status of the answer (0 before one arrives).
   int answerStatus_ = 0;
-  rt::Connection deadline_;
 };
 
 }  // namespace quorvia

@@ -65,6 +65,7 @@ struct Job {
   uint64_t id = 0;
   uint64_t lane = 0;
   bool isPost = false;
+  int64_t timeoutMs = 0;  // whole deadline; 0: none of its own
   std::string url;
   std::string traceUrl;
   std::string postBody;  // libcurl reads it in place while the post runs
@@ -369,6 +370,8 @@ class Worker {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    if (job->timeoutMs > 0)
+      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(job->timeoutMs));
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Quorvia");
     // The file's authorities join the system's: libcurl keeps its folder of
     // hashed certificates (CAPATH) beside the bundle named here.
@@ -591,6 +594,13 @@ HttpClient::~HttpClient() {
 std::unique_ptr<HttpTransfer> HttpClient::post(const std::string& url, const FormFields& fields,
                                                HttpCallbacks callbacks) {
   return impl_->start(impl_->makeJob(url, true, encodeForm(fields), {}), std::move(callbacks));
+}
+
+std::unique_ptr<HttpTransfer> HttpClient::post(const std::string& url, const FormFields& fields,
+                                               HttpCallbacks callbacks, int64_t timeoutMs) {
+  auto job = impl_->makeJob(url, true, encodeForm(fields), {});
+  job->timeoutMs = timeoutMs;
+  return impl_->start(std::move(job), std::move(callbacks));
 }
 
 std::unique_ptr<HttpTransfer> HttpClient::download(const std::string& url,

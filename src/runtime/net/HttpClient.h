@@ -74,6 +74,10 @@ class HttpClient {
   // Form-encoded POST (an empty field list posts an empty body).
   [[nodiscard]] std::unique_ptr<HttpTransfer> post(const std::string& url, const FormFields& fields,
                                                    HttpCallbacks callbacks);
+  // The same with a whole deadline: a transfer not ended `timeoutMs` after
+  // its start fails (beside the connect and low-speed limits of every transfer).
+  [[nodiscard]] std::unique_ptr<HttpTransfer> post(const std::string& url, const FormFields& fields,
+                                                   HttpCallbacks callbacks, int64_t timeoutMs);
   // GET of a whole resource, as bytes in memory or into a file.
   [[nodiscard]] std::unique_ptr<HttpTransfer> download(const std::string& url,
                                                        HttpCallbacks callbacks);
