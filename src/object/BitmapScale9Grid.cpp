@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 
 #include "runtime/app/Application.h"
 
@@ -27,15 +30,59 @@ BitmapScale9Grid::BitmapScale9Grid(const PictureClass& source_, double top, doub
                                    double left, double right)
     : BitmapScale9Grid(source_.bitmapData(), top, bottom, left, right) {}
 
+namespace {
+
+// The cut pieces in use, shared by every grid cut from the same picture along
+// the same lines: the lists hold many cards of one background, and each would
+// otherwise keep a copy of the whole picture. Only the user-interface thread
+// makes grids.
+struct PieceCache {
+  using Key = std::tuple<const rt::BitmapData*, uint64_t, int, int, int, int>;
+  struct Entry {
+    std::weak_ptr<rt::BitmapData> source;
+    std::weak_ptr<rt::BitmapData> piece;
+  };
+  std::map<Key, Entry> entries;
+  size_t pruneAt = 256;
+
+  std::shared_ptr<rt::BitmapData> find(const Key& key,
+                                       const std::shared_ptr<rt::BitmapData>& source) {
+    auto it = entries.find(key);
+    if (it == entries.end() || it->second.source.lock() != source) return nullptr;
+    return it->second.piece.lock();
+  }
+  void keep(const Key& key, const std::shared_ptr<rt::BitmapData>& source,
+            const std::shared_ptr<rt::BitmapData>& piece) {
+    entries[key] = Entry{source, piece};
+    if (entries.size() < pruneAt) return;
+    std::erase_if(entries, [](const auto& e) { return e.second.piece.expired(); });
+    pruneAt = std::max<size_t>(256, entries.size() * 2);
+  }
+};
+
+PieceCache& pieceCache() {
+  static PieceCache cache;
+  return cache;
+}
+
+}  // namespace
+
 std::shared_ptr<rt::Bitmap> BitmapScale9Grid::piece(int x, int y, int w, int h) {
-  auto data = std::make_shared<rt::BitmapData>(std::max(w, 0), std::max(h, 0));
-  if (source && w > 0 && h > 0) {
-    // A plain copy of the premultiplied pixels keeps transparency exact.
-    const uint32_t* from = source->pixels();
-    uint32_t* to = data->pixels();
-    for (int row = 0; row < h; ++row)
-      std::copy_n(from + (y + row) * source->width() + x, w, to + row * w);
-    data->markDirty();
+  std::shared_ptr<rt::BitmapData> data;
+  const PieceCache::Key key{source.get(), source ? source->version() : 0, x, y, w, h};
+  if (source && w > 0 && h > 0) data = pieceCache().find(key, source);
+  if (!data) {
+    data = std::make_shared<rt::BitmapData>(std::max(w, 0), std::max(h, 0));
+    if (source && w > 0 && h > 0) {
+      // A plain copy of the premultiplied pixels keeps transparency exact
+      // (read through the const side: reading is no change of the picture).
+      const uint32_t* from = std::as_const(*source).pixels();
+      uint32_t* to = data->pixels();
+      for (int row = 0; row < h; ++row)
+        std::copy_n(from + (y + row) * source->width() + x, w, to + row * w);
+      data->markDirty();
+      pieceCache().keep(key, source, data);
+    }
   }
   // Artwork for a dense screen: the pieces keep its pixels per unit.
   const double scale = source ? source->scale() : 1;

@@ -34,7 +34,8 @@ class BitmapScale9Grid : public rt::Node {
   std::shared_ptr<rt::BitmapData> source;
   double scaleGridTop, scaleGridBottom, scaleGridLeft, scaleGridRight;
 
-  // The pieces, each with its own copy of its cell's pixels.
+  // The pieces; their pixels (a copy of each cell) are shared by all grids cut
+  // from the same picture along the same lines.
   std::shared_ptr<rt::Bitmap> leftUp, leftCenter, leftBottom;
   std::shared_ptr<rt::Bitmap> centerUp, center, centerBottom;
   std::shared_ptr<rt::Bitmap> rightUp, rightCenter, rightBottom;

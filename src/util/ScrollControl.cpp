@@ -55,6 +55,7 @@ void ScrollControl::moveRefresh(rt::Point current, rt::Point offset) {
     scrollDisplayObject->y = r.y + r.height * ry;
   }
   if (func) func(rx, ry);
+  if (placed) placed();
 }
 
 void ScrollControl::scrollRefresh() {
@@ -70,6 +71,7 @@ void ScrollControl::scrollRefresh() {
     isScroll = false;
   }
   scrollDisplayObject->y = y;
+  if (placed) placed();
 }
 
 void ScrollControl::onPress() {

@@ -49,6 +49,9 @@ class ScrollControl {
   RatioFunction func;
   // Once, when a drag becomes a scroll.
   std::function<void()> scrollPrepareFunction;
+  // After every placement, while dragging and while coasting (lists that
+  // hold rows only for the part in view follow the list with it).
+  std::function<void()> placed;
 
   double offsetX = 0, offsetY = 0;
   bool isMove = false;

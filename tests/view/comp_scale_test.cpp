@@ -85,9 +85,19 @@ TEST(BitmapScale9Grid, CutsOnceAndLooksLikeTheSourceUntilResized) {
   auto out = render(g, W, H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) ASSERT_EQ(raw(*out, x, y), raw(*src, x, y)) << x << "," << y;
+  // Grids cut from the same picture along the same lines share the pieces'
+  // pixels; other lines cut their own.
+  BitmapScale9Grid same(src, T, B, L, R), other(src, T + 1, B, L, R);
+  EXPECT_EQ(same.center->bitmapData, g.center->bitmapData);
+  EXPECT_EQ(same.rightBottom->bitmapData, g.rightBottom->bitmapData);
+  EXPECT_NE(other.center->bitmapData, g.center->bitmapData);
   // The pieces hold copies: changing the source later changes nothing.
   src->setPixel(1, 1, 0xFFFFFFFF);
   EXPECT_NE(raw(*render(g, W, H), 1, 1), raw(*src, 1, 1));
+  // and a grid cut from the changed picture gets pieces of its own.
+  BitmapScale9Grid later(src, T, B, L, R);
+  EXPECT_NE(later.leftUp->bitmapData, g.leftUp->bitmapData);
+  EXPECT_EQ(raw(*render(later, W, H), 1, 1), raw(*src, 1, 1));
 }
 
 TEST(BitmapScale9Grid, CornersStayPixelExactAtEverySize) {

@@ -140,6 +140,51 @@ TEST_F(UpcomingLessons, TapsOpenTheLessonButNotAtTheEndOfADragOrWhileLocked) {
   EXPECT_EQ(content.list->y, 98);
 }
 
+TEST_F(UpcomingLessons, ALongListHasCardsOnlyNearThePartInView) {
+  std::vector<FeedLesson> lessons;
+  for (int i = 0; i < 60; ++i) {
+    const int month = 4 + i / 28, day = 1 + i % 28;
+    lessons.push_back(at(i + 1,
+                         "2026-0" + std::to_string(month) + "-" + (day < 10 ? "0" : "") +
+                             std::to_string(day) + " 09:00:00",
+                         "Lesson " + std::to_string(i + 1) + " Review"));
+  }
+  activity.user->lessonArrangementCount = 99;
+  signIn(lessons);
+  show();
+  auto& content = *view->content;
+  ASSERT_EQ(activity.arrangementLessons.size(), 60u);
+  ASSERT_FALSE(cards().empty());
+  EXPECT_LT(cards().size(), 30u) << "cards for the part in view and a margin, not for all 60";
+  EXPECT_EQ(cards().front()->lesson, activity.arrangementLessons.front());
+  const double step = cards()[1]->y - cards()[0]->y;
+
+  // Scrolled to the end: the last cards exist where they belong, the first are gone.
+  const rt::Rect range = content.scrollControl->scrollDisplayObjectRectangle;
+  content.list->y = range.y;
+  content.updateVisibleCards();
+  EXPECT_LT(cards().size(), 30u);
+  ASSERT_EQ(cards().back()->lesson, activity.arrangementLessons.back());
+  EXPECT_NE(cards().front()->lesson, activity.arrangementLessons.front());
+  EXPECT_TRUE(cards().back()->hideLine);
+  EXPECT_DOUBLE_EQ(cards().back()->y, 9 * 0 + step * 59);
+  // The list's bottom meets the view's bottom there, the background under the last card.
+  const auto last = cards().back()->getBounds(content.list.get());
+  EXPECT_DOUBLE_EQ(range.y + last.y + last.height, content.showHeight);
+  const auto bg = content.listBackground->getBounds(content.list.get());
+  EXPECT_GE(bg.y + bg.height, last.y + last.height - 0.5);
+  EXPECT_LE(bg.y, cards().front()->y);
+  // A card made on the way acts as any other.
+  harness->tap(*cards().back());
+  EXPECT_EQ(panelChangeCount, 1);
+  EXPECT_EQ(activity.selectedLesson, activity.arrangementLessons.back());
+
+  // Back at the top: the first card again, and as many cards as at first.
+  view->enterUI();
+  EXPECT_EQ(cards().front()->lesson, activity.arrangementLessons.front());
+  EXPECT_DOUBLE_EQ(content.listBackground->y, 0);
+}
+
 TEST_F(UpcomingLessons, NarrowScreensScaleEachCardAsAWhole) {
   signIn(manyLessons(3));
   show(480, 800 - 111);

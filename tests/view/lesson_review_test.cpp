@@ -90,6 +90,47 @@ TEST_F(LessonReview, LessonsGatherByCalendarMonthLatestFirstAcrossYears) {
   }
 }
 
+TEST_F(LessonReview, ALongListHasEveryMonthButCardsOnlyNearThePartInView) {
+  // 60 lessons, one every other day from 2025-09-01 on: four months.
+  std::vector<FeedLesson> lessons;
+  const int monthDays[] = {30, 31, 30, 31, 31, 28, 31};
+  for (int i = 0, month = 0, day = 1; i < 60; ++i) {
+    const int y = month < 4 ? 2025 : 2026, m = month < 4 ? 9 + month : month - 3;
+    lessons.push_back(past(i + 1, std::to_string(y) + "-" + (m < 10 ? "0" : "") +
+                                      std::to_string(m) + "-" + (day < 10 ? "0" : "") +
+                                      std::to_string(day) + " 19:30:00"));
+    day += 2;
+    if (day > monthDays[month]) day -= monthDays[month++];
+  }
+  activity.user->lessonReviewCount = 99;
+  signIn(lessons);
+  show();
+  auto& content = *view->content;
+  ASSERT_EQ(activity.reviewLessons.size(), 60u);
+  ASSERT_EQ(groups().size(), 4u);
+  int counted = 0;
+  for (const auto& g : groups()) counted += g->count;
+  EXPECT_EQ(counted, 60);
+  EXPECT_EQ(groups().front()->monthLabel->text, "2025年12月");
+  EXPECT_EQ(groups().back()->monthLabel->text, "2025年09月");
+  EXPECT_LT(cards().size(), 30u) << "cards for the part in view and a margin, not for all 60";
+  EXPECT_EQ(cards().front()->lesson, activity.reviewLessons.front());
+
+  const rt::Rect range = content.scrollControl->scrollDisplayObjectRectangle;
+  content.list->y = range.y;
+  content.updateVisibleCards();
+  EXPECT_LT(cards().size(), 30u);
+  ASSERT_EQ(cards().back()->lesson, activity.reviewLessons.back());
+  EXPECT_TRUE(groups().front()->lessonCardPanels.empty());
+  const auto last = cards().back()->getBounds(content.list.get());
+  EXPECT_DOUBLE_EQ(range.y + last.y + last.height, content.showHeight);
+  harness->tap(*cards().back());
+  EXPECT_EQ(panelChangeCount, 1);
+  EXPECT_EQ(activity.selectedLesson, activity.reviewLessons.back());
+  view->enterUI();
+  EXPECT_EQ(cards().front()->lesson, activity.reviewLessons.front());
+}
+
 TEST_F(LessonReview, CardsShowWeekdayTimeSpanAndTheAttendanceBadge) {
   signIn({past(1, "2026-03-08 23:30:00", 3, 60), past(2, "2026-03-07 19:30:00", 4),
           past(3, "2026-03-06 19:30:00", 1), past(4, "2026-03-05 19:30:00", 2),

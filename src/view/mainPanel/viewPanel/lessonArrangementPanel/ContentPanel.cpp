@@ -23,6 +23,7 @@ ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_)
   scrollControl = std::make_unique<ScrollControl>(activity.gestureName, *this, *list, scrollRange(),
                                                   false, true, ScrollControl::RatioFunction{},
                                                   [this] { lessonCardPanelClickInvalid(); });
+  scrollControl->placed = [this] { updateVisibleCards(); };
 }
 
 void ContentPanel::buildHeader() {
@@ -52,6 +53,7 @@ void ContentPanel::buildHeader() {
 
 void ContentPanel::setUI() {
   cardConnections_.clear();
+  cards_.clear();
   lessonCardPanels.clear();
   selectedLessonCardPanel = nullptr;
   list->removeChildren();
@@ -59,42 +61,27 @@ void ContentPanel::setUI() {
   emptyPicture.reset();
 
   const auto& lessons = activity.arrangementLessons;
+  std::vector<double> tops, heights;
+  double y = 0;
+  for (size_t i = 0; i < lessons.size(); ++i) {
+    const double h =
+        LessonCardPanel::listHeight(*lessons[i], showWidth - 18, i + 1 == lessons.size());
+    tops.push_back(y);
+    heights.push_back(h);
+    y += h;
+  }
+  window_.setRows(std::move(tops), std::move(heights));
+  cards_.resize(lessons.size());
+  cardConnections_.resize(lessons.size());
   if (!lessons.empty()) {
-    double y = 0;
-    for (size_t i = 0; i < lessons.size(); ++i) {
-      auto card = rt::make<LessonCardPanel>(lessons[i], showWidth - 18, i + 1 == lessons.size());
-      card->x = 9;
-      card->y = y;
-      y += card->showHeight * card->scale;
-      auto* raw = card.get();
-      cardConnections_.push_back(raw->on(rt::EventType::Press, [this, raw](rt::Event&) {
-        selectedLessonCardPanel = raw;
-        raw->changeState(true);
-      }));
-      for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
-        cardConnections_.push_back(raw->on(type, [this](rt::Event&) {
-          if (selectedLessonCardPanel) selectedLessonCardPanel->changeState(false);
-        }));
-      }
-      cardConnections_.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
-        if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
-        busy = activity.nowBusy.take();
-        activity.panelOrder = PanelOrder::DetailView;
-        activity.selectedLesson = raw->lesson;
-        SendEvent e(EventManager::PanelChange, true);
-        raw->dispatchEvent(e);
-      }));
-      lessonCardPanels.push_back(card);
-    }
+    listHeight_ = std::max(y, static_cast<double>(showHeight - headerHeight));
     listBackground = rt::make<BitmapScale9Grid>(
         AssetsManager::lessonCardPanelsSpriteBackgroundClass(), 15, 816, 15, 617);
     listBackground->name = "lessonListBackground";
     listBackground->x = 9;
     listBackground->setWidth(showWidth - 18);
-    listBackground->setHeight(std::max(y, static_cast<double>(showHeight - headerHeight)));
     listBackground->mouseEnabled = false;
     list->addChild(listBackground);
-    for (const auto& card : lessonCardPanels) list->addChild(card);
   } else {
     const auto picture = AssetsManager::noArrangementLessonClass();
     emptyPicture = picture.create();
@@ -103,18 +90,103 @@ void ContentPanel::setUI() {
     emptyPicture->y =
         std::max(0.0, std::round((showHeight - headerHeight - picture.height()) / 2.0));
     list->addChild(emptyPicture);
+    listHeight_ = list->height();
   }
   list->y = headerHeight;
+  updateVisibleCards();
   if (scrollControl) scrollControl->scrollDisplayObjectRectangle = scrollRange();
 }
 
+std::shared_ptr<LessonCardPanel> ContentPanel::makeCard(size_t index) {
+  const auto& lessons = activity.arrangementLessons;
+  auto card =
+      rt::make<LessonCardPanel>(lessons[index], showWidth - 18, index + 1 == lessons.size());
+  card->x = 9;
+  card->y = window_.top(index);
+  auto* raw = card.get();
+  auto& connections = cardConnections_[index];
+  connections.push_back(raw->on(rt::EventType::Press, [this, raw](rt::Event&) {
+    selectedLessonCardPanel = raw;
+    raw->changeState(true);
+  }));
+  for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
+    connections.push_back(raw->on(type, [this](rt::Event&) {
+      if (selectedLessonCardPanel) selectedLessonCardPanel->changeState(false);
+    }));
+  }
+  connections.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
+    if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+    busy = activity.nowBusy.take();
+    activity.panelOrder = PanelOrder::DetailView;
+    activity.selectedLesson = raw->lesson;
+    SendEvent e(EventManager::PanelChange, true);
+    raw->dispatchEvent(e);
+  }));
+  return card;
+}
+
+void ContentPanel::dropCard(size_t index) {
+  auto& card = cards_[index];
+  if (!card) return;
+  if (selectedLessonCardPanel == card.get()) selectedLessonCardPanel = nullptr;
+  cardConnections_[index].clear();
+  list->removeChild(card.get());
+  card.reset();
+}
+
+void ContentPanel::updateVisibleCards() {
+  if (cards_.empty()) return;
+  // The list's part in view, in its own coordinates, and one view height around it.
+  const double viewTop = -list->y, viewBottom = showHeight - list->y;
+  const double margin = showHeight;
+  const auto keep = window_.rowsNear(viewTop, viewBottom, 2 * margin);
+  const auto want = window_.rowsNear(viewTop, viewBottom, margin);
+  bool changed = false;
+  for (size_t i = 0; i < cards_.size(); ++i) {
+    if (cards_[i] && !keep.contains(i)) {
+      dropCard(i);
+      changed = true;
+    }
+  }
+  for (size_t i = want.first; i < want.last; ++i) {
+    if (cards_[i]) continue;
+    cards_[i] = makeCard(i);
+    list->addChild(cards_[i]);
+    changed = true;
+  }
+  if (!changed && listBackground->height() > 0) return;
+  lessonCardPanels.clear();
+  for (const auto& card : cards_) {
+    if (card) lessonCardPanels.push_back(card);
+  }
+  // The background under the cards that exist: its rounded ends only where the
+  // list really ends, its edges elsewhere out of view beyond the margin.
+  double top = 0, bottom = listHeight_;
+  for (size_t i = 0; i < cards_.size(); ++i) {
+    if (cards_[i]) {
+      top = i == 0 ? 0 : window_.top(i);
+      break;
+    }
+  }
+  for (size_t i = cards_.size(); i-- > 0;) {
+    if (cards_[i]) {
+      bottom = i + 1 == cards_.size() ? listHeight_ : window_.top(i) + window_.height(i);
+      break;
+    }
+  }
+  listBackground->y = top;
+  listBackground->setHeight(std::max(0.0, bottom - top));
+}
+
 rt::Rect ContentPanel::scrollRange() const {
-  const double listHeight = list->height();
-  const double top = std::min<double>(headerHeight, showHeight - listHeight);
+  const double top = std::min<double>(headerHeight, showHeight - listHeight_);
   return rt::Rect{0, top, 0, headerHeight - top};
 }
 
-void ContentPanel::enterUI() { list->y = headerHeight; }
+void ContentPanel::enterUI() {
+  list->y = headerHeight;
+  updateVisibleCards();
+}
 
 void ContentPanel::lessonCardPanelClickInvalid() {
   if (selectedLessonCardPanel) selectedLessonCardPanel->changeState(false);

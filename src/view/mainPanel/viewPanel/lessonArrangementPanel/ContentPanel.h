@@ -9,6 +9,7 @@
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
 #include "util/ScrollControl.h"
+#include "view/comp/ListWindow.h"
 #include "view/comp/TextLabel.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonCardPanel.h"
 
@@ -19,7 +20,9 @@ class Activity;
 namespace quorvia::lessonArrangementPanel {
 
 // The upcoming lessons below the title bar: a header ("近期课程安排") and
-// beneath it the scrolling list of cards, or the empty-list picture.
+// beneath it the scrolling list of cards, or the empty-list picture. Cards
+// exist only for the part of the list in view and a margin (ListWindow); the
+// list background covers that part, so a long list costs what it shows.
 class ContentPanel : public rt::Sprite {
  public:
   Activity& activity;
@@ -35,6 +38,7 @@ class ContentPanel : public rt::Sprite {
   std::shared_ptr<rt::Sprite> list;
   std::shared_ptr<BitmapScale9Grid> listBackground;
   std::shared_ptr<rt::Bitmap> emptyPicture;
+  // The cards that exist, in list order.
   std::vector<std::shared_ptr<LessonCardPanel>> lessonCardPanels;
   // The card pressed last.
   LessonCardPanel* selectedLessonCardPanel = nullptr;
@@ -46,11 +50,21 @@ class ContentPanel : public rt::Sprite {
   void enterUI();
   // A press turned into a scroll: the pressed card returns to normal.
   void lessonCardPanelClickInvalid();
+  // Builds the cards that came near the part in view and drops those far from it.
+  void updateVisibleCards();
 
  private:
   void buildHeader();
   rt::Rect scrollRange() const;
-  std::vector<rt::Connection> cardConnections_;
+  std::shared_ptr<LessonCardPanel> makeCard(size_t index);
+  void dropCard(size_t index);
+
+  ListWindow window_;
+  // By list index; empty where the card does not exist.
+  std::vector<std::shared_ptr<LessonCardPanel>> cards_;
+  std::vector<std::vector<rt::Connection>> cardConnections_;
+  // The list's height: the cards' total, at least the space below the header.
+  double listHeight_ = 0;
 };
 
 }  // namespace quorvia::lessonArrangementPanel

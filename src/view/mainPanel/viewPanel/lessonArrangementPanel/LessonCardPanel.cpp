@@ -31,20 +31,44 @@ std::shared_ptr<TextLabel> fitted(const std::string& text, double size, uint32_t
   return label;
 }
 
+rt::LocalDateTime nowForCards() {
+  rt::LocalDateTime now;
+  if (rt::Application::exists()) now = rt::Application::current().clock().localTime();
+  return now;
+}
+
+bool isToday(const Lesson& lesson, const rt::LocalDateTime& now) {
+  return lesson.dateDate && LessonText::sameDay(*lesson.dateDate, now);
+}
+
+PictureClass boxClassFor(bool today) {
+  return today ? AssetsManager::calendarBackground_selectedClass()
+               : AssetsManager::calendarBackgroundClass();
+}
+
+double scaleFor(int width) {
+  return width < LessonCardPanel::referenceWidth
+             ? static_cast<double>(width) / LessonCardPanel::referenceWidth
+             : 1.0;
+}
+
 }  // namespace
+
+double LessonCardPanel::listHeight(const Lesson& lesson, int width, bool hideLine) {
+  const double cardHeight = boxClassFor(isToday(lesson, nowForCards())).height() + 34;
+  return (static_cast<int>(cardHeight) + (hideLine ? 0 : 6)) * scaleFor(width);
+}
 
 LessonCardPanel::LessonCardPanel(std::shared_ptr<Lesson> lesson_, int width, bool hideLine_)
     : lesson(std::move(lesson_)), hideLine(hideLine_) {
   name = "lessonCardPanel";
   showWidth = std::max(width, referenceWidth);
-  scale = width < referenceWidth ? static_cast<double>(width) / referenceWidth : 1.0;
+  scale = scaleFor(width);
 
-  rt::LocalDateTime now;
-  if (rt::Application::exists()) now = rt::Application::current().clock().localTime();
-  today = lesson->dateDate && LessonText::sameDay(*lesson->dateDate, now);
+  const rt::LocalDateTime now = nowForCards();
+  today = isToday(*lesson, now);
 
-  const PictureClass boxClass = today ? AssetsManager::calendarBackground_selectedClass()
-                                      : AssetsManager::calendarBackgroundClass();
+  const PictureClass boxClass = boxClassFor(today);
   cardHeight_ = boxClass.height() + 34;
   showHeight = static_cast<int>(cardHeight_) + (hideLine ? 0 : 6);
 

@@ -22,6 +22,10 @@ class LessonCardPanel : public rt::Sprite {
 
   LessonCardPanel(std::shared_ptr<Lesson> lesson, int width, bool hideLine);
 
+  // The height a card of this lesson takes in the list (its showHeight at its
+  // scale), without building it.
+  static double listHeight(const Lesson& lesson, int width, bool hideLine);
+
   std::shared_ptr<Lesson> lesson;
   int showWidth = 0;
   int showHeight = 0;

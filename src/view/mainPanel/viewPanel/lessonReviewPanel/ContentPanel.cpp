@@ -31,16 +31,20 @@ ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_)
   changeData();
   scrollControl = std::make_unique<ScrollControl>(activity.gestureName, *this, *list, scrollRange(),
                                                   false, true);
+  scrollControl->placed = [this] { updateVisibleCards(); };
 }
 
 void ContentPanel::changeData() {
   cardConnections_.clear();
+  rows_.clear();
   monthlyGatherPanels.clear();
   list->removeChildren();
   list->graphics.clear();
   emptyPicture.reset();
+  listHeight_ = 0;
 
   const auto& lessons = activity.reviewLessons;
+  std::vector<double> tops, heights;
   if (lessons.empty()) {
     const auto picture = AssetsManager::noReviewLessonClass();
     emptyPicture = picture.create();
@@ -48,6 +52,7 @@ void ContentPanel::changeData() {
     emptyPicture->x = std::round((showWidth - picture.width()) / 2.0);
     emptyPicture->y = std::max(0.0, std::round((showHeight - picture.height()) / 2.0));
     list->addChild(emptyPicture);
+    listHeight_ = list->height();
   } else {
     std::shared_ptr<MonthlyGatherPanel> group;
     for (size_t i = 0; i < lessons.size(); ++i) {
@@ -61,41 +66,78 @@ void ContentPanel::changeData() {
     }
     group->setUI();
     double y = 0;
-    for (const auto& g : monthlyGatherPanels) {
-      g->y = y;
-      y += g->showHeight;
-      list->addChild(g);
-      for (const auto& card : g->lessonCardPanels) {
-        auto* raw = card.get();
-        cardConnections_.push_back(
-            raw->on(rt::EventType::Press, [raw](rt::Event&) { raw->changeState(true); }));
-        for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
-          cardConnections_.push_back(raw->on(type, [raw](rt::Event&) { raw->changeState(false); }));
-        }
-        cardConnections_.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
-          if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
-          // Highlighted while the lesson detail slides in.
-          raw->changeState(true);
-          busy = activity.nowBusy.take();
-          activity.panelOrder = PanelOrder::DetailView;
-          activity.selectedLesson = raw->lesson;
-          SendEvent e(EventManager::PanelChange, true);
-          raw->dispatchEvent(e);
-        }));
+    for (size_t g = 0; g < monthlyGatherPanels.size(); ++g) {
+      const auto& group = monthlyGatherPanels[g];
+      group->y = y;
+      for (size_t k = 0; k < group->lessons.size(); ++k) {
+        rows_.emplace_back(g, k);
+        tops.push_back(y + group->cardTop(k));
+        heights.push_back(LessonCardPanel::cardHeight);
       }
+      y += group->showHeight;
+      list->addChild(group);
     }
+    listHeight_ = y;
     // A drag anywhere on the list scrolls it.
     Convert::addButtonEffect(*list, showWidth, y);
   }
+  window_.setRows(std::move(tops), std::move(heights));
+  cardConnections_.resize(rows_.size());
   list->y = 0;
+  updateVisibleCards();
   if (scrollControl) scrollControl->scrollDisplayObjectRectangle = scrollRange();
 }
 
+void ContentPanel::connectCard(size_t row, LessonCardPanel& card) {
+  auto* raw = &card;
+  auto& connections = cardConnections_[row];
+  connections.push_back(
+      raw->on(rt::EventType::Press, [raw](rt::Event&) { raw->changeState(true); }));
+  for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
+    connections.push_back(raw->on(type, [raw](rt::Event&) { raw->changeState(false); }));
+  }
+  connections.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
+    if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+    // Highlighted while the lesson detail slides in.
+    raw->changeState(true);
+    busy = activity.nowBusy.take();
+    activity.panelOrder = PanelOrder::DetailView;
+    activity.selectedLesson = raw->lesson;
+    SendEvent e(EventManager::PanelChange, true);
+    raw->dispatchEvent(e);
+  }));
+}
+
+void ContentPanel::updateVisibleCards() {
+  if (rows_.empty()) return;
+  const double viewTop = -list->y, viewBottom = showHeight - list->y;
+  const double margin = showHeight;
+  const auto keep = window_.rowsNear(viewTop, viewBottom, 2 * margin);
+  const auto want = window_.rowsNear(viewTop, viewBottom, margin);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    auto [g, k] = rows_[i];
+    auto& group = *monthlyGatherPanels[g];
+    if (group.card(k) && !keep.contains(i)) {
+      cardConnections_[i].clear();
+      group.dropCard(k);
+    }
+  }
+  for (size_t i = want.first; i < want.last; ++i) {
+    auto [g, k] = rows_[i];
+    auto& group = *monthlyGatherPanels[g];
+    if (group.card(k)) continue;
+    connectCard(i, *group.showCard(k));
+  }
+}
+
 rt::Rect ContentPanel::scrollRange() const {
-  const double top = std::min(0.0, showHeight - list->height());
+  const double top = std::min(0.0, showHeight - listHeight_);
   return rt::Rect{0, top, 0, -top};
 }
 
-void ContentPanel::enterUI() { list->y = 0; }
+void ContentPanel::enterUI() {
+  list->y = 0;
+  updateVisibleCards();
+}
 
 }  // namespace quorvia::lessonReviewPanel

@@ -8,6 +8,7 @@
 #include "runtime/display/Graphics.h"
 #include "runtime/event/Connection.h"
 #include "util/ScrollControl.h"
+#include "view/comp/ListWindow.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/MonthlyGatherPanel.h"
 
 namespace quorvia {
@@ -17,7 +18,8 @@ class Activity;
 namespace quorvia::lessonReviewPanel {
 
 // The lesson review below its title bar: the past lessons gathered by month,
-// latest first, in one scrolling list, or the empty-list picture.
+// latest first, in one scrolling list, or the empty-list picture. Every month
+// has its header; the cards exist only near the part of the list in view.
 class ContentPanel : public rt::Sprite {
  public:
   Activity& activity;
@@ -36,10 +38,18 @@ class ContentPanel : public rt::Sprite {
   void changeData();
   // Puts the list back at its top.
   void enterUI();
+  // Builds the cards that came near the part in view and drops those far from it.
+  void updateVisibleCards();
 
  private:
   rt::Rect scrollRange() const;
-  std::vector<rt::Connection> cardConnections_;
+  void connectCard(size_t row, LessonCardPanel& card);
+
+  ListWindow window_;
+  // Each row of the window: its group and its index in the group.
+  std::vector<std::pair<size_t, size_t>> rows_;
+  std::vector<std::vector<rt::Connection>> cardConnections_;
+  double listHeight_ = 0;
 };
 
 }  // namespace quorvia::lessonReviewPanel

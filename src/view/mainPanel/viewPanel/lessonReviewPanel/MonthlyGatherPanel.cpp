@@ -21,6 +21,7 @@ void MonthlyGatherPanel::addLesson(std::shared_ptr<Lesson> lesson) {
 void MonthlyGatherPanel::setUI() {
   removeChildren();
   lessonCardPanels.clear();
+  cards_.clear();
   auto bg = rt::make<BitmapScale9Grid>(AssetsManager::monthlyGatherTitleBackgroundClass(), 10, 52,
                                        10, 631);
   bg->setWidth(showWidth);
@@ -46,15 +47,38 @@ void MonthlyGatherPanel::setUI() {
   countBadge->y = std::round((headerHeight - countBadge->showHeight) / 2.0);
   addChild(countBadge);
 
-  double y = headerHeight;
-  for (const auto& lesson : lessons) {
-    auto card = rt::make<LessonCardPanel>(lesson, showWidth);
-    card->y = y;
-    y += card->showHeight;
+  cards_.assign(lessons.size(), nullptr);
+  showHeight = static_cast<int>(cardTop(lessons.size()));
+}
+
+double MonthlyGatherPanel::cardTop(size_t index) const {
+  return headerHeight + static_cast<double>(index) * LessonCardPanel::cardHeight;
+}
+
+std::shared_ptr<LessonCardPanel> MonthlyGatherPanel::showCard(size_t index) {
+  if (index >= cards_.size()) return nullptr;
+  if (!cards_[index]) {
+    auto card = rt::make<LessonCardPanel>(lessons[index], showWidth);
+    card->y = cardTop(index);
     addChild(card);
-    lessonCardPanels.push_back(card);
+    cards_[index] = card;
+    collectCards();
   }
-  showHeight = static_cast<int>(y);
+  return cards_[index];
+}
+
+void MonthlyGatherPanel::dropCard(size_t index) {
+  if (index >= cards_.size() || !cards_[index]) return;
+  removeChild(cards_[index].get());
+  cards_[index].reset();
+  collectCards();
+}
+
+void MonthlyGatherPanel::collectCards() {
+  lessonCardPanels.clear();
+  for (const auto& c : cards_) {
+    if (c) lessonCardPanels.push_back(c);
+  }
 }
 
 }  // namespace quorvia::lessonReviewPanel

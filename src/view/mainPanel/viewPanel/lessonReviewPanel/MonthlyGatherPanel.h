@@ -14,7 +14,9 @@ namespace quorvia::lessonReviewPanel {
 
 // The past lessons of one calendar month: a header with the year and month
 // of its first (latest) lesson and a badge with the count, then one card per
-// lesson. Lessons are added first; setUI builds it once they are all in.
+// lesson. Lessons are added first; setUI builds the header once they are all
+// in and sizes the group for all its cards, which the list makes (showCard)
+// only while they are near the part in view.
 class MonthlyGatherPanel : public rt::Sprite {
  public:
   static constexpr int headerHeight = 61;
@@ -28,10 +30,21 @@ class MonthlyGatherPanel : public rt::Sprite {
 
   std::shared_ptr<TextLabel> monthLabel;
   std::shared_ptr<ShowStatusFixSprite> countBadge;
+  // The cards that exist, in list order.
   std::vector<std::shared_ptr<LessonCardPanel>> lessonCardPanels;
 
   void addLesson(std::shared_ptr<Lesson> lesson);
   void setUI();
+  // The top of the card of lessons[index] in the group.
+  double cardTop(size_t index) const;
+  // Makes the card of lessons[index] (its handlers come from the list), or drops it.
+  std::shared_ptr<LessonCardPanel> showCard(size_t index);
+  void dropCard(size_t index);
+  const std::shared_ptr<LessonCardPanel>& card(size_t index) const { return cards_[index]; }
+
+ private:
+  void collectCards();
+  std::vector<std::shared_ptr<LessonCardPanel>> cards_;
 };
 
 }  // namespace quorvia::lessonReviewPanel

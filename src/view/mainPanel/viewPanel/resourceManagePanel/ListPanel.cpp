@@ -1,6 +1,7 @@
 #include "view/mainPanel/viewPanel/resourceManagePanel/ListPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -41,6 +42,7 @@ ListPanel::ListPanel(Activity& activity_, DownLoadControl& downLoadControl_, int
                                           row->changeShowState(false);
                                         }
                                       });
+  scrollControl->placed = [this] { updateVisibleRows(); };
   changeData();
 }
 
@@ -56,15 +58,17 @@ const std::vector<std::shared_ptr<Resource>>& ListPanel::source() const {
   return type == DownLoadTypeManager::Downing ? activity.prepareResources : activity.localResources;
 }
 
+double ListPanel::rowStep() const { return ResourceRow::RowHeight * rowScale() + 1; }
+
 void ListPanel::changeData() {
   rowConnections_.clear();
+  rows_.clear();
   resourcePanels.clear();
   content->removeChildren();
   noResource.reset();
   continuation = true;
 
   resources = source();
-  const double rowStep = ResourceRow::RowHeight * rowScale() + 1;
   double contentHeight = 0;
   if (resources.empty()) {
     noResource = content->add(AssetsManager::noResourceClass().create());
@@ -72,22 +76,10 @@ void ListPanel::changeData() {
     noResource->y = (showHeight - noResource->height()) / 2;
     contentHeight = showHeight;
   } else {
-    for (size_t i = 0; i < resources.size(); ++i) {
-      std::shared_ptr<ResourceRow> row;
-      if (type == DownLoadTypeManager::Downing) {
-        row =
-            std::make_shared<LoadingResourcePanel>(showWidth, ResourceRow::RowHeight, resources[i]);
-      } else {
-        row =
-            std::make_shared<LoadedResourcePanel>(showWidth, ResourceRow::RowHeight, resources[i]);
-      }
-      row->y = static_cast<double>(i) * rowStep;
-      content->addChild(row);
-      resourcePanels.push_back(row);
-      addRowHandlers(row);
-    }
-    contentHeight = static_cast<double>(resources.size()) * rowStep;
+    contentHeight = static_cast<double>(resources.size()) * rowStep();
   }
+  rows_.resize(resources.size());
+  rowConnections_.resize(resources.size());
   // A drag anywhere on the content scrolls it, also between and below the rows.
   content->graphics.clear();
   content->graphics.beginFill(0xFFFFFF, 0);
@@ -95,10 +87,11 @@ void ListPanel::changeData() {
                              std::max<double>(contentHeight, showHeight));
   content->graphics.endFill();
 
+  content->y = 0;
+  updateVisibleRows();
   startWatcher();
   if (type == DownLoadTypeManager::Downed) checkListener();
 
-  content->y = 0;
   if (contentHeight > showHeight) {
     scrollControl->scrollDisplayObjectRectangle =
         rt::Rect{0, showHeight - contentHeight, 0, contentHeight - showHeight};
@@ -107,21 +100,75 @@ void ListPanel::changeData() {
   }
 }
 
+std::shared_ptr<ResourceRow> ListPanel::makeRow(size_t index) {
+  std::shared_ptr<ResourceRow> row;
+  if (type == DownLoadTypeManager::Downing) {
+    row =
+        std::make_shared<LoadingResourcePanel>(showWidth, ResourceRow::RowHeight, resources[index]);
+  } else {
+    auto loaded =
+        std::make_shared<LoadedResourcePanel>(showWidth, ResourceRow::RowHeight, resources[index]);
+    loaded->changePlayState(resources[index] &&
+                            resources[index]->type == ResourceTypeManager::Audio &&
+                            resources[index] == activity.soundResource);
+    row = loaded;
+  }
+  row->y = static_cast<double>(index) * rowStep();
+  addRowHandlers(index, row);
+  return row;
+}
+
+void ListPanel::updateVisibleRows() {
+  if (rows_.empty()) return;
+  // The part in view in the content's coordinates, and one view height around it.
+  const double step = rowStep();
+  const double viewTop = -content->y, viewBottom = showHeight - content->y;
+  const double margin = showHeight;
+  auto rowsNear = [&](double m) {
+    const double from = std::max(0.0, viewTop - m), to = viewBottom + m;
+    const auto first = static_cast<size_t>(std::floor(from / step));
+    const auto last = std::min(rows_.size(), static_cast<size_t>(std::ceil(to / step)));
+    return std::make_pair(std::min(first, last), last);
+  };
+  const auto keep = rowsNear(2 * margin);
+  const auto want = rowsNear(margin);
+  bool changed = false;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i] && (i < keep.first || i >= keep.second)) {
+      rowConnections_[i].clear();
+      content->removeChild(rows_[i].get());
+      rows_[i].reset();
+      changed = true;
+    }
+  }
+  for (size_t i = want.first; i < want.second; ++i) {
+    if (rows_[i]) continue;
+    rows_[i] = makeRow(i);
+    content->addChild(rows_[i]);
+    changed = true;
+  }
+  if (!changed) return;
+  resourcePanels.clear();
+  for (const auto& row : rows_) {
+    if (row) resourcePanels.push_back(row);
+  }
+}
+
 void ListPanel::resourceRefresh() {
   watcher_.disconnect();
   changeData();
 }
 
-void ListPanel::addRowHandlers(const std::shared_ptr<ResourceRow>& row) {
+void ListPanel::addRowHandlers(size_t index, const std::shared_ptr<ResourceRow>& row) {
   ResourceRow* r = row.get();
-  rowConnections_.push_back(
+  auto& connections = rowConnections_[index];
+  connections.push_back(
       r->tapArea->on(rt::EventType::Press, [r](rt::Event&) { r->changeShowState(true); }));
-  rowConnections_.push_back(
+  connections.push_back(
       r->tapArea->on(rt::EventType::Release, [r](rt::Event&) { r->changeShowState(false); }));
-  rowConnections_.push_back(
+  connections.push_back(
       r->tapArea->on(rt::EventType::RollOut, [r](rt::Event&) { r->changeShowState(false); }));
-  rowConnections_.push_back(
-      r->tapArea->on(rt::EventType::Tap, [this, r](rt::Event&) { rowTap(*r); }));
+  connections.push_back(r->tapArea->on(rt::EventType::Tap, [this, r](rt::Event&) { rowTap(*r); }));
 }
 
 void ListPanel::rowTap(ResourceRow& row) {
@@ -179,7 +226,7 @@ void ListPanel::watchDowning() {
     return;
   }
   continuation = !activity.prepareResources.empty();
-  if (resourcePanels.size() != activity.prepareResources.size()) {
+  if (resources.size() != activity.prepareResources.size()) {
     sendRefresh();
     return;
   }
@@ -202,7 +249,7 @@ void ListPanel::watchDowned() {
       activity.prepareResources.begin(), activity.prepareResources.end(), [](const auto& r) {
         return r->loadState == LoadState::Waiting || r->loadState == LoadState::Loading;
       });
-  if (resourcePanels.size() != activity.localResources.size()) sendRefresh();
+  if (resources.size() != activity.localResources.size()) sendRefresh();
 }
 
 void ListPanel::checkListener() {
@@ -233,7 +280,7 @@ void ListPanel::changeEditState(bool isTween) {
   editTween_.reset();
   const double target = activity.prepareEdit ? -editShift() : 0;
   if (activity.prepareEdit || isTween) {
-    if (!activity.prepareEdit && resourcePanels.size() != source().size()) {
+    if (!activity.prepareEdit && resources.size() != source().size()) {
       // Items were deleted: the main panel rebuilds the list first.
       sendRefresh();
     }

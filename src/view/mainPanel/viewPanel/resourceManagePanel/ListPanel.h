@@ -23,6 +23,7 @@ namespace quorvia::resourceManagePanel {
 // One list of the courseware manager: the prepare list ("downing") or the
 // local list ("downed"), scrolled vertically, watched on every display frame
 // while it is in front, and shifted right by the selection column in edit mode.
+// Rows exist only for the items near the part in view.
 class ListPanel : public rt::Sprite {
  public:
   Activity& activity;
@@ -41,7 +42,7 @@ class ListPanel : public rt::Sprite {
   std::string type;
   // The list of Activity the rows show, as taken at the last build.
   std::vector<std::shared_ptr<Resource>> resources;
-  // The rows in list order.
+  // The rows that exist, in list order.
   std::vector<std::shared_ptr<ResourceRow>> resourcePanels;
   // Keeps the per-frame watcher running.
   bool continuation = false;
@@ -69,11 +70,15 @@ class ListPanel : public rt::Sprite {
   // The horizontal offset of the clip window: 0, or minus the selection column in edit mode.
   double clipOffset() const { return scrollRect ? scrollRect->x : 0; }
   bool watching() const { return watcher_.connected(); }
+  // Builds the rows that came near the part in view and drops those far from it.
+  void updateVisibleRows();
   bool refreshingPlayState() const { return playRefresher_.connected(); }
 
  private:
   const std::vector<std::shared_ptr<Resource>>& source() const;
-  void addRowHandlers(const std::shared_ptr<ResourceRow>& row);
+  void addRowHandlers(size_t index, const std::shared_ptr<ResourceRow>& row);
+  std::shared_ptr<ResourceRow> makeRow(size_t index);
+  double rowStep() const;
   void rowTap(ResourceRow& row);
   void startWatcher();
   void watchDowning();
@@ -82,7 +87,9 @@ class ListPanel : public rt::Sprite {
   void setClipOffset(double x);
   void sendRefresh();
 
-  std::vector<rt::Connection> rowConnections_;
+  // By item index; empty where the row does not exist.
+  std::vector<std::shared_ptr<ResourceRow>> rows_;
+  std::vector<std::vector<rt::Connection>> rowConnections_;
   rt::Connection watcher_;
   rt::Connection playRefresher_;
   std::shared_ptr<Tween> editTween_;
