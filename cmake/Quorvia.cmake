@@ -26,5 +26,6 @@ function(quorvia_test_suite name dir)
   target_compile_definitions(${name} PRIVATE QUORVIA_TEST_DATA_DIR="${CMAKE_BINARY_DIR}/testdata"
                                              QUORVIA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Labelled by their program, so that a preset can run some programs only.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()

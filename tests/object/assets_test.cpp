@@ -550,9 +550,8 @@ TEST(AssetsManager, InstancesAreIndependentNodes) {
 
 TEST(AssetsManager, PicturesHoldTheDrawnPixels) {
   auto probe = bytesOf(AssetsManager::titleBackgroundClass());
-  if (!rt::ImageDecoder::decodeNow(probe.data(), probe.size())) {
-    GTEST_SKIP() << "the runtime's image decoder is not built yet";
-  }
+  ASSERT_TRUE(rt::ImageDecoder::decodeNow(probe.data(), probe.size()))
+      << "the runtime's image decoder cannot read the title background";
   // The title bar is opaque blue in its middle; the spinner is clear at its centre.
   auto title = AssetsManager::titleBackgroundClass().bitmapData();
   uint32_t mid = title->getPixel(320, 46);
@@ -569,7 +568,7 @@ TEST(AssetsManager, AlarmIsAShortSoundDecodedOncePerRate) {
   SoundClass clock = AssetsManager::clockClass();
   std::string error;
   auto probe = rt::Sound::fromMp3(clock.bytes().data(), clock.bytes().size(), 44100, &error);
-  if (!probe) GTEST_SKIP() << "the runtime's MP3 decoder is not built yet";
+  ASSERT_TRUE(probe) << "the runtime's MP3 decoder cannot read the alarm: " << error;
   auto a = clock.create(44100);
   auto b = clock.create(44100);
   ASSERT_NE(a, nullptr);

@@ -261,7 +261,7 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
   harness.reset();
   ChildEnd end = inChild([this, &disk]() -> std::string {
     std::string why = mountSmallFileSystem(disk, "8m");
-    if (!why.empty()) return "skip: " + why;
+    if (!why.empty()) return "no small file system to fill: " + why;
     rt::testing::HarnessOptions options;
     options.documentsDirectory = disk;
     options.networkType = "none";
@@ -281,6 +281,10 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
     while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
     }
     std::fclose(f);
+    // A little room again: the first rows of the feed fit, the rest does not,
+    // so only the transaction keeps the account as it was.
+    if (::truncate(filler.c_str(), std::filesystem::file_size(filler) - 96 * 1024) != 0)
+      return "the filler file cannot be shortened";
     auto result =
         XmlParse(activity.user->name).importActivityXml(feedXml(lessons(100, 300, 2, 20)));
     if (result != XmlParse::ImportResult::StorageFull)
@@ -299,7 +303,6 @@ TEST_F(ImportTransaction, AFullDiskEndsTheImportAsFailedAndKeepsWhatWasStored) {
   });
   start();
   rt::testing::removeTree(disk);
-  if (end.reported && end.report.rfind("skip: ", 0) == 0) GTEST_SKIP() << end.report;
   EXPECT_TRUE(end.reported) << "the child ended with signal " << end.signal << ": " << end.report;
   EXPECT_EQ(end.report, "");
 }
@@ -326,7 +329,7 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
   harness.reset();
   ChildEnd end = inChild([this, &disk]() -> std::string {
     std::string why = mountSmallFileSystem(disk, "8m");
-    if (!why.empty()) return "skip: " + why;
+    if (!why.empty()) return "no small file system to fill: " + why;
     // The service answers each sign-in with the feed set here.
     std::mutex lock;
     std::string answer = feedXml(lessons(1, 3));
@@ -406,7 +409,6 @@ TEST_F(ImportTransaction, ASignInOnAFullDiskSaysSoAndThePreviousAccountStaysWhol
   });
   start();
   rt::testing::removeTree(disk);
-  if (end.reported && end.report.rfind("skip: ", 0) == 0) GTEST_SKIP() << end.report;
   EXPECT_TRUE(end.reported) << "the child ended with signal " << end.signal << ": " << end.report;
   EXPECT_EQ(end.report, "");
 }
