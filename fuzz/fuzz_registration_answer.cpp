@@ -26,8 +26,9 @@ Expected model(const std::string& answer) {
   using quorvia::registerViewPanel::ContentPanel;
   const std::string ws = " \t\n\r\v\f";
   const size_t b = answer.find_first_not_of(ws);
-  const std::string code =
-      b == std::string::npos ? std::string() : answer.substr(b, answer.find_last_not_of(ws) - b + 1);
+  const std::string code = b == std::string::npos
+                               ? std::string()
+                               : answer.substr(b, answer.find_last_not_of(ws) - b + 1);
   std::string lower = code;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
