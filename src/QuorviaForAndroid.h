@@ -20,6 +20,7 @@ class DownLoadControl;
 class SignInController;
 class DetailViewPanel;
 class ExitPanel;
+class MobileDownloadPanel;
 class IntroducePanel;
 class MainPanel;
 class PdfViewPanel;
@@ -75,6 +76,7 @@ class QuorviaForAndroid : public rt::Sprite {
   std::shared_ptr<RegisterViewPanel> registerViewPanel;
   std::shared_ptr<ClockPanel> clockPanel;
   std::shared_ptr<ExitPanel> exitPanel;
+  std::shared_ptr<MobileDownloadPanel> mobileDownloadPanel;
   std::shared_ptr<UpdatePanel> updatePanel;
   std::shared_ptr<Tween> panelTween;
   std::shared_ptr<Tween> introducePanelTween;
