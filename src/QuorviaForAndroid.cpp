@@ -20,6 +20,7 @@
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
 #include "util/SignInController.h"
+#include "util/SoundPlayer.h"
 #include "util/Tween.h"
 #include "view/ClockPanel.h"
 #include "view/DetailViewPanel.h"
@@ -119,6 +120,7 @@ void QuorviaForAndroid::buildPanels() {
   activity.gestureName = GestureTypeManager::None;
   downLoadControl_ = std::make_unique<DownLoadControl>(activity);  // detects the network
   signInController_ = std::make_unique<SignInController>(activity, *downLoadControl_);
+  soundPlayer_ = std::make_unique<SoundPlayer>(activity);
 
   // The question before a tapped download on mobile data, beneath the exit confirmation.
   mobileDownloadPanel = rt::make<MobileDownloadPanel>(activity, showWidth, showHeight);
@@ -278,7 +280,10 @@ void QuorviaForAndroid::panelChange() {
       case PanelOrder::SoundView:
         reuseOrMake(
             soundViewPanel,
-            [&] { return rt::make<SoundViewPanel>(activity, resource, showWidth, showHeight); },
+            [&] {
+              return rt::make<SoundViewPanel>(activity, *soundPlayer_, resource, showWidth,
+                                              showHeight);
+            },
             [&](SoundViewPanel& p) { p.changeResource(resource); });
         break;
       case PanelOrder::RegisterView:

@@ -27,6 +27,7 @@ class PdfViewPanel;
 class RegisterViewPanel;
 class ScaleBitmap;
 class SoundViewPanel;
+class SoundPlayer;
 class Tween;
 class UpdatePanel;
 struct UpdateInfo;
@@ -59,6 +60,8 @@ class QuorviaForAndroid : public rt::Sprite {
   // Declared before the panels, which hold references to them.
   std::unique_ptr<DownLoadControl> downLoadControl_;
   std::unique_ptr<SignInController> signInController_;
+  // The audio player: what plays, beyond the player panel.
+  std::unique_ptr<SoundPlayer> soundPlayer_;
 
  public:
   bool effectMode = false;
