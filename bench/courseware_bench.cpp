@@ -249,7 +249,8 @@ Result streamed() {
   res->url = "http://127.0.0.1/bench/recording.mp3";
   activity.viewName = quorvia::ViewTypeManager::SoundView;
   auto start = Clock::now();
-  auto panel = rt::make<quorvia::SoundViewPanel>(activity, res, 640, 1136);
+  quorvia::SoundPlayer player(activity);
+  auto panel = rt::make<quorvia::SoundViewPanel>(activity, player, res, 640, 1136);
   h.stage().addChild(panel);
   Result r;
   r.firstMs = msSince(start);  // opened, total time shown
@@ -274,7 +275,9 @@ Result streamed() {
     playing.push_back(msSince(t));
   }
   percentiles(playing, r.p50, r.p99);
-  r.allMs = panel->soundLength;
+  r.allMs = player.soundLength;
+  h.stage().removeChildren();
+  panel.reset();
   return r;
 }
 

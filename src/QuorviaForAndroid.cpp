@@ -20,12 +20,14 @@
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
 #include "util/SignInController.h"
+#include "util/SoundPlayer.h"
 #include "util/Tween.h"
 #include "view/ClockPanel.h"
 #include "view/DetailViewPanel.h"
 #include "view/ExitPanel.h"
 #include "view/IntroducePanel.h"
 #include "view/MainPanel.h"
+#include "view/MobileDownloadPanel.h"
 #include "view/PdfViewPanel.h"
 #include "view/RegisterViewPanel.h"
 #include "view/SoundViewPanel.h"
@@ -118,6 +120,17 @@ void QuorviaForAndroid::buildPanels() {
   activity.gestureName = GestureTypeManager::None;
   downLoadControl_ = std::make_unique<DownLoadControl>(activity);  // detects the network
   signInController_ = std::make_unique<SignInController>(activity, *downLoadControl_);
+  soundPlayer_ = std::make_unique<SoundPlayer>(activity);
+
+  // The question before a tapped download on mobile data, beneath the exit confirmation.
+  mobileDownloadPanel = rt::make<MobileDownloadPanel>(activity, showWidth, showHeight);
+  addChild(mobileDownloadPanel);
+  connections_.push_back(on(MobileDownloadPanel::AskEvent, [this](rt::Event& e) {
+    auto* ask = e.data<std::shared_ptr<MobileDownloadPanel::Ask>>();
+    if (!ask || !*ask) return;
+    (*ask)->taken = true;
+    mobileDownloadPanel->ask(std::move((*ask)->start));
+  }));
 
   exitPanel = rt::make<ExitPanel>(activity, showWidth, showHeight);
   addChild(exitPanel);
@@ -267,7 +280,10 @@ void QuorviaForAndroid::panelChange() {
       case PanelOrder::SoundView:
         reuseOrMake(
             soundViewPanel,
-            [&] { return rt::make<SoundViewPanel>(activity, resource, showWidth, showHeight); },
+            [&] {
+              return rt::make<SoundViewPanel>(activity, *soundPlayer_, resource, showWidth,
+                                              showHeight);
+            },
             [&](SoundViewPanel& p) { p.changeResource(resource); });
         break;
       case PanelOrder::RegisterView:
@@ -342,6 +358,11 @@ void QuorviaForAndroid::panelTweenMotionFinish() {
 void QuorviaForAndroid::backKey(rt::Event& e) {
   // The platform never closes the application by itself.
   e.preventDefault();
+  // Back on the mobile-data question answers it with cancel.
+  if (mobileDownloadPanel && mobileDownloadPanel->showState == 1) {
+    mobileDownloadPanel->answer(false);
+    return;
+  }
   if (activity.nowBusy) return;
   backBusy_ = activity.nowBusy.take();
   const ViewTypeManager v = activity.viewName;

@@ -20,12 +20,14 @@ class DownLoadControl;
 class SignInController;
 class DetailViewPanel;
 class ExitPanel;
+class MobileDownloadPanel;
 class IntroducePanel;
 class MainPanel;
 class PdfViewPanel;
 class RegisterViewPanel;
 class ScaleBitmap;
 class SoundViewPanel;
+class SoundPlayer;
 class Tween;
 class UpdatePanel;
 struct UpdateInfo;
@@ -58,6 +60,8 @@ class QuorviaForAndroid : public rt::Sprite {
   // Declared before the panels, which hold references to them.
   std::unique_ptr<DownLoadControl> downLoadControl_;
   std::unique_ptr<SignInController> signInController_;
+  // The audio player: what plays, beyond the player panel.
+  std::unique_ptr<SoundPlayer> soundPlayer_;
 
  public:
   bool effectMode = false;
@@ -75,6 +79,7 @@ class QuorviaForAndroid : public rt::Sprite {
   std::shared_ptr<RegisterViewPanel> registerViewPanel;
   std::shared_ptr<ClockPanel> clockPanel;
   std::shared_ptr<ExitPanel> exitPanel;
+  std::shared_ptr<MobileDownloadPanel> mobileDownloadPanel;
   std::shared_ptr<UpdatePanel> updatePanel;
   std::shared_ptr<Tween> panelTween;
   std::shared_ptr<Tween> introducePanelTween;

@@ -205,6 +205,8 @@ void addShellPictures(std::vector<Picture>& out) {
   out.push_back(dialogOutline("noHoverClass", "以后再说", true));
   out.push_back(dialogSolid("okClass", "知道了", false));
   out.push_back(dialogSolid("okHoverClass", "知道了", true));
+  out.push_back(dialogSolid("continueClass", "继续", false));
+  out.push_back(dialogSolid("continueHoverClass", "继续", true));
 
   // First-run introduction.
   out.push_back({"introduce0Class", 640, 1136, slideWelcome});

@@ -97,6 +97,8 @@ class AssetsManager {
   // Update notice
   static PictureClass yesClass();
   static PictureClass yesHoverClass();
+  static PictureClass continueClass();
+  static PictureClass continueHoverClass();
   static PictureClass noClass();
   static PictureClass noHoverClass();
   static PictureClass okClass();

@@ -10,13 +10,10 @@
 #include "object/SendEvent.h"
 #include "object/ViewTypeManager.h"
 #include "object/activity/Lesson.h"
-#include "object/activity/User.h"
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
 #include "runtime/event/Event.h"
-#include "runtime/io/Files.h"
 #include "util/Convert.h"
-#include "util/DownLoadControl.h"
 #include "util/LessonText.h"
 #include "view/comp/PressLook.h"
 #include "view/comp/TextLabel.h"
@@ -53,14 +50,17 @@ std::string SoundViewPanel::recordingName(const Resource& r) {
   return LessonText::recordingName(r);
 }
 
-SoundViewPanel::SoundViewPanel(Activity& activity_, std::shared_ptr<Resource> r, int width,
-                               int height)
-    : SlidingPanel(activity_, width, height, true), resource(std::move(r)) {
+SoundViewPanel::SoundViewPanel(Activity& activity_, SoundPlayer& player_,
+                               std::shared_ptr<Resource> r, int width, int height)
+    : SlidingPanel(activity_, width, height, true), player(player_), resource(std::move(r)) {
   name = "soundViewPanel";
   activity.viewName = ViewTypeManager::SoundView;
-  // A recording whose file is deleted is no longer played.
-  connections.push_back(activity.resourceDeleting.connect([this](const Resource& r) {
-    if (holds(r)) stopSound();
+  // What the player does by itself: the end of the recording, or letting go
+  // of one being deleted, leaves the display idle; the background pauses.
+  connections.push_back(player.stopped.connect([this] { showIdle(); }));
+  connections.push_back(player.paused.connect([this] {
+    playButton->visible = true;
+    pauseButton->visible = false;
   }));
   const double W = width, H = height;
   graphics.beginFill(0xEEF3F9);
@@ -224,10 +224,6 @@ SoundViewPanel::SoundViewPanel(Activity& activity_, std::shared_ptr<Resource> r,
   }
   setProgress(0);
 
-  if (rt::Application::exists()) {
-    // Handled whether or not the panel is in front, for its whole life.
-    deactivate_ = rt::Application::current().onDeactivate([this] { onDeactivate(); });
-  }
   openSound();
   startUpdater();
 }
@@ -237,34 +233,14 @@ void SoundViewPanel::layoutName() {
 }
 
 void SoundViewPanel::openSound() {
-  sound.reset();
-  soundLength = 0;
-  if (resource && resource->url) {
-    auto path = DownLoadControl::storagePath(*resource->url);
-    std::optional<std::string> absolute;
-    if (path && rt::Application::exists())
-      absolute = rt::Application::current().files().resolve(*path);
-    std::string error;
-    if (absolute) sound = rt::SoundStream::open(*absolute, &error);
-    if (!sound) {
-      rt::trace("audio player: the recording cannot be played: " +
-                (error.empty() ? std::string("no storage path for ") + *resource->url : error));
-    }
-  } else {
-    rt::trace("audio player: the recording has no address");
-  }
-  if (sound) soundLength = sound->lengthMs();
-  totalField->text = Convert::convertTimeToString(static_cast<int64_t>(soundLength));
+  player.open(resource);
+  totalField->text = Convert::convertTimeToString(static_cast<int64_t>(player.soundLength));
 }
 
 void SoundViewPanel::changeResource(std::shared_ptr<Resource> r) {
   activity.viewName = ViewTypeManager::SoundView;
   if (r != resource) {
     resource = std::move(r);
-    playState = false;
-    complete_.disconnect();
-    dropChannel();
-    soundChannelPosition = 0;
     showIdle();
     // The name keeps the form the rows show, centred again.
     nameField->text = resource ? recordingName(*resource) : "";
@@ -273,11 +249,6 @@ void SoundViewPanel::changeResource(std::shared_ptr<Resource> r) {
   }
   startUpdater();
   sendPanelChangeStart();
-}
-
-void SoundViewPanel::dropChannel() {
-  if (soundChannel) soundChannel->stop();
-  soundChannel.reset();
 }
 
 // Elapsed 00:00:00, bar and icon at the start, spectrum cleared, stop
@@ -297,39 +268,21 @@ void SoundViewPanel::setProgress(int p) {
 }
 
 void SoundViewPanel::play() {
-  if (!sound || !rt::Application::exists()) {
-    rt::trace("audio player: nothing to play");
-    return;
-  }
-  complete_.disconnect();
-  dropChannel();
-  playState = true;
-  activity.soundResource = resource;
+  player.play();
+  if (!player.playState) return;
   playButton->visible = false;
   pauseButton->visible = true;
   stopButton->changeShowState(0);
-  soundChannel = rt::Application::current().sound().playStream(sound, soundChannelPosition);
-  if (soundChannel) {
-    complete_ = soundChannel->on(rt::SoundChannel::SoundComplete,
-                                 [this](rt::Event&) { onSoundComplete(); });
-  }
 }
 
 void SoundViewPanel::pause() {
-  complete_.disconnect();
-  playState = false;
-  if (soundChannel) soundChannelPosition = soundChannel->position();
-  dropChannel();
+  player.pause();
   playButton->visible = true;
   pauseButton->visible = false;
 }
 
 void SoundViewPanel::stop() {
-  complete_.disconnect();
-  playState = false;
-  soundChannelPosition = 0;
-  dropChannel();
-  activity.soundResource.reset();
+  player.stop();
   showIdle();
 }
 
@@ -339,35 +292,24 @@ void SoundViewPanel::stopSound() {
 }
 
 void SoundViewPanel::seek(double localX) {
-  if (!sound || !rt::Application::exists()) {
+  if (!player.sound) {
     rt::trace("audio player: nothing to seek in");
     return;
   }
   double ratio = progressBar->showWidth > 0 ? localX / progressBar->showWidth : 0;
   int p = std::clamp(static_cast<int>(ratio * 100), 0, 100);
-  seekTo(p * soundLength / 100);
+  seekTo(p * player.soundLength / 100);
   // The bar shows the whole percent that was tapped.
   setProgress(p);
 }
 
 void SoundViewPanel::seekTo(double ms) {
-  if (!sound || !rt::Application::exists()) {
-    rt::trace("audio player: nothing to seek in");
-    return;
-  }
-  complete_.disconnect();
-  dropChannel();
-  playState = true;
-  activity.soundResource = resource;
-  ms = std::clamp(ms, 0.0, soundLength);
-  soundChannel = rt::Application::current().sound().playStream(sound, ms);
-  if (soundChannel) {
-    complete_ = soundChannel->on(rt::SoundChannel::SoundComplete,
-                                 [this](rt::Event&) { onSoundComplete(); });
-  }
+  player.seekTo(ms);
+  if (!player.playState) return;
+  const double length = player.soundLength;
+  ms = std::clamp(ms, 0.0, length);
   elapsedField->text = Convert::convertTimeToString(static_cast<int64_t>(ms));
-  const int p =
-      soundLength > 0 ? std::clamp(static_cast<int>(ms / soundLength * 100 + 1e-9), 0, 100) : 0;
+  const int p = length > 0 ? std::clamp(static_cast<int>(ms / length * 100 + 1e-9), 0, 100) : 0;
   setProgress(p);
   playButton->visible = false;
   pauseButton->visible = true;
@@ -399,10 +341,11 @@ void SoundViewPanel::followDrag() {
   }
   dragX = progressBar->mouseX();
   if (!dragMoved && std::abs(dragX - dragStartX) < DragSlop) return;
-  if (!sound) return;
+  if (!player.sound) return;
   dragMoved = true;
   const double ratio = barRatio(dragX);
-  elapsedField->text = Convert::convertTimeToString(static_cast<int64_t>(ratio * soundLength));
+  elapsedField->text =
+      Convert::convertTimeToString(static_cast<int64_t>(ratio * player.soundLength));
   progressBar->setProgress(static_cast<int>(ratio * 100));
   playerIcon->x = progressBar->showWidth * ratio - playerIcon->width() / 2;
 }
@@ -411,7 +354,7 @@ void SoundViewPanel::endDrag(double localX) {
   dragging = false;
   dragMoved = false;
   drag_.disconnect();
-  seekTo(barRatio(localX) * soundLength);
+  seekTo(barRatio(localX) * player.soundLength);
 }
 
 double SoundViewPanel::barRatio(double localX) const {
@@ -419,27 +362,11 @@ double SoundViewPanel::barRatio(double localX) const {
   return std::clamp(localX / progressBar->showWidth, 0.0, 1.0);
 }
 
-void SoundViewPanel::onSoundComplete() {
-  complete_.disconnect();
-  playState = false;
-  dropChannel();
-  activity.soundResource.reset();
-  soundChannelPosition = 0;
-  showIdle();
-}
-
 void SoundViewPanel::stopAudio() {
-  if (!playState) return;
-  complete_.disconnect();
-  dropChannel();
-  playState = false;
-  soundChannelPosition = 0;
+  if (!player.playState) return;
+  player.stopAudio();
   playButton->visible = true;
   pauseButton->visible = false;
-}
-
-void SoundViewPanel::onDeactivate() {
-  if (playState && activity.user && !activity.user->autoPlayAudioAtBackground) pause();
 }
 
 void SoundViewPanel::startUpdater() {
@@ -452,14 +379,15 @@ void SoundViewPanel::onFrame() {
     frame_.disconnect();
     return;
   }
-  if (!playState || !soundChannel || dragMoved) return;
-  double position = soundChannel->position();
+  if (!player.playState || !player.soundChannel || dragMoved) return;
+  const double position = player.position();
+  const double soundLength = player.soundLength;
   elapsedField->text = Convert::convertTimeToString(static_cast<int64_t>(position));
   // A recording of length 0 stands at 0 %.
   int p = soundLength > 0 ? std::clamp(static_cast<int>(position / soundLength * 100), 0, 100) : 0;
   setProgress(p);
   if (spectrum) {
-    auto values = rt::Application::current().sound().computeSpectrum();
+    auto values = player.spectrum();
     rt::Graphics& g = spectrum->graphics;
     g.clear();
     g.lineStyle(1, SpectrumBlue);

@@ -7,8 +7,7 @@
 #include "object/activity/lesson/course/Resource.h"
 #include "runtime/display/Graphics.h"
 #include "runtime/display/TextField.h"
-#include "runtime/media/Sound.h"
-#include "runtime/media/SoundStream.h"
+#include "util/SoundPlayer.h"
 #include "view/SlidingPanel.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/soundViewPanel/ProgressBarSprite.h"
@@ -20,10 +19,13 @@ class Activity;
 // The audio player: one downloaded lesson recording with play, pause, stop,
 // seeking in whole percents on the time bar, the elapsed and total time and,
 // where the screen is tall enough, the live spectrum. Playback goes on while
-// other panels are in front. The recording streams from its file.
+// other panels are in front. What plays is the controller's (SoundPlayer);
+// the panel shows it and forwards the taps.
 class SoundViewPanel : public SlidingPanel {
  public:
-  SoundViewPanel(Activity& activity, std::shared_ptr<Resource> resource, int width, int height);
+  // Shows what `player` holds; the player lives beyond the panel.
+  SoundViewPanel(Activity& activity, SoundPlayer& player, std::shared_ptr<Resource> resource,
+                 int width, int height);
   // Shows another recording (a new one stops the one held) and announces
   // that the panel is ready to slide in.
   void changeResource(std::shared_ptr<Resource> resource);
@@ -39,13 +41,9 @@ class SoundViewPanel : public SlidingPanel {
   // YYYYMMDD followed by "上课录音".
   static std::string recordingName(const Resource& r);
 
+  // The controller: the recording held, its decoder, position and spectrum.
+  SoundPlayer& player;
   std::shared_ptr<Resource> resource;
-  // The recording's file, opened for streaming; null when missing or not a sound.
-  std::shared_ptr<rt::SoundStream> sound;
-  double soundLength = 0;  // ms
-  std::shared_ptr<rt::SoundChannel> soundChannel;
-  double soundChannelPosition = 0;
-  bool playState = false;
 
   // Nodes, top to bottom.
   std::shared_ptr<BitmapScale9Grid> titleBackground;
@@ -85,19 +83,14 @@ class SoundViewPanel : public SlidingPanel {
   void showIdle();
   void setProgress(int p);
   void onFrame();
-  void onSoundComplete();
-  void onDeactivate();
   void startUpdater();
   void layoutName();
-  void dropChannel();
   void startDrag(double localX);
   void followDrag();
   void endDrag(double localX);
   double barRatio(double localX) const;
 
   rt::Connection frame_;
-  rt::Connection deactivate_;
-  rt::Connection complete_;
   rt::Connection drag_;
 };
 

@@ -65,14 +65,14 @@ TEST(CoursewarePlayer, DeletingTheHeldRecordingStopsThePlayer) {
     h.runUntil([&] { return !activity.nowBusy; }, 100);
     auto& player = *root->soundViewPanel;
     h.tap(*player.playButton);
-    ASSERT_TRUE(player.playState);
+    ASSERT_TRUE(player.player.playState);
     if (paused) h.tap(*player.pauseButton);
     h.step(3);
 
     activity.listOrder = ListOrder::Local;
     recording->selected = true;
     quorvia::ResourceDeletion(activity, *root->downLoadControl()).deleteSelected();
-    EXPECT_FALSE(player.playState);
+    EXPECT_FALSE(player.player.playState);
     EXPECT_EQ(h.app().sound().playingCount(), 0u);
     EXPECT_FALSE(activity.soundResource);
     EXPECT_TRUE(player.playButton->visible);

@@ -12,6 +12,7 @@
 #include "signin_fixture.h"
 #include "view/DetailViewPanel.h"
 #include "view/MainPanel.h"
+#include "view/MobileDownloadPanel.h"
 #include "view/mainPanel/NavigatorPanel.h"
 #include "view/mainPanel/ViewPanel.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
@@ -139,8 +140,14 @@ TEST_P(LessonsApp, ListsOpenTheDetailWhichDownloadsAndOpensTheRecordingAndBackRe
   auto recording = rows[1];
   ASSERT_EQ(recording->resource->type, "audio");
 
-  // A tap downloads the recording; the row follows until it is there.
+  // A tap downloads the recording, on mobile data once the student has
+  // said so; the row follows until it is there.
   h->tap(*recording);
+  ASSERT_NE(root->mobileDownloadPanel, nullptr);
+  EXPECT_EQ(root->mobileDownloadPanel->showState, 1);
+  EXPECT_NE(recording->stateButton->showState, 2);
+  h->step(activity().fastTween + 1);
+  h->tap(root->mobileDownloadPanel->continueButton());
   EXPECT_EQ(recording->stateButton->showState, 2);
   EXPECT_TRUE(recording->stateLabel->visible);
   shot("detail-downloading");

@@ -263,11 +263,11 @@ TEST_F(Root, LoginOutStopsTheAudioPlayer) {
   open(PanelOrder::SoundView, *root->mainPanel);
   framesUntilFree();
   h.tap(*root->soundViewPanel->playButton);
-  ASSERT_TRUE(root->soundViewPanel->playState);
+  ASSERT_TRUE(root->soundViewPanel->player.playState);
   quorvia::SendEvent e(quorvia::EventManager::LoginOut);
   root->mainPanel->dispatchEvent(e);
   // Playback stops; what the player showed and soundResource stay.
-  EXPECT_FALSE(root->soundViewPanel->playState);
+  EXPECT_FALSE(root->soundViewPanel->player.playState);
   EXPECT_EQ(h.app().sound().playingCount(), 0u);
   EXPECT_TRUE(root->soundViewPanel->playButton->visible);
   EXPECT_EQ(activity.soundResource, recording);
@@ -289,9 +289,9 @@ TEST_F(Root, DeletingTheHeldRecordingStopsThePlayer) {
   framesUntilFree();
   h.tap(*root->soundViewPanel->playButton);
   activity.resourceDeleting.emit(other);
-  EXPECT_TRUE(root->soundViewPanel->playState);
+  EXPECT_TRUE(root->soundViewPanel->player.playState);
   activity.resourceDeleting.emit(*recording);
-  EXPECT_FALSE(root->soundViewPanel->playState);
+  EXPECT_FALSE(root->soundViewPanel->player.playState);
   EXPECT_EQ(activity.soundResource, nullptr);
   EXPECT_EQ(root->soundViewPanel->stopButton->showState, 2);
   EXPECT_EQ(h.app().sound().playingCount(), 0u);

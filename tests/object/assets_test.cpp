@@ -136,11 +136,11 @@ TEST(AssetCatalogue, HoldsEveryEntryWithItsFile) {
   EXPECT_TRUE(isMp3(clock.bytes()));
   EXPECT_TRUE(files.insert(std::string(clock.fileName())).second);
 
-  EXPECT_EQ(png, 157);
+  EXPECT_EQ(png, 159);
   EXPECT_EQ(jpeg, 8);
-  EXPECT_EQ(files.size(), 166u);
+  EXPECT_EQ(files.size(), 168u);
   // Every picture also at 2x and 3x.
-  EXPECT_EQ(assets::all().size(), 166u + 2 * 165u);
+  EXPECT_EQ(assets::all().size(), 168u + 2 * 167u);
   EXPECT_EQ(assets::find("no_such_file.png"), nullptr);
 }
 
@@ -374,6 +374,7 @@ TEST(AssetCatalogue, PicturesFitWhereTheScreensPlaceThem) {
       // Two dialog buttons side by side in a 560 box, below the texts.
       {"exitConfirmClass", 250, 100},
       {"yesClass", 250, 100},
+      {"continueClass", 250, 100},
       // Labels of stretch buttons.
       {"startTextClass", 450, 74},
       {"loginTextClass", 260, 81},
@@ -447,6 +448,7 @@ TEST(AssetCatalogue, StateVariantsDifferFromTheirNormalPicture) {
       {"yesClass", "yesHoverClass"},
       {"noClass", "noHoverClass"},
       {"okClass", "okHoverClass"},
+      {"continueClass", "continueHoverClass"},
       {"introduceIconClass", "introduceIconSelectedClass"},
       {"startBackgroundClass", "startBackgroundDownClass"},
       {"unSelectedClass", "selectedClass"},
@@ -604,7 +606,7 @@ TEST(AssetGenerator, ListsEveryEntryWithItsSize) {
     EXPECT_EQ(file, p->fileName());
     EXPECT_EQ(size, std::to_string(p->width()) + "x" + std::to_string(p->height()));
   }
-  EXPECT_EQ(count, 166);
+  EXPECT_EQ(count, 168);
 }
 
 }  // namespace

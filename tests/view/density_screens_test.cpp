@@ -160,10 +160,12 @@ TEST(DenseScreens, ThePlayerScaledDownMatchesAndIsSharper) {
         ASSERT_TRUE(bytes);
         ASSERT_TRUE(h.app().files().write(*quorvia::DownLoadControl::storagePath(*r->url), *bytes));
         activity.viewName = quorvia::ViewTypeManager::SoundView;
+        // The lesson and the player outlive the frame taken after this.
+        static std::vector<std::unique_ptr<quorvia::SoundPlayer>> players;
+        players.push_back(std::make_unique<quorvia::SoundPlayer>(activity));
         auto p = h.stage().add(rt::make<quorvia::SoundViewPanel>(
-            activity, r, h.stage().stageWidth(), h.stage().stageHeight()));
+            activity, *players.back(), r, h.stage().stageWidth(), h.stage().stageHeight()));
         h.step(4);
-        // The lesson outlives the frame taken after this.
         static std::vector<decltype(lesson)> kept;
         kept.push_back(lesson);
       },

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "object/Activity.h"
+#include "object/NetworkTypeManager.h"
 #include "runtime/testing/Harness.h"
 #include "view/ExitPanel.h"
+#include "view/MobileDownloadPanel.h"
 #include "view/UpdatePanel.h"
 
 using quorvia::GestureTypeManager;
@@ -170,4 +172,61 @@ TEST_F(Overlays, YesOpensOnlyHttpAndHttpsAddresses) {
       EXPECT_TRUE(h.app().openedUrls.empty());
     }
   }
+}
+
+// A tapped download on mobile data asks first; continue starts it and is
+// remembered for the run, cancel starts nothing. On Wi-Fi, or with nobody to
+// ask, it starts at once.
+TEST_F(Overlays, MobileDownloadAsksOncePerRunAndStartsOnlyOnContinue) {
+  using quorvia::MobileDownloadPanel;
+  auto view = h.stage().add(rt::make<rt::Sprite>());
+  view->graphics.beginFill(0xFFFFFF);
+  view->graphics.drawRect(0, 0, 640, 1136);
+  int started = 0;
+  auto start = [&] { ++started; };
+  // Nobody listens yet: the download starts.
+  activity.networkType = NetworkTypeManager::Mobile;
+  MobileDownloadPanel::startDownload(activity, *view, start);
+  EXPECT_EQ(started, 1);
+
+  auto p = h.stage().add(rt::make<MobileDownloadPanel>(activity, 640, 1136));
+  auto asking = h.stage().on(MobileDownloadPanel::AskEvent, [&](rt::Event& e) {
+    auto* ask = e.data<std::shared_ptr<MobileDownloadPanel::Ask>>();
+    (*ask)->taken = true;
+    p->ask(std::move((*ask)->start));
+  });
+  activity.networkType = NetworkTypeManager::Wifi;
+  MobileDownloadPanel::startDownload(activity, *view, start);
+  EXPECT_EQ(started, 2);
+  EXPECT_FALSE(p->visible);
+
+  activity.networkType = NetworkTypeManager::Mobile;
+  MobileDownloadPanel::startDownload(activity, *view, start);
+  fade();
+  EXPECT_EQ(started, 2);
+  EXPECT_TRUE(p->visible);
+  EXPECT_EQ(p->alpha, 1);
+  EXPECT_EQ(p->questionField->text, "当前为移动网络，继续下载吗？");
+  // The veil takes the touches meant for what lies beneath.
+  int beneath = 0;
+  auto tapped = view->on(rt::EventType::Tap, [&](rt::Event&) { ++beneath; });
+  h.tapAt(20, 20);
+  EXPECT_EQ(beneath, 0);
+  h.tap(p->cancelButton());
+  fade();
+  EXPECT_EQ(started, 2);
+  EXPECT_FALSE(p->visible);
+
+  MobileDownloadPanel::startDownload(activity, *view, start);
+  fade();
+  EXPECT_TRUE(p->visible);
+  h.tap(p->continueButton());
+  EXPECT_EQ(started, 3);
+  fade();
+  EXPECT_FALSE(p->visible);
+  // Asked once per run: the next tap downloads at once.
+  MobileDownloadPanel::startDownload(activity, *view, start);
+  EXPECT_EQ(started, 4);
+  fade();
+  EXPECT_FALSE(p->visible);
 }

@@ -63,7 +63,14 @@ class SoundView : public ::testing::Test {
   void TearDown() override {
     h.stage().removeChildren();
     panel.reset();
+    player_.reset();
   }
+  // The controller the panel shows, made with the application.
+  quorvia::SoundPlayer& player() {
+    if (!player_) player_ = std::make_unique<quorvia::SoundPlayer>(activity);
+    return *player_;
+  }
+  std::unique_ptr<quorvia::SoundPlayer> player_;
   // A downloaded recording of a lesson on the given day; its file is one of
   // the test tones (2000 ms), or none.
   std::shared_ptr<Resource> recording(const std::string& name, int day, const char* tone) {
@@ -84,8 +91,8 @@ class SoundView : public ::testing::Test {
   void open(const std::shared_ptr<Resource>& r) {
     activity.viewName = ViewTypeManager::SoundView;
     if (!panel) {
-      panel =
-          rt::make<SoundViewPanel>(activity, r, h.stage().stageWidth(), h.stage().stageHeight());
+      panel = rt::make<SoundViewPanel>(activity, player(), r, h.stage().stageWidth(),
+                                       h.stage().stageHeight());
       h.stage().addChild(panel);
     } else {
       panel->changeResource(r);
@@ -104,7 +111,9 @@ class SoundView : public ::testing::Test {
     EXPECT_EQ(panel->stopButton->showState, l.stop);
     EXPECT_EQ(activity.soundResource == r, l.held);
   }
-  double position() const { return panel->soundChannel ? panel->soundChannel->position() : -1; }
+  double position() const {
+    return panel->player.soundChannel ? panel->player.soundChannel->position() : -1;
+  }
   // Taps the time bar at a fraction of its width.
   void tapBar(double fraction) {
     auto& bar = *panel->progressBar;
@@ -127,7 +136,7 @@ TEST_F(SoundView, ControlStatesFollowTheTable) {
   expectLook({true, false, 2, false}, r);
   h.tap(*panel->stopButton);
   expectLook({true, false, 2, false}, r);
-  EXPECT_FALSE(panel->playState);
+  EXPECT_FALSE(panel->player.playState);
 
   h.tap(*panel->playButton);
   expectLook({false, true, 0, true}, r);
@@ -140,7 +149,7 @@ TEST_F(SoundView, ControlStatesFollowTheTable) {
 
   h.tap(*panel->pauseButton);
   expectLook({true, false, 0, true}, r);
-  const double pausedAt = panel->soundChannelPosition;
+  const double pausedAt = panel->player.soundChannelPosition;
   EXPECT_GT(pausedAt, 1000);
   h.step(24);
   // Play resumes where it paused.
@@ -157,9 +166,9 @@ TEST_F(SoundView, ControlStatesFollowTheTable) {
   EXPECT_NEAR(position(), 0, 1);
 
   // Played to its end: idle again, nothing repeats.
-  ASSERT_TRUE(h.runUntil([&] { return !panel->playState; }, 100));
+  ASSERT_TRUE(h.runUntil([&] { return !panel->player.playState; }, 100));
   expectLook({true, false, 2, false}, r);
-  EXPECT_EQ(panel->soundChannel, nullptr);
+  EXPECT_EQ(panel->player.soundChannel, nullptr);
   EXPECT_EQ(panel->elapsedField->text, "00:00:00");
   EXPECT_EQ(panel->progressBar->progress(), 0);
   h.step(48);
@@ -171,7 +180,7 @@ TEST_F(SoundView, ControlStatesFollowTheTable) {
   panel->stopAudio();
   expectLook({true, false, 0, true}, r);
   EXPECT_EQ(h.app().sound().playingCount(), 0u);
-  EXPECT_EQ(panel->soundChannelPosition, 0);
+  EXPECT_EQ(panel->player.soundChannelPosition, 0);
   EXPECT_NE(panel->elapsedField->text, "");
 }
 
@@ -179,7 +188,7 @@ TEST_F(SoundView, ControlStatesFollowTheTable) {
 TEST_F(SoundView, SeekTruncatesToWholePercents) {
   auto r = recording("a", 5, "tone440.mp3");
   open(r);
-  const double length = panel->soundLength;
+  const double length = panel->player.soundLength;
   ASSERT_GT(length, 1900);
   struct Case {
     double fraction;
@@ -188,7 +197,7 @@ TEST_F(SoundView, SeekTruncatesToWholePercents) {
   for (const Case& c : {Case{0.509, 50}, Case{0.2, 20}, Case{0.999, 99}, Case{0.0, 0}}) {
     SCOPED_TRACE(c.fraction);
     tapBar(c.fraction);
-    EXPECT_TRUE(panel->playState);
+    EXPECT_TRUE(panel->player.playState);
     EXPECT_EQ(panel->progressBar->progress(), c.percent);
     EXPECT_NEAR(position(), c.percent * length / 100, 0.1);
     EXPECT_EQ(panel->stopButton->showState, 0);
@@ -216,7 +225,7 @@ TEST_F(SoundView, SeekTruncatesToWholePercents) {
 TEST_F(SoundView, DragAlongTheBarFollowsTheFingerAndPlaysFromWhereItLifts) {
   auto r = recording("long", 6, "tone440_untagged.mp3");
   open(r);
-  const double length = panel->soundLength;
+  const double length = panel->player.soundLength;
   ASSERT_GT(length, 19000);
   auto& bar = *panel->progressBar;
   auto at = [&](double fraction) {
@@ -250,7 +259,7 @@ TEST_F(SoundView, DragAlongTheBarFollowsTheFingerAndPlaysFromWhereItLifts) {
       h.releaseAt(p1.x, p1.y);
     }
     h.step();
-    EXPECT_TRUE(panel->playState);
+    EXPECT_TRUE(panel->player.playState);
     EXPECT_NEAR(position(), c.to * length, 400);
     EXPECT_FALSE(panel->dragging);
   }
@@ -273,6 +282,35 @@ TEST_F(SoundView, ASecondRecordingOfALessonIsNumbered) {
   EXPECT_EQ(panel->nameField->text, "20260307上课录音 (2)");
 }
 
+// The controller holds what plays without any panel: the recording, its
+// position, the state's soundResource; a recording being deleted is let go.
+TEST_F(SoundView, ThePlayerPlaysWithoutAPanelAndLetsGoOfADeletedRecording) {
+  auto r = recording("a", 5, "tone440.mp3");
+  auto& p = player();
+  int stops = 0;
+  auto heard = p.stopped.connect([&] { ++stops; });
+  EXPECT_TRUE(p.open(r));
+  EXPECT_FALSE(p.open(r));  // the one held goes on as it was
+  EXPECT_NEAR(p.soundLength, 2000, 60);
+  p.play();
+  h.step(12);
+  EXPECT_TRUE(p.playState);
+  EXPECT_EQ(activity.soundResource, r);
+  EXPECT_GT(p.position(), 0);
+  p.pause();
+  EXPECT_GT(p.soundChannelPosition, 0);
+  p.seekTo(1500);
+  EXPECT_NEAR(p.position(), 1500, 1);
+  quorvia::Resource other("audio");
+  activity.resourceDeleting.emit(other);
+  EXPECT_TRUE(p.playState);
+  activity.resourceDeleting.emit(*r);
+  EXPECT_FALSE(p.playState);
+  EXPECT_EQ(activity.soundResource, nullptr);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(h.app().sound().playingCount(), 0u);
+}
+
 TEST_F(SoundView, BackgroundPausesOnlyWithTheSettingOff) {
   auto r = recording("a", 5, "tone440.mp3");
   open(r);
@@ -280,20 +318,20 @@ TEST_F(SoundView, BackgroundPausesOnlyWithTheSettingOff) {
   h.step(6);
   activity.user->autoPlayAudioAtBackground = true;
   h.app().sendDeactivate();
-  EXPECT_TRUE(panel->playState);
+  EXPECT_TRUE(panel->player.playState);
   activity.user->autoPlayAudioAtBackground = false;
   h.app().sendDeactivate();
-  EXPECT_FALSE(panel->playState);
+  EXPECT_FALSE(panel->player.playState);
   EXPECT_TRUE(panel->playButton->visible);
-  EXPECT_GT(panel->soundChannelPosition, 200);
+  EXPECT_GT(panel->player.soundChannelPosition, 200);
   EXPECT_EQ(activity.soundResource, r);
   // Nothing resumes it; it is handled with another view in front too.
   h.step(10);
-  EXPECT_FALSE(panel->playState);
+  EXPECT_FALSE(panel->player.playState);
   h.tap(*panel->playButton);
   activity.viewName = ViewTypeManager::ResourceManage;
   h.app().sendDeactivate();
-  EXPECT_FALSE(panel->playState);
+  EXPECT_FALSE(panel->player.playState);
 }
 
 TEST_F(SoundView, ReopeningKeepsTheRecordingAndAnotherStopsIt) {
@@ -306,14 +344,14 @@ TEST_F(SoundView, ReopeningKeepsTheRecordingAndAnotherStopsIt) {
   activity.viewName = ViewTypeManager::ResourceManage;
   h.step(10);
   open(a);
-  EXPECT_TRUE(panel->playState);
+  EXPECT_TRUE(panel->player.playState);
   h.step();
   EXPECT_EQ(panel->elapsedField->text, "00:00:00");
   h.step(5);
   EXPECT_EQ(panel->elapsedField->text, "00:00:01");
   // Another recording: the first stops, the name keeps the rows' form.
   open(b);
-  EXPECT_FALSE(panel->playState);
+  EXPECT_FALSE(panel->player.playState);
   EXPECT_EQ(h.app().sound().playingCount(), 0u);
   EXPECT_EQ(panel->nameField->text, "20260317上课录音");
   EXPECT_NEAR(panel->nameField->x + panel->nameField->width() / 2, 320, 1);
@@ -324,7 +362,7 @@ TEST_F(SoundView, ReopeningKeepsTheRecordingAndAnotherStopsIt) {
   ASSERT_EQ(activity.soundResource, b);
   panel->stopSound();
   EXPECT_EQ(activity.soundResource, nullptr);
-  EXPECT_FALSE(panel->playState);
+  EXPECT_FALSE(panel->player.playState);
   EXPECT_EQ(panel->stopButton->showState, 2);
 }
 
@@ -341,7 +379,7 @@ TEST_F(SoundView, MissingOrUndecodableFileLeavesThePanelUsable) {
     EXPECT_EQ(panel->totalField->text, "00:00:00");
     h.tap(*panel->playButton);
     tapBar(0.5);
-    EXPECT_FALSE(panel->playState);
+    EXPECT_FALSE(panel->player.playState);
     EXPECT_EQ(activity.soundResource, nullptr);
     expectLook({true, false, 2, false}, r);
     h.step(5);
@@ -394,7 +432,7 @@ TEST_P(ShortSoundView, LayoutRule) {
   h.tap(*panel->stopButton);
   EXPECT_EQ(panel->stopButton->showState, 2);
   h.tap(*panel->playButton);
-  ASSERT_TRUE(h.runUntil([&] { return !panel->playState; }, 100));
+  ASSERT_TRUE(h.runUntil([&] { return !panel->player.playState; }, 100));
   EXPECT_EQ(activity.soundResource, nullptr);
   EXPECT_TRUE(screenshotWithHalf(
       h, std::string(QUORVIA_TEST_DATA_DIR) + "/shots/player_" + std::to_string(H)));

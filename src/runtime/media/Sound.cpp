@@ -1,7 +1,7 @@
 #include "runtime/media/Sound.h"
 
+#include <SDL.h>
 #include <kiss_fftr.h>
-#include <mpg123.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +11,7 @@
 
 #include "runtime/app/Application.h"
 #include "runtime/media/AudioOutput.h"
+#include "runtime/media/Mp3Decoder.h"
 #include "runtime/media/SoundStream.h"
 
 namespace rt {
@@ -22,43 +23,6 @@ namespace {
 
 void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
-}
-
-// Appends decoded float samples as interleaved stereo (mono duplicated).
-void appendStereo(std::vector<float>& out, const float* in, size_t count, int channels) {
-  if (channels == 1) {
-    for (size_t i = 0; i < count; ++i) {
-      out.push_back(in[i]);
-      out.push_back(in[i]);
-    }
-  } else if (channels == 2) {
-    out.insert(out.end(), in, in + count - count % 2);
-  }
-}
-
-struct Mpg123Handle {
-  mpg123_handle* h = nullptr;
-  ~Mpg123Handle() {
-    if (h) mpg123_delete(h);
-  }
-};
-
-std::vector<float> resampleLinear(const std::vector<float>& in, int fromRate, int toRate) {
-  size_t n = in.size() / 2;
-  if (n == 0 || fromRate <= 0 || toRate <= 0) return {};
-  auto m = static_cast<size_t>((static_cast<long double>(n) * toRate + fromRate / 2) / fromRate);
-  std::vector<float> out(m * 2);
-  double step = static_cast<double>(fromRate) / toRate;
-  for (size_t i = 0; i < m; ++i) {
-    double src = static_cast<double>(i) * step;
-    auto i0 = std::min(static_cast<size_t>(src), n - 1);
-    size_t i1 = std::min(i0 + 1, n - 1);
-    auto f = static_cast<float>(src - static_cast<double>(i0));
-    for (size_t c = 0; c < 2; ++c) {
-      out[i * 2 + c] = in[i0 * 2 + c] + (in[i1 * 2 + c] - in[i0 * 2 + c]) * f;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -73,104 +37,46 @@ std::shared_ptr<Sound> Sound::fromMp3(const uint8_t* data, size_t size, int targ
     setError(error, "bad sample rate");
     return nullptr;
   }
-  static std::once_flag once;
-  std::call_once(once, [] { mpg123_init(); });
-
-  int err = MPG123_OK;
-  Mpg123Handle mh;
-  mh.h = mpg123_new(nullptr, &err);
-  if (!mh.h) {
-    setError(error, std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err));
-    return nullptr;
-  }
-  mpg123_param(mh.h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  // Float output at whatever rate the stream has; we resample ourselves.
-  mpg123_format_none(mh.h);
-  const long* rates = nullptr;
-  size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  bool anyFormat = false;
-  for (size_t i = 0; i < rateCount; ++i) {
-    if (mpg123_format(mh.h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) ==
-        MPG123_OK)
-      anyFormat = true;
-  }
-  if (!anyFormat || mpg123_open_feed(mh.h) != MPG123_OK) {
-    setError(error, "the MP3 decoder offers no float output");
-    return nullptr;
-  }
-
+  Mp3Decoder decoder(targetRate);
+  if (!decoder.openFeed(error)) return nullptr;
   auto sound = std::make_shared<Sound>();
-  long rate = 0;
-  int channels = 0;
   std::string failure;
   try {
-    // Feed in slices so that the decoder never copies the whole file at once.
+    // Fed in slices, so that the decoder never copies the whole file at once.
     constexpr size_t Slice = 64 * 1024;
-    std::vector<unsigned char> buf(64 * 1024);
     size_t fed = 0;
-    bool done = false;
-    while (!done && failure.empty()) {
-      if (fed < size) {
-        size_t n = std::min(Slice, size - fed);
-        if (mpg123_feed(mh.h, data + fed, n) != MPG123_OK) {
-          failure = mpg123_strerror(mh.h);
-          break;
-        }
-        fed += n;
+    for (bool done = false; !done;) {
+      size_t n = std::min(Slice, size - fed);
+      if (!decoder.feed(data + fed, n)) {
+        failure = decoder.lastError();
+        break;
       }
+      fed += n;
       for (;;) {
-        size_t got = 0;
-        int r = mpg123_read(mh.h, buf.data(), buf.size(), &got);
-        if (got > 0 && channels > 0) {
-          appendStereo(sound->samples_, reinterpret_cast<const float*>(buf.data()),
-                       got / sizeof(float), channels);
-        }
-        if (r == MPG123_NEW_FORMAT) {
-          long newRate = 0;
-          int newChannels = 0, encoding = 0;
-          mpg123_getformat(mh.h, &newRate, &newChannels, &encoding);
-          if (rate != 0 && newRate != rate) {
-            // A rate change inside one file: keep the first rate, as players do.
-            trace("MP3 changes its sample rate; keeping the first one");
-          } else {
-            rate = newRate;
-          }
-          channels = newChannels;
-          continue;
-        }
-        if (r == MPG123_OK) continue;
-        if (r == MPG123_NEED_MORE) {
-          if (fed >= size) done = true;
-          break;
-        }
-        if (r == MPG123_DONE) {
-          done = true;
-          break;
-        }
-        // A damaged frame ends the stream here; what was decoded is kept.
-        failure = mpg123_strerror(mh.h);
+        auto status = decoder.read(sound->samples_);
+        if (status == Mp3Decoder::Status::More) continue;
+        if (status == Mp3Decoder::Status::NeedMore) break;
+        if (status == Mp3Decoder::Status::Error) failure = decoder.lastError();
+        done = true;
         break;
       }
     }
+    // A damaged frame ends the sound there; what was decoded is kept.
     if (!failure.empty() && !sound->samples_.empty()) {
       trace("MP3 decoding stopped early: " + failure);
       failure.clear();
     }
-    if (failure.empty() && (sound->samples_.empty() || rate <= 0)) failure = "not an MP3 sound";
+    if (failure.empty() && (sound->samples_.empty() || decoder.sourceRate() <= 0))
+      failure = "not an MP3 sound";
     if (!failure.empty()) {
       setError(error, failure);
       return nullptr;
-    }
-    sound->rate_ = static_cast<int>(rate);
-    if (sound->rate_ != targetRate) {
-      sound->samples_ = resampleLinear(sound->samples_, sound->rate_, targetRate);
-      sound->rate_ = targetRate;
     }
   } catch (const std::bad_alloc&) {
     setError(error, "sound too long to decode");
     return nullptr;
   }
+  sound->rate_ = targetRate;
   return sound;
 }
 
@@ -178,7 +84,7 @@ std::shared_ptr<Sound> Sound::resampled(int targetRate) const {
   auto s = std::make_shared<Sound>();
   if (targetRate <= 0) return s;
   s->rate_ = targetRate;
-  s->samples_ = targetRate == rate_ ? samples_ : resampleLinear(samples_, rate_, targetRate);
+  s->samples_ = Mp3Decoder::convert(samples_, rate_, targetRate);
   return s;
 }
 
@@ -224,6 +130,18 @@ struct MixCore {
   bool waitForStreams = false;
   std::vector<float> scratch = std::vector<float>(8192 * 2);
 
+  // SDL's mixer adds a channel's frames onto the output, clipped to [-1, 1].
+  static void mix(float* out, const float* in, size_t frames) {
+    constexpr size_t MaxFrames = 1 << 20;  // bytes as SDL's 32 bits count them
+    for (size_t done = 0; done < frames;) {
+      size_t n = std::min(frames - done, MaxFrames);
+      SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out + done * 2),
+                         reinterpret_cast<const Uint8*>(in + done * 2), AUDIO_F32SYS,
+                         static_cast<Uint32>(n * 2 * sizeof(float)), SDL_MIX_MAXVOLUME);
+      done += n;
+    }
+  }
+
   void render(float* out, int frames) {
     auto n = static_cast<size_t>(std::max(frames, 0));
     std::fill(out, out + n * 2, 0.0f);
@@ -237,7 +155,7 @@ struct MixCore {
         // runs ahead of it hears silence and the position waits.
         if (scratch.size() < n * 2) scratch.resize(n * 2);
         size_t got = st->reader->take(scratch.data(), n, waitForStreams);
-        for (size_t k = 0; k < got * 2; ++k) out[k] += scratch[k];
+        mix(out, scratch.data(), got);
         pos += static_cast<int64_t>(got);
         done = st->reader->finished();
       } else {
@@ -245,8 +163,7 @@ struct MixCore {
         auto total = static_cast<int64_t>(src.size() / 2);
         auto take =
             static_cast<size_t>(std::clamp<int64_t>(total - pos, 0, static_cast<int64_t>(n)));
-        const float* s = src.data() + pos * 2;
-        for (size_t k = 0; k < take * 2; ++k) out[k] += s[k];
+        mix(out, src.data() + pos * 2, take);
         pos += static_cast<int64_t>(take);
         done = pos >= total;
       }
@@ -259,7 +176,6 @@ struct MixCore {
         ++i;
       }
     }
-    for (size_t k = 0; k < n * 2; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
     // Keep the last frames handed out, for the spectrum.
     size_t first = n > HistoryFrames ? n - HistoryFrames : 0;
     for (size_t f = first; f < n; ++f) {

@@ -18,16 +18,17 @@ class SoundStream;
 // A sound never changes once decoded, so any number of channels may play it at once.
 class Sound {
  public:
-  // Decodes MP3 bytes to interleaved stereo float at `targetRate` (mono is
-  // duplicated, other rates are resampled linearly). Null with `error` set when
-  // the bytes hold no MP3 audio.
+  // Decodes MP3 bytes to interleaved stereo float at `targetRate` through the
+  // runtime's one MP3 path (Mp3Decoder: libmpg123, then SDL's audio stream for
+  // the channels and the rate). Null with `error` set when the bytes hold no
+  // MP3 audio.
   static std::shared_ptr<Sound> fromMp3(const uint8_t* data, size_t size, int targetRate,
                                         std::string* error = nullptr);
   static std::shared_ptr<Sound> fromMp3(const std::vector<uint8_t>& bytes, int targetRate,
                                         std::string* error = nullptr) {
     return fromMp3(bytes.data(), bytes.size(), targetRate, error);
   }
-  // The same sound at another rate (linear interpolation).
+  // The same sound at another rate (SDL's audio stream).
   std::shared_ptr<Sound> resampled(int targetRate) const;
 
   double lengthMs() const;
@@ -57,7 +58,8 @@ class SoundChannel : public EventDispatcher {
   std::shared_ptr<State> state;
 };
 
-// Mixes the channels that play onto the audio output and reports their ends
+// Mixes the channels that play onto the audio output (SDL_MixAudioFormat,
+// which clips to [-1, 1]) and reports their ends
 // on the user-interface thread. The output may pull samples on its own thread
 // (SDL's audio callback); the shared state is guarded inside.
 class SoundMixer {

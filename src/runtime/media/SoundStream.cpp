@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "runtime/app/Application.h"
+#include "runtime/media/Mp3Decoder.h"
 
 namespace rt {
 
 namespace {
 
+// A libmpg123 handle for walking a file's headers: the length and rate.
 struct Handle {
   mpg123_handle* h = nullptr;
   Handle() {
@@ -25,7 +27,6 @@ struct Handle {
     h = mpg123_new(nullptr, &err);
     if (!h) return;
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
-    // Float output at the stream's own rate, mono or stereo; resampled here.
     mpg123_format_none(h);
     const long* rates = nullptr;
     size_t count = 0;
@@ -41,47 +42,6 @@ struct Handle {
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-};
-
-// Linear interpolation from one rate to another over a stream of chunks; the
-// last frame of each chunk is carried into the next.
-class Resampler {
- public:
-  Resampler(int from, int to) : step_(static_cast<double>(from) / to), same_(from == to) {}
-  void process(const float* in, size_t n, std::vector<float>& out) {
-    if (same_) {
-      out.insert(out.end(), in, in + n * 2);
-      return;
-    }
-    if (n == 0) return;
-    if (!havePrev_) {
-      prev_[0] = in[0];
-      prev_[1] = in[1];
-      havePrev_ = true;
-    }
-    // s[0] is the carried frame, s[1..n] the chunk.
-    auto sample = [&](size_t i, size_t c) { return i == 0 ? prev_[c] : in[(i - 1) * 2 + c]; };
-    while (pos_ + 1 <= static_cast<double>(n)) {
-      auto i0 = static_cast<size_t>(pos_);
-      auto f = static_cast<float>(pos_ - static_cast<double>(i0));
-      for (size_t c = 0; c < 2; ++c) {
-        float a = sample(i0, c);
-        float b = sample(i0 + 1, c);
-        out.push_back(a + (b - a) * f);
-      }
-      pos_ += step_;
-    }
-    pos_ -= static_cast<double>(n);
-    prev_[0] = in[(n - 1) * 2];
-    prev_[1] = in[(n - 1) * 2 + 1];
-  }
-
- private:
-  double step_;
-  bool same_;
-  double pos_ = 0;
-  float prev_[2] = {0, 0};
-  bool havePrev_ = false;
 };
 
 }  // namespace
@@ -162,56 +122,32 @@ struct SoundStream::Reader::Impl {
   }
 
   void run() {
-    Handle mh;
-    if (!mh.h || mpg123_open(mh.h, path.c_str()) != MPG123_OK) {
-      trace("cannot open the recording " + path);
+    Mp3Decoder decoder(targetRate);
+    std::string error;
+    if (!decoder.openFile(path, &error)) {
+      trace("cannot open the recording: " + error);
       finish();
       return;
     }
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    mpg123_getformat(mh.h, &rate, &channels, &encoding);
-    if (startSample > 0 && mpg123_seek(mh.h, static_cast<off_t>(startSample), SEEK_SET) < 0) {
-      trace(std::string("cannot seek in the recording: ") + mpg123_strerror(mh.h));
+    if (startSample > 0 && !decoder.seek(startSample)) {
+      trace("cannot seek in the recording: " + decoder.lastError());
       finish();
       return;
     }
-    Resampler resampler(sourceRate, targetRate);
-    std::vector<unsigned char> buf(32 * 1024);
-    std::vector<float> stereo, out;
+    std::vector<float> out;
     for (;;) {
       {
         std::lock_guard lock(m);
         if (quit) return;
       }
-      size_t got = 0;
-      int r = mpg123_read(mh.h, buf.data(), buf.size(), &got);
-      if (r == MPG123_NEW_FORMAT) {
-        mpg123_getformat(mh.h, &rate, &channels, &encoding);
-        continue;
-      }
-      if (got > 0 && (channels == 1 || channels == 2)) {
-        const auto* f = reinterpret_cast<const float*>(buf.data());
-        size_t values = got / sizeof(float);
-        stereo.clear();
-        if (channels == 1) {
-          for (size_t i = 0; i < values; ++i) {
-            stereo.push_back(f[i]);
-            stereo.push_back(f[i]);
-          }
-        } else {
-          stereo.assign(f, f + values - values % 2);
-        }
-        out.clear();
-        resampler.process(stereo.data(), stereo.size() / 2, out);
-        if (!push(out.data(), out.size() / 2)) return;
-      }
-      if (r == MPG123_DONE) break;
-      if (r != MPG123_OK) {
-        // A damaged frame ends the recording here; what was decoded plays.
-        trace(std::string("recording ends early: ") + mpg123_strerror(mh.h));
-        break;
-      }
+      out.clear();
+      auto status = decoder.read(out);
+      if (!out.empty() && !push(out.data(), out.size() / 2)) return;
+      if (status == Mp3Decoder::Status::More) continue;
+      // A damaged frame ends the recording here; what was decoded plays.
+      if (status == Mp3Decoder::Status::Error)
+        trace("recording ends early: " + decoder.lastError());
+      break;
     }
     finish();
   }

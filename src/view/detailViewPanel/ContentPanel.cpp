@@ -18,6 +18,7 @@
 #include "util/Convert.h"
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
+#include "view/MobileDownloadPanel.h"
 #include "view/detailViewPanel/ResourceTitlePanel.h"
 #include "view/detailViewPanel/TextPanel.h"
 
@@ -241,15 +242,19 @@ void ContentPanel::rowTap(ResourcePanel& row) {
   switch (resource->loadState) {
     case LoadState::NotLoaded:
     case LoadState::Stopped: {
-      // Queued as the courseware manager queues it: in the prepare list, then
-      // handed to the download manager, which marks it waiting at once.
-      auto& prepare = activity.prepareResources;
-      if (std::find(prepare.begin(), prepare.end(), resource) == prepare.end()) {
-        prepare.push_back(resource);
-      }
-      downLoadControl.addResource(resource);
-      row.changeLoadShowState();
-      checkListener();
+      // On mobile data the student is asked first.
+      std::weak_ptr<rt::Node> rowNode = row.shared_from_this();
+      MobileDownloadPanel::startDownload(activity, *this, [this, resource, rowNode] {
+        // Queued as the courseware manager queues it: in the prepare list, then
+        // handed to the download manager, which marks it waiting at once.
+        auto& prepare = activity.prepareResources;
+        if (std::find(prepare.begin(), prepare.end(), resource) == prepare.end()) {
+          prepare.push_back(resource);
+        }
+        downLoadControl.addResource(resource);
+        if (auto node = rowNode.lock()) static_cast<ResourcePanel&>(*node).changeLoadShowState();
+        checkListener();
+      });
       break;
     }
     case LoadState::Loaded: {

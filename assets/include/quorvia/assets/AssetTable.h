@@ -34,6 +34,9 @@
   X(noHoverClass, "no_hover.png")                                                      \
   X(okClass, "ok.png")                                                                 \
   X(okHoverClass, "ok_hover.png")                                                      \
+  /* download on mobile data */                                                        \
+  X(continueClass, "continue.png")                                                     \
+  X(continueHoverClass, "continue_hover.png")                                          \
   /* first-run introduction */                                                         \
   X(introduce0Class, "introduce0.jpg")                                                 \
   X(introduce1Class, "introduce1.jpg")                                                 \

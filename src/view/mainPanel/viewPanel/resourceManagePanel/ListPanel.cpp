@@ -14,6 +14,7 @@
 #include "object/ViewTypeManager.h"
 #include "runtime/app/Application.h"
 #include "util/DownLoadControl.h"
+#include "view/MobileDownloadPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadingResourcePanel.h"
 
@@ -186,7 +187,16 @@ void ListPanel::rowTap(ResourceRow& row) {
     if (resource->loadState == LoadState::Waiting || resource->loadState == LoadState::Loading) {
       manager.deleteResource(resource);
     } else if (resource->loadState == LoadState::Stopped) {
-      manager.addResource(resource);
+      // A restart on mobile data asks first.
+      std::weak_ptr<rt::Node> rowNode = row.shared_from_this();
+      MobileDownloadPanel::startDownload(activity, *this, [this, resource, rowNode] {
+        downLoadControl.addResource(resource);
+        if (auto node = rowNode.lock()) {
+          if (auto* loading = dynamic_cast<LoadingResourcePanel*>(node.get()))
+            loading->changeLoadShowState();
+        }
+      });
+      return;
     } else {
       return;
     }

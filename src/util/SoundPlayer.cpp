@@ -1,0 +1,136 @@
+#include "util/SoundPlayer.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "object/Activity.h"
+#include "object/activity/User.h"
+#include "runtime/app/Application.h"
+#include "runtime/io/Files.h"
+#include "util/DownLoadControl.h"
+
+namespace quorvia {
+
+SoundPlayer::SoundPlayer(Activity& activity_) : activity(activity_) {
+  // A recording whose file is deleted is no longer played.
+  deleting_ = activity.resourceDeleting.connect([this](const Resource& r) {
+    if (!holds(r)) return;
+    if (activity.soundResource == resource) activity.soundResource.reset();
+    stop();
+    stopped.emit();
+  });
+  if (rt::Application::exists()) {
+    // Whether or not the player is in front, for its whole life.
+    deactivate_ = rt::Application::current().onDeactivate([this] { onDeactivate(); });
+  }
+}
+
+SoundPlayer::~SoundPlayer() { dropChannel(); }
+
+bool SoundPlayer::open(std::shared_ptr<Resource> recording) {
+  if (recording == resource && (resource || sound)) return false;
+  resource = std::move(recording);
+  playState = false;
+  dropChannel();
+  soundChannelPosition = 0;
+  openFile();
+  return true;
+}
+
+void SoundPlayer::openFile() {
+  sound.reset();
+  soundLength = 0;
+  if (resource && resource->url) {
+    auto path = DownLoadControl::storagePath(*resource->url);
+    std::optional<std::string> absolute;
+    if (path && rt::Application::exists())
+      absolute = rt::Application::current().files().resolve(*path);
+    std::string error;
+    if (absolute) sound = rt::SoundStream::open(*absolute, &error);
+    if (!sound) {
+      rt::trace("audio player: the recording cannot be played: " +
+                (error.empty() ? std::string("no storage path for ") + *resource->url : error));
+    }
+  } else {
+    rt::trace("audio player: the recording has no address");
+  }
+  if (sound) soundLength = sound->lengthMs();
+}
+
+void SoundPlayer::dropChannel() {
+  complete_.disconnect();
+  if (soundChannel) soundChannel->stop();
+  soundChannel.reset();
+}
+
+void SoundPlayer::start(double ms) {
+  dropChannel();
+  playState = true;
+  activity.soundResource = resource;
+  soundChannel = rt::Application::current().sound().playStream(sound, ms);
+  if (soundChannel) {
+    complete_ =
+        soundChannel->on(rt::SoundChannel::SoundComplete, [this](rt::Event&) { onComplete(); });
+  }
+}
+
+void SoundPlayer::play() {
+  if (!sound || !rt::Application::exists()) {
+    rt::trace("audio player: nothing to play");
+    return;
+  }
+  start(soundChannelPosition);
+}
+
+void SoundPlayer::pause() {
+  playState = false;
+  if (soundChannel) soundChannelPosition = soundChannel->position();
+  dropChannel();
+}
+
+void SoundPlayer::stop() {
+  playState = false;
+  soundChannelPosition = 0;
+  dropChannel();
+  activity.soundResource.reset();
+}
+
+void SoundPlayer::seekTo(double ms) {
+  if (!sound || !rt::Application::exists()) {
+    rt::trace("audio player: nothing to seek in");
+    return;
+  }
+  start(std::clamp(ms, 0.0, soundLength));
+}
+
+void SoundPlayer::stopAudio() {
+  if (!playState) return;
+  dropChannel();
+  playState = false;
+  soundChannelPosition = 0;
+}
+
+double SoundPlayer::position() const { return soundChannel ? soundChannel->position() : 0; }
+
+std::array<float, 512> SoundPlayer::spectrum() const {
+  if (!rt::Application::exists()) return {};
+  return rt::Application::current().sound().computeSpectrum();
+}
+
+void SoundPlayer::onComplete() {
+  playState = false;
+  dropChannel();
+  activity.soundResource.reset();
+  soundChannelPosition = 0;
+  stopped.emit();
+}
+
+void SoundPlayer::onDeactivate() {
+  if (playState && activity.user && !activity.user->autoPlayAudioAtBackground) {
+    pause();
+    paused.emit();
+  }
+}
+
+}  // namespace quorvia
