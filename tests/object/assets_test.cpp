@@ -136,11 +136,11 @@ TEST(AssetCatalogue, HoldsEveryEntryWithItsFile) {
   EXPECT_TRUE(isMp3(clock.bytes()));
   EXPECT_TRUE(files.insert(std::string(clock.fileName())).second);
 
-  EXPECT_EQ(png, 157);
+  EXPECT_EQ(png, 158);
   EXPECT_EQ(jpeg, 8);
-  EXPECT_EQ(files.size(), 166u);
+  EXPECT_EQ(files.size(), 167u);
   // Every picture also at 2x and 3x.
-  EXPECT_EQ(assets::all().size(), 166u + 2 * 165u);
+  EXPECT_EQ(assets::all().size(), 167u + 2 * 166u);
   EXPECT_EQ(assets::find("no_such_file.png"), nullptr);
 }
 
@@ -605,7 +605,7 @@ TEST(AssetGenerator, ListsEveryEntryWithItsSize) {
     EXPECT_EQ(file, p->fileName());
     EXPECT_EQ(size, std::to_string(p->width()) + "x" + std::to_string(p->height()));
   }
-  EXPECT_EQ(count, 166);
+  EXPECT_EQ(count, 167);
 }
 
 }  // namespace
