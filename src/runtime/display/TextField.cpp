@@ -213,7 +213,10 @@ TextField::Layout& TextField::layout() const {
   }
   // Text from outside (a feed, an answer) may be any bytes; pango takes only
   // UTF-8: NULs are dropped and broken sequences shown as U+FFFD.
-  if (shown.find('\0') != std::string::npos) std::erase(shown, '\0');
+  if (shown.find('\0') != std::string::npos) {
+    std::erase(shown, '\0');
+    compStart = compEnd = 0;
+  }
   if (!g_utf8_validate(shown.data(), static_cast<gssize>(shown.size()), nullptr)) {
     gchar* valid = g_utf8_make_valid(shown.data(), static_cast<gssize>(shown.size()));
     shown = valid;
