@@ -24,7 +24,20 @@ add_custom_command(
   COMMAND sh -c "gzip -9n -c '${QUORVIA_PACKAGING_DIR}/changelog' > '${QUORVIA_CHANGELOG_GZ}'"
   DEPENDS ${QUORVIA_PACKAGING_DIR}/changelog
   VERBATIM)
-add_custom_target(quorvia_package_files ALL DEPENDS ${QUORVIA_ICON_SVG} ${QUORVIA_CHANGELOG_GZ})
+# The manual pages, compressed the same way.
+set(QUORVIA_MAN_PAGES)
+foreach(page quorvia quorvia-service)
+  set(gz ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND sh -c "gzip -9n -c '${QUORVIA_PACKAGING_DIR}/${page}.1' > '${gz}'"
+    DEPENDS ${QUORVIA_PACKAGING_DIR}/${page}.1
+    VERBATIM)
+  list(APPEND QUORVIA_MAN_PAGES ${gz})
+endforeach()
+add_custom_target(quorvia_package_files ALL DEPENDS ${QUORVIA_ICON_SVG} ${QUORVIA_CHANGELOG_GZ}
+                                                    ${QUORVIA_MAN_PAGES})
 
 if(NOT TARGET quorvia)
   return()
@@ -38,10 +51,14 @@ install(DIRECTORY ${QUORVIA_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icon
         COMPONENT app)
 install(FILES ${QUORVIA_PACKAGING_DIR}/copyright ${QUORVIA_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvia COMPONENT app)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT app)
 if(TARGET quorvia-service)
   install(TARGETS quorvia-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT service)
   install(FILES ${QUORVIA_PACKAGING_DIR}/copyright ${QUORVIA_CHANGELOG_GZ}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvia-service COMPONENT service)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvia-service.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT service)
 endif()
 
 set(CPACK_GENERATOR DEB)
