@@ -253,6 +253,7 @@ void Stage::wheel(double deltaX, double deltaY, double sx, double sy) {
 }
 
 bool Stage::backKey() {
+  hideBubble();
   Event e(EventType::Back, false);
   return dispatchEvent(e);
 }
