@@ -1,6 +1,7 @@
 // The app in its real SDL window, on an X server of its own (Xvfb), fed the
 // events that an input method, the keyboard and the mouse send.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -35,8 +36,20 @@ namespace {
 class XServer {
  public:
   XServer() {
-    // No sound card is needed here.
+    // No sound card is needed here, nor a GL driver (the frame is drawn in
+    // software anyway; a driver loaded and unloaded again also leaves
+    // allocations the leak checker cannot attribute).
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    // SDL loads the X11 and D-Bus libraries itself and unloads them at its
+    // end, before the leak checker names what their process-wide caches
+    // hold; kept loaded, their allocations carry their names (tests/lsan.supp).
+    for (const char* lib :
+         {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+          "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0", "libdbus-1.so.3"}) {
+      dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    }
     int fds[2];
     if (pipe(fds) != 0) return;
     // The server writes its display number into the pipe's write end, which
