@@ -56,12 +56,20 @@ class XServer {
     // it inherits; the read end stays here.
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+    // -terminate: the server ends with its last client, also when this
+    // process dies before it could end the server; its output goes nowhere,
+    // so it never holds the test runner's pipe.
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",    "0",
+                          "1280x1024x24", "-nolisten",  "tcp",      "-terminate", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) !=
         0) {
       pid_ = -1;
     }
+    posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string number;
     char c;
