@@ -114,7 +114,6 @@ class Window : public ::testing::Test {
     std::string err;
     ASSERT_TRUE(service->start(err)) << err;
 
-    quorvia::Activity::reset();
     rt::testing::HarnessOptions h;
     h.window = true;
     h.networkType = "mobile";
@@ -128,7 +127,7 @@ class Window : public ::testing::Test {
     ASSERT_NE(backend, nullptr);
     ASSERT_TRUE(backend->ok());
     // The first run is behind us: straight to the login view.
-    quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity::version);
+    quorvia::DataBaseControl::getInstance().replaceVersion(quorvia::Activity().version);
     quorvia::startApp(harness->app());
     runner = std::make_unique<rt::ScriptRunner>(harness->app(), harness->clock());
     ASSERT_TRUE(run("wait-for 请输入您的用户名 200\nwait 20"));
