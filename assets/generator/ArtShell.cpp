@@ -167,6 +167,8 @@ void addShellPictures(std::vector<Picture>& out) {
   // Root: the page behind everything, a quiet cool wash.
   out.push_back({"appBackgroundClass", 616, 1040,
                  [](Canvas& c) { c.verticalGradient(Color(0xF5F8FB), Color(0xE9EFF5)); }});
+  // The window's icon (the installed icons are drawn by --icons).
+  out.push_back({"appIconClass", 128, 128, [](Canvas& c) { kit::appIcon(c, 128); }});
 
   // Main panel: colour strip, tab bar, indicator and tabs.
   out.push_back({"colorLineClass", 640, 6, [](Canvas& c) {

@@ -57,6 +57,13 @@ Canvas::Canvas(int width, int height, int scale)
   cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
 }
 
+Canvas::Canvas(cairo_surface_t* surface, int width, int height)
+    : width_(width), height_(height), surface_(surface), cr_(cairo_create(surface_)) {
+  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GOOD);
+  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+}
+
 Canvas::~Canvas() {
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);

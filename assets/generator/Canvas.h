@@ -43,6 +43,8 @@ class Canvas {
   // A picture of width x height units, `scale` pixels to the unit (the same
   // vectors drawn for denser screens).
   Canvas(int width, int height, int scale = 1);
+  // Draws on a surface of another kind (an SVG file), which it then owns.
+  Canvas(cairo_surface_t* surface, int width, int height);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;

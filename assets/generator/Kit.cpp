@@ -84,6 +84,8 @@ void roundIcon(Canvas& c, icons::Icon icon, Color face, Color ring, Color ink, d
 
 namespace quorvia::art::kit {
 
+void appIcon(Canvas& c, double size) { emblem(c, size / 2, size * 0.48, size * 0.88); }
+
 void emblem(Canvas& c, double cx, double cy, double size) {
   using namespace palette;
   const double x = cx - size / 2, y = cy - size / 2, u = size / 100;

@@ -49,4 +49,6 @@ void roundIcon(Canvas& c, icons::Icon icon, Color face, Color ring, Color ink, d
 namespace quorvia::art::kit {
 // The app's emblem: mist over two peaks and a rising sun, on a blue tile.
 void emblem(Canvas& c, double cx, double cy, double size);
+// The app's icon: the emblem filling a square canvas of `size`, its shadow inside.
+void appIcon(Canvas& c, double size);
 }  // namespace quorvia::art::kit

@@ -7,7 +7,11 @@
 //                                         (or of those whose entry contains a WORD)
 //   quorvia-assets --mockups PREFIX       sample screens put together from the
 //                                         pictures, PREFIX-NAME.png
+//   quorvia-assets --icons DIR            the app's icon for the hicolor theme:
+//                                         DIR/NxN/apps/quorvia.png (48 to 512)
+//                                         and DIR/scalable/apps/quorvia.svg
 #include <SDL_image.h>
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "Artwork.h"
 #include "Canvas.h"
 #include "Chime.h"
+#include "Kit.h"
 #include "Mockups.h"
 #include "Palette.h"
 #include "quorvia/assets/AssetTable.h"
@@ -313,12 +318,45 @@ int sheet(const fs::path& path, const std::vector<std::string>& words) {
   return ok ? 0 : 1;
 }
 
+int writeIcons(const fs::path& dir) {
+  bool ok = true;
+  for (int size : {48, 64, 128, 256, 512}) {
+    const std::string n = std::to_string(size);
+    const fs::path folder = dir / (n + "x" + n) / "apps";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    Canvas c(size, size);
+    kit::appIcon(c, size);
+    cairo_surface_flush(c.surface());
+    const fs::path path = folder / "quorvia.png";
+    if (ec || cairo_surface_write_to_png(c.surface(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
+      std::fprintf(stderr, "quorvia-assets: cannot write %s\n", path.c_str());
+      ok = false;
+    }
+  }
+  const fs::path folder = dir / "scalable" / "apps";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const fs::path path = folder / "quorvia.svg";
+  {
+    Canvas c(cairo_svg_surface_create(path.c_str(), 256, 256), 256, 256);
+    kit::appIcon(c, 256);
+    cairo_surface_finish(c.surface());
+    if (ec || cairo_surface_status(c.surface()) != CAIRO_STATUS_SUCCESS) {
+      std::fprintf(stderr, "quorvia-assets: cannot write %s\n", path.c_str());
+      ok = false;
+    }
+  }
+  return ok ? 0 : 1;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: quorvia-assets --list\n"
                "       quorvia-assets --out DIR [--source FILE]\n"
                "       quorvia-assets --sheet PNG [WORD...]\n"
-               "       quorvia-assets --mockups PREFIX\n");
+               "       quorvia-assets --mockups PREFIX\n"
+               "       quorvia-assets --icons DIR\n");
   return 2;
 }
 
@@ -336,6 +374,7 @@ int main(int argc, char** argv) {
     for (const std::string& path : written) std::printf("%s\n", path.c_str());
     return ok ? 0 : 1;
   }
+  if (args.size() == 2 && args[0] == "--icons") return writeIcons(args[1]);
   if ((args.size() == 2 || args.size() == 4) && args[0] == "--out") {
     fs::path source;
     if (args.size() == 4) {

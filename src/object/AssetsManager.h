@@ -73,6 +73,7 @@ class AssetsManager {
  public:
   // Root panel
   static PictureClass appBackgroundClass();
+  static PictureClass appIconClass();
 
   // Main panel and tab bar
   static PictureClass colorLineClass();

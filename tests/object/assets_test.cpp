@@ -136,11 +136,11 @@ TEST(AssetCatalogue, HoldsEveryEntryWithItsFile) {
   EXPECT_TRUE(isMp3(clock.bytes()));
   EXPECT_TRUE(files.insert(std::string(clock.fileName())).second);
 
-  EXPECT_EQ(png, 159);
+  EXPECT_EQ(png, 160);
   EXPECT_EQ(jpeg, 8);
-  EXPECT_EQ(files.size(), 168u);
+  EXPECT_EQ(files.size(), 169u);
   // Every picture also at 2x and 3x.
-  EXPECT_EQ(assets::all().size(), 168u + 2 * 167u);
+  EXPECT_EQ(assets::all().size(), 169u + 2 * 168u);
   EXPECT_EQ(assets::find("no_such_file.png"), nullptr);
 }
 
@@ -606,7 +606,7 @@ TEST(AssetGenerator, ListsEveryEntryWithItsSize) {
     EXPECT_EQ(file, p->fileName());
     EXPECT_EQ(size, std::to_string(p->width()) + "x" + std::to_string(p->height()));
   }
-  EXPECT_EQ(count, 168);
+  EXPECT_EQ(count, 169);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "runtime/app/Application.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,8 +17,6 @@
 #include "runtime/media/Sound.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/net/NetworkInfo.h"
-
-extern char** environ;
 
 namespace rt {
 
@@ -50,6 +45,14 @@ Application::Application(Settings settings, std::unique_ptr<Clock> clock,
     settings_.screenWidth = displayW;
     settings_.screenHeight = displayH;
   }
+  // The panels are built once, for the screen: the size a phone shell gives
+  // the window when it sizes it, else the settings' size.
+  int givenW = 0, givenH = 0;
+  if (backend_->openWindow(settings_, &givenW, &givenH)) {
+    settings_.screenWidth = std::clamp(givenW, Settings::kMinScreenSide, Settings::kMaxScreenSide);
+    settings_.screenHeight = std::clamp(givenH, Settings::kMinScreenSide, Settings::kMaxScreenSide);
+    settings_.windowScale = 1;
+  }
   displaySize_ = storedDisplaySize_ = readDisplaySize(settings_.resolvedConfigDirectory());
   if (settings_.density >= 0.75 && settings_.density <= 4) {
     density_ = settings_.density;
@@ -68,7 +71,14 @@ Application::Application(Settings settings, std::unique_ptr<Clock> clock,
   frameBuffer_ = std::make_unique<BitmapData>(settings_.screenWidth, settings_.screenHeight);
   backend_->attach(*this);
   sound_ = std::make_unique<SoundMixer>(backend_->audioOutput());
-  stage_->onEditingChange = [this](bool on) { backend_->setTextInput(on); };
+  stage_->onEditingChange = [this](bool on) {
+    backend_->setTextInput(on);
+    if (on && stage_->focus()) {
+      TextField& f = *stage_->focus();
+      backend_->setTextInputRect(f.contentToGlobal().apply(f.caretRect()));
+    }
+  };
+  stage_->clipboardText = [this] { return backend_->clipboardText(); };
   start_ = static_cast<double>(clock_->nowMs());
 }
 
@@ -160,6 +170,7 @@ void Application::step() {
     quit(0);
     return;
   }
+  stage_->update(clock_->nowMs());
   clock_->runDueTimers();
   http_->poll();
   images_->poll();
@@ -196,18 +207,7 @@ void Application::quit(int code) {
 
 void Application::openUrl(const std::string& url) {
   openedUrls.push_back(url);
-  if (backend_->headless()) return;
-  // An argument vector, never a shell: the address cannot become a command.
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
-      0) {
-    trace("cannot start xdg-open");
-    return;
-  }
-  // Reap it without blocking the frame loop: xdg-open returns at once.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  backend_->openUrl(url);
 }
 
 }  // namespace rt

@@ -1,8 +1,11 @@
 #include "runtime/display/Stage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "runtime/display/Fingerprint.h"
+#include "runtime/display/Graphics.h"
 #include "runtime/display/TextField.h"
 
 namespace rt {
@@ -95,6 +98,23 @@ Node* grownHit(Node* n, const Matrix& parentToGlobal, double sx, double sy) {
   return nullptr;
 }
 
+// Whether a node and its parents are visible and it lies on the screen.
+bool showing(const Node& n, const Stage& stage) {
+  for (const Node* p = &n; p; p = p->parent()) {
+    if (!p->visible || p->alpha <= 0) return false;
+  }
+  if (n.stage() != &stage) return false;
+  Rect r = n.contentToGlobal().apply(n.contentBounds());
+  return r.right() > 0 && r.bottom() > 0 && r.x < stage.stageWidth() && r.y < stage.stageHeight();
+}
+
+void editableFields(Node& n, const Stage& stage, std::vector<TextField*>* out) {
+  if (!n.visible) return;
+  auto* f = dynamic_cast<TextField*>(&n);
+  if (f && f->editable && f->mouseEnabled && showing(*f, stage)) out->push_back(f);
+  for (const auto& c : n.children()) editableFields(*c, stage, out);
+}
+
 std::vector<Node*> chain(Node* n) {
   std::vector<Node*> c;
   for (; n; n = n->parent()) c.push_back(n);
@@ -161,18 +181,34 @@ void Stage::pointerPress(double sx, double sy) {
   Node* t = hitTest(sx, sy);
   updateHover(t, sx, sy);
   pressed_ = t->weak_from_this().lock();
-  // A tap outside the focused field takes the focus away.
+  const bool onBubble = bubble_ && bubble_->contains(t);
+  if (!onBubble) hideBubble();
+  // A tap outside the focused field takes the focus away (the paste bubble
+  // belongs to the field).
   auto* field = dynamic_cast<TextField*>(t);
-  if (field && field->editable)
+  if (field && field->editable) {
+    bool had = focus_.get() == field;
     setFocus(field);
-  else if (focus_)
+    // A tap inside the field being edited moves the caret there.
+    if (had && field->composition.empty()) {
+      Point p = field->globalToLocal({sx, sy});
+      field->caret = field->caretIndexAtPoint(p.x, p.y);
+    }
+    held_ = std::static_pointer_cast<TextField>(field->shared_from_this());
+    heldX_ = sx;
+    heldY_ = sy;
+    heldSince_ = now_;
+  } else if (focus_ && !onBubble) {
     setFocus(nullptr);
+  }
   send(t, EventType::Press, sx, sy, true);
 }
 
 void Stage::pointerMove(double sx, double sy) {
   pointerX_ = sx;
   pointerY_ = sy;
+  // A finger that moves is no long press.
+  if (heldSince_ >= 0 && std::hypot(sx - heldX_, sy - heldY_) > 12) heldSince_ = -1;
   Node* t = hitTest(sx, sy);
   updateHover(t, sx, sy);
   // The pressed node keeps hearing the movement until the release.
@@ -184,6 +220,8 @@ void Stage::pointerMove(double sx, double sy) {
 void Stage::pointerRelease(double sx, double sy) {
   pointerX_ = sx;
   pointerY_ = sy;
+  heldSince_ = -1;
+  held_.reset();
   Node* t = hitTest(sx, sy);
   updateHover(t, sx, sy);
   auto keep = t->weak_from_this().lock();
@@ -215,16 +253,104 @@ void Stage::wheel(double deltaX, double deltaY, double sx, double sy) {
 }
 
 bool Stage::backKey() {
+  hideBubble();
   Event e(EventType::Back, false);
   return dispatchEvent(e);
 }
 
 void Stage::textInput(const std::string& utf8) {
-  if (focus_ && focus_->editable) focus_->insertText(utf8);
+  if (!focus_ || !focus_->editable) return;
+  focus_->setComposition("");
+  focus_->insertText(utf8);
+}
+
+void Stage::compose(const std::string& utf8) {
+  if (focus_ && focus_->editable) focus_->setComposition(utf8);
 }
 
 void Stage::backspace() {
   if (focus_ && focus_->editable) focus_->deleteBackward();
+}
+
+void Stage::paste() {
+  hideBubble();
+  if (!focus_ || !focus_->editable || !clipboardText) return;
+  std::string clip = clipboardText();
+  if (clip.empty()) return;
+  focus_->setComposition("");
+  focus_->insertText(clip);
+}
+
+void Stage::keyReturn() {
+  if (!focus_) return;
+  auto field = focus_;
+  Event e(EventType::KeyEnter, true);
+  field->dispatchEvent(e);
+}
+
+void Stage::keyTab(bool backwards) {
+  if (focus_) focusNext(backwards);
+}
+
+bool Stage::focusNext(bool backwards) {
+  std::vector<TextField*> fields;
+  editableFields(*this, *this, &fields);
+  if (fields.empty()) return false;
+  auto it = std::find(fields.begin(), fields.end(), focus_.get());
+  size_t n = fields.size();
+  size_t at = it == fields.end() ? (backwards ? n - 1 : 0)
+              : backwards        ? (static_cast<size_t>(it - fields.begin()) + n - 1) % n
+                                 : (static_cast<size_t>(it - fields.begin()) + 1) % n;
+  setFocus(fields[at]);
+  return true;
+}
+
+void Stage::update(int64_t nowMs) {
+  now_ = nowMs;
+  if (heldSince_ < 0 || nowMs - heldSince_ < LongPressMs) return;
+  heldSince_ = -1;
+  auto field = held_.lock();
+  held_.reset();
+  if (!field || field.get() != focus_.get() || !pressed_ || !field->contains(pressed_.get()))
+    return;
+  if (!clipboardText || clipboardText().empty()) return;
+  showBubble(*field);
+}
+
+void Stage::showBubble(TextField& field) {
+  if (!bubble_) {
+    auto bubble = std::make_shared<Sprite>();
+    bubble->name = "pasteBubble";
+    auto label = std::make_shared<TextField>();
+    label->text = "粘贴";
+    label->format.size = 26;
+    label->format.color = 0xFFFFFF;
+    label->autoSize = AutoSize::Left;
+    label->mouseEnabled = false;
+    const double w = std::ceil(label->width()) + 40, h = std::ceil(label->height()) + 20;
+    bubble->graphics.beginFill(0x333333, 0.92);
+    bubble->graphics.drawRoundRect(0, 0, w, h, 12);
+    bubble->graphics.endFill();
+    label->x = 20;
+    label->y = 10;
+    bubble->addChild(label);
+    bubbleTap_ = bubble->on(EventType::Tap, [this](Event&) { paste(); });
+    bubble_ = bubble;
+  }
+  Rect box = field.contentToGlobal().apply(field.contentBounds());
+  const double w = bubble_->width(), h = bubble_->height();
+  bubble_->x = std::clamp(heldX_ - w / 2, 8.0, std::max(8.0, width_ - w - 8));
+  // Above the field, or below it at the top of the screen.
+  bubble_->y = box.y - h - 8 >= 0 ? box.y - h - 8 : box.bottom() + 8;
+  bubble_->visible = true;
+  bubbleField_ = std::static_pointer_cast<TextField>(field.shared_from_this());
+  addChild(bubble_);  // on top of everything
+}
+
+void Stage::hideBubble() {
+  if (!bubble_ || !bubble_->parent()) return;
+  removeChild(bubble_.get());
+  bubbleField_.reset();
 }
 
 void Stage::sendDeactivate() {
@@ -234,13 +360,19 @@ void Stage::sendDeactivate() {
 
 void Stage::setFocus(TextField* field) {
   if (focus_.get() == field) return;
+  hideBubble();
   auto old = std::move(focus_);
   focus_ = field ? std::static_pointer_cast<TextField>(field->shared_from_this()) : nullptr;
   if (old) {
+    // A composition not committed when the field is left is dropped.
+    old->setComposition("");
+    old->caretShown = false;
     Event e(EventType::FocusOut, true);
     old->dispatchEvent(e);
   }
   if (focus_) {
+    focus_->caret = -1;
+    focus_->caretShown = true;
     Event e(EventType::FocusIn, true);
     focus_->dispatchEvent(e);
   }

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -92,6 +93,36 @@ int utf8Length(const std::string& s) {
   return n;
 }
 
+// The byte offset of character `index` (the end when there are fewer).
+size_t byteOfChar(const std::string& s, int index) {
+  int n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (n == index) return i;
+    ++n;
+  }
+  return s.size();
+}
+
+std::string stars(int n) { return std::string(static_cast<size_t>(std::max(0, n)), '*'); }
+
+// What may be typed, pasted or composed into a field: a single-line field
+// takes no line breaks and no other control characters (a pasted tab or
+// a carriage return is dropped); a multi-line one keeps its line breaks.
+std::string inputOnly(const std::string& utf8, bool multiline) {
+  std::string add;
+  for (char ch : utf8) {
+    auto c = static_cast<unsigned char>(ch);
+    if (multiline && ch == '\n') {
+      add += ch;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) continue;
+    add += ch;
+  }
+  return add;
+}
+
 }  // namespace
 
 std::string Fonts::configure(const std::string& fontFile) {
@@ -125,8 +156,10 @@ std::string Fonts::standInFile() {
 
 struct TextField::Layout {
   PangoLayout* layout = nullptr;
-  // What the layout was made from.
+  // What the layout was made from (the composition is the byte range
+  // [compStart, compEnd) of `shown`).
   std::string shown;
+  size_t compStart = 0, compEnd = 0;
   TextFormat format;
   bool wrap = false;
   bool multi = false;
@@ -145,28 +178,50 @@ int TextField::length() const { return utf8Length(text); }
 
 std::string TextField::displayText() const {
   if (!displayAsPassword) return text;
-  std::string s;
-  for (int i = 0; i < length(); ++i) s += "*";
-  return s;
+  return stars(length());
+}
+
+int TextField::caretIndex() const {
+  int n = length();
+  return caret < 0 || caret > n ? n : caret;
+}
+
+std::string TextField::shownText() const {
+  std::string shown = displayText();
+  if (composition.empty()) return shown;
+  shown.insert(byteOfChar(shown, caretIndex()),
+               displayAsPassword ? stars(utf8Length(composition)) : composition);
+  return shown;
 }
 
 TextField::Layout& TextField::layout() const {
   if (!layout_) layout_ = std::make_unique<Layout>();
   Layout& L = *layout_;
-  std::string shown = displayText();
+  std::string shown = shownText();
+  size_t compStart = 0, compEnd = 0;
+  if (!composition.empty()) {
+    compStart = byteOfChar(shown, caretIndex());
+    compEnd = compStart + (displayAsPassword ? static_cast<size_t>(utf8Length(composition))
+                                             : composition.size());
+  }
   if (shown.size() > kMaxShapedBytes) {
     size_t cut = kMaxShapedBytes;
     while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
     shown.resize(cut);
     shown += "...";
+    if (compEnd > cut) compStart = compEnd = 0;
   }
   // Text from outside (a feed, an answer) may be any bytes; pango takes only
   // UTF-8: NULs are dropped and broken sequences shown as U+FFFD.
-  if (shown.find('\0') != std::string::npos) std::erase(shown, '\0');
+  if (shown.find('\0') != std::string::npos) {
+    std::erase(shown, '\0');
+    compStart = compEnd = 0;
+  }
   if (!g_utf8_validate(shown.data(), static_cast<gssize>(shown.size()), nullptr)) {
     gchar* valid = g_utf8_make_valid(shown.data(), static_cast<gssize>(shown.size()));
     shown = valid;
     g_free(valid);
+    compStart = compEnd = 0;
   }
   if (!multiline && !wordWrap) {
     // A single-line field shows line breaks as nothing.
@@ -175,8 +230,8 @@ TextField::Layout& TextField::layout() const {
     }
   }
   double ww = wordWrap ? std::max(1.0, boxWidth - 2 * kGutter) : -1;
-  if (L.valid && L.shown == shown && L.format == format && L.wrap == wordWrap &&
-      L.multi == multiline && L.wrapWidth == ww)
+  if (L.valid && L.shown == shown && L.compStart == compStart && L.compEnd == compEnd &&
+      L.format == format && L.wrap == wordWrap && L.multi == multiline && L.wrapWidth == ww)
     return L;
   if (!L.layout) L.layout = pango_layout_new(context());
   PangoFontDescription* fd = pango_font_description_new();
@@ -192,6 +247,13 @@ TextField::Layout& TextField::layout() const {
         attrs, pango_attr_letter_spacing_new(static_cast<int>(format.letterSpacing * PANGO_SCALE)));
   if (format.underline)
     pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (compEnd > compStart && compEnd <= shown.size()) {
+    // The composition, as input methods show it: underlined in place.
+    PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    u->start_index = static_cast<guint>(compStart);
+    u->end_index = static_cast<guint>(compEnd);
+    pango_attr_list_insert(attrs, u);
+  }
   pango_layout_set_attributes(L.layout, attrs);
   pango_attr_list_unref(attrs);
   pango_layout_set_spacing(L.layout, static_cast<int>(format.leading * PANGO_SCALE));
@@ -209,6 +271,8 @@ TextField::Layout& TextField::layout() const {
   L.width = shown.empty() ? 0 : w;
   L.height = h;
   L.shown = shown;
+  L.compStart = compStart;
+  L.compEnd = compEnd;
   L.format = format;
   L.wrap = wordWrap;
   L.multi = multiline;
@@ -256,6 +320,10 @@ void TextField::hashContent(Fingerprint& f) const {
   // Lays out first: autoSize moves and sizes the box.
   const Layout& L = layout();
   f.add(std::string_view(L.shown));
+  f.add(static_cast<int>(L.compStart));
+  f.add(static_cast<int>(L.compEnd));
+  f.add(caretShown);
+  if (caretShown) f.add(caretIndex());
   f.add(std::string_view(format.font));
   f.add(format.size);
   f.add(format.color);
@@ -298,6 +366,28 @@ int TextField::getCharIndexAtPoint(double px, double py) const {
   return utf8Length(L.shown.substr(0, static_cast<size_t>(index)));
 }
 
+int TextField::caretIndexAtPoint(double px, double py) const {
+  Layout& L = layout();
+  if (L.shown.empty() || !composition.empty()) return length();
+  double ox = kGutter + (wordWrap ? 0 : alignOffset(*this, L.width, boxWidth));
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(L.layout, static_cast<int>((px - ox) * PANGO_SCALE),
+                           static_cast<int>((py - kGutter) * PANGO_SCALE), &index, &trailing);
+  int at = utf8Length(L.shown.substr(0, static_cast<size_t>(index))) + trailing;
+  return std::clamp(at, 0, length());
+}
+
+Rect TextField::caretRect() const {
+  Layout& L = layout();
+  double ox = kGutter + (wordWrap ? 0 : alignOffset(*this, L.width, boxWidth));
+  // After the composition: that is where the next committed text ends.
+  size_t at = composition.empty() ? byteOfChar(L.shown, caretIndex()) : L.compEnd;
+  PangoRectangle pos{};
+  pango_layout_index_to_pos(L.layout, static_cast<int>(std::min(at, L.shown.size())), &pos);
+  double h = pos.height > 0 ? pos.height / double(PANGO_SCALE) : format.size * 1.4;
+  return {ox + pos.x / double(PANGO_SCALE), kGutter + pos.y / double(PANGO_SCALE), 2, h};
+}
+
 void TextField::drawContent(RenderContext& ctx) const {
   Layout& L = layout();
   cairo_t* cr = ctx.cr;
@@ -308,10 +398,18 @@ void TextField::drawContent(RenderContext& ctx) const {
     cairo_rectangle(cr, 0, 0, boxWidth, boxHeight);
     cairo_fill(cr);
   }
-  if (L.shown.empty()) return;
+  if (L.shown.empty() && !caretShown) return;
   cairo_save(cr);
   cairo_rectangle(cr, 0, 0, boxWidth, boxHeight);
   cairo_clip(cr);
+  uint32_t c = format.color;
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                        (c & 0xFF) / 255.0, ctx.alpha);
+  if (caretShown) {
+    Rect r = caretRect();
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_fill(cr);
+  }
   double ox = kGutter;
   if (!wordWrap) {
     ox += alignOffset(*this, L.width, boxWidth);
@@ -322,49 +420,38 @@ void TextField::drawContent(RenderContext& ctx) const {
                                                                             : PANGO_ALIGN_LEFT);
   }
   cairo_move_to(cr, ox, kGutter);
-  uint32_t c = format.color;
-  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                        (c & 0xFF) / 255.0, ctx.alpha);
   pango_cairo_show_layout(cr, L.layout);
   cairo_restore(cr);
 }
 
 void TextField::insertText(const std::string& utf8) {
-  std::string add;
-  for (char ch : utf8) {
-    if (ch == '\n' || ch == '\r') {
-      if (!multiline) continue;
-    }
-    add += ch;
-  }
+  std::string add = inputOnly(utf8, multiline);
   if (add.empty()) return;
+  int count = utf8Length(add);
   if (maxChars > 0) {
     int room = maxChars - length();
     if (room <= 0) return;
-    // Keep whole characters only.
-    size_t i = 0;
-    int n = 0;
-    while (i < add.size()) {
-      size_t j = i + 1;
-      while (j < add.size() && (static_cast<unsigned char>(add[j]) & 0xC0) == 0x80) ++j;
-      if (n == room) break;
-      ++n;
-      i = j;
-    }
-    add.resize(i);
+    // Whole characters only.
+    count = std::min(count, room);
+    add.resize(byteOfChar(add, count));
   }
-  text += add;
+  int at = caretIndex();
+  text.insert(byteOfChar(text, at), add);
+  if (caret >= 0) caret = at + count;
   Event e(EventType::Change, true);
   dispatchEvent(e);
 }
 
 void TextField::deleteBackward() {
-  if (text.empty()) return;
-  size_t i = text.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  text.resize(i);
+  int at = caretIndex();
+  if (at == 0) return;
+  size_t from = byteOfChar(text, at - 1);
+  text.erase(from, byteOfChar(text, at) - from);
+  if (caret >= 0) caret = at - 1;
   Event e(EventType::Change, true);
   dispatchEvent(e);
 }
+
+void TextField::setComposition(const std::string& utf8) { composition = inputOnly(utf8, false); }
 
 }  // namespace rt

@@ -51,14 +51,33 @@ class TextField : public Node {
   int numLines() const;
   // Index of the character under a point of the field's coordinates, or -1.
   int getCharIndexAtPoint(double px, double py) const;
+  // Where a tap at a point of the field's coordinates puts the caret: before
+  // the nearest character boundary (the end past the text).
+  int caretIndexAtPoint(double px, double py) const;
   // Number of characters (code points) of the text.
   int length() const;
-  // What the field shows (bullets for a password).
+  // The text (bullets for a password), without a composition.
   std::string displayText() const;
+  // What the field shows: the text with the composition at the caret.
+  std::string shownText() const;
 
-  // Editing, used by the stage for the focused field.
+  // Editing, used by the stage for the focused field. Text goes in at the
+  // caret (a character index; past the end or negative: the end), within
+  // maxChars and, in a single-line field, without line breaks or other
+  // control characters.
+  int caret = -1;
+  int caretIndex() const;
   void insertText(const std::string& utf8);
   void deleteBackward();
+  // What an input method is composing: shown underlined at the caret until
+  // it is committed (insertText) or cleared.
+  std::string composition;
+  void setComposition(const std::string& utf8);
+  // The caret is drawn while the field has the focus.
+  bool caretShown = false;
+  // The caret's rectangle in the field's coordinates (for the input method's
+  // candidate window).
+  Rect caretRect() const;
 
   double width() const override;
   double height() const override;

@@ -20,6 +20,7 @@ inline constexpr const char* FocusIn = "focusIn";
 inline constexpr const char* FocusOut = "focusOut";
 inline constexpr const char* Change = "change";
 inline constexpr const char* Back = "keyBack";
+inline constexpr const char* KeyEnter = "keyEnter";
 inline constexpr const char* Added = "addedToStage";
 inline constexpr const char* Removed = "removedFromStage";
 inline constexpr const char* Deactivate = "deactivate";

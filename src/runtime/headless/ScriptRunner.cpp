@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "runtime/app/Application.h"
+#include "runtime/app/Backend.h"
 #include "runtime/app/Clock.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
@@ -142,7 +143,7 @@ void collect(const Node& n, const Stage& stage, std::vector<ScriptRunner::Visibl
              std::vector<std::pair<size_t, Rect>>* covers, OpaqueCache& cache) {
   if (!n.visible) return;
   if (auto* f = dynamic_cast<const TextField*>(&n)) {
-    std::string shown = f->displayText();
+    std::string shown = f->shownText();
     if (!shown.empty()) {
       Rect r = shownPart(*f, f->contentBounds(), stage);
       if (!r.empty()) out->push_back({shown, r, const_cast<TextField*>(f)});
@@ -348,9 +349,50 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
     stage.textInput(rest);
     return true;
   }
+  if (cmd == "paste" || cmd == "compose") {
+    if (!stage.focus()) {
+      *reason = "no field has the focus";
+      return false;
+    }
+    if (rest.empty()) {
+      *reason = "usage: " + cmd + " TEXT";
+      return false;
+    }
+    if (cmd == "paste") {
+      // Through the clipboard, as Ctrl+V and the paste bubble take it.
+      app_.backend().setClipboardText(rest);
+      stage.paste();
+      return true;
+    }
+    // An input method's composition: shown in the field for a frame, then
+    // committed.
+    TextField* field = stage.focus();
+    stage.compose(rest);
+    step();
+    bool shown = false;
+    for (const auto& t : visibleTexts())
+      shown = shown || (t.field == field && t.text.find(rest) != std::string::npos);
+    if (!shown) {
+      *reason = "the composition is not shown in the field";
+      return false;
+    }
+    stage.textInput(rest);
+    return true;
+  }
   if (cmd == "key") {
     if (rest == "back") {
       stage.backKey();
+      return true;
+    }
+    if (rest == "return" || rest == "tab") {
+      if (!stage.focus()) {
+        *reason = "no field has the focus";
+        return false;
+      }
+      if (rest == "return")
+        stage.keyReturn();
+      else
+        stage.keyTab();
       return true;
     }
     long long n = 1;
@@ -359,7 +401,7 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
       for (long long i = 0; i < n; ++i) stage.backspace();
       return true;
     }
-    *reason = "usage: key back | key backspace [N]";
+    *reason = "usage: key back | key return | key tab | key backspace [N]";
     return false;
   }
   if (cmd == "clock") {

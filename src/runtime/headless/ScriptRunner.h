@@ -29,7 +29,11 @@ using OpaqueCache = std::map<const BitmapData*, std::pair<uint64_t, bool>>;
 //                          (of equal texts the top-most, drawn over the others)
 //   drag X1 Y1 X2 Y2 N     press, move over N frames, release
 //   type TEXT              text input into the focused field
+//   paste TEXT             TEXT through the clipboard into the focused field
+//   compose TEXT           an input method's composition of TEXT, shown in
+//                          the focused field for a frame, then committed
 //   key back               the Back key
+//   key return | key tab   Return or Tab in the focused field
 //   key backspace [N]      deletes N characters (1) in the focused field
 //   clock +MS              advance the clock (timers fire)
 //   network TYPE           wifi, mobile or none

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "runtime/app/Application.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
 
 namespace rt {
 
@@ -66,6 +68,17 @@ void SdlAudioOutput::callback(void* user, unsigned char* stream, int len) {
 }
 
 SdlBackend::SdlBackend() {
+  // The window class (X11) and app id (Wayland) name the desktop entry, so
+  // that docks and phone shells show its icon and name; a class given in
+  // the environment wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", "quorvia", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quorvia", 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, "岚栖语坊");
+  // Input methods send their whole composition in one event, not cut into
+  // pieces of 32 bytes (about ten Chinese characters).
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // The app shows the composition in the field itself.
+  SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     trace(std::string("cannot start SDL: ") + SDL_GetError());
     return;
@@ -97,36 +110,106 @@ bool SdlBackend::displaySize(int* width, int* height) {
   return true;
 }
 
+bool SdlBackend::openWindow(const Settings& s, int* givenW, int* givenH) {
+  if (window_ || !videoReady_) return false;
+  // Full screen: the window is the display, one window pixel a device pixel.
+  const double scale = s.fullscreen ? 1.0 : s.windowScale;
+  const int w = static_cast<int>(std::lround(s.screenWidth * scale));
+  const int h = static_cast<int>(std::lround(s.screenHeight * scale));
+  window_ = SDL_CreateWindow(
+      "岚栖语坊", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+      SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  if (!window_) {
+    trace(std::string("cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  // A phone shell (or a tiling window manager) sizes the window itself as
+  // it maps it: give it a moment, then take the size it gave.
+  int gotW = w, gotH = h;
+  for (int i = 0; i < 10; ++i) {
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &gotW, &gotH);
+    if (gotW != w || gotH != h) break;
+    SDL_Delay(15);
+  }
+  const bool sized =
+      gotW != w || gotH != h ||
+      (SDL_GetWindowFlags(window_) &
+       (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) != 0;
+  if (!sized || gotW <= 0 || gotH <= 0) return false;
+  *givenW = gotW;
+  *givenH = gotH;
+  return true;
+}
+
 void SdlBackend::attach(Application& app) {
   app_ = &app;
   if (!audio_) audio_ = std::make_unique<SdlAudioOutput>();
   const Settings& s = app.settings();
-  // Full screen: the window is the display, one window pixel a device pixel.
-  scale_ = s.fullscreen ? 1.0 : s.windowScale;
-  int w = static_cast<int>(std::lround(s.screenWidth * scale_));
-  int h = static_cast<int>(std::lround(s.screenHeight * scale_));
-  window_ = SDL_CreateWindow("岚栖语坊", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_SHOWN | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) {
-    trace(std::string("cannot open a window: ") + SDL_GetError());
-    return;
+    int w = 0, h = 0;
+    openWindow(s, &w, &h);
   }
+  if (!window_) return;
+  SDL_SetWindowMinimumSize(window_, 160, 160);
+  if (!icon_.empty()) setIcon(icon_, iconW_, iconH_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                s.screenWidth, s.screenHeight);
+  frameW_ = s.screenWidth;
+  frameH_ = s.screenHeight;
   SDL_StopTextInput();
+  place();
 }
 
+void SdlBackend::setIcon(const std::vector<uint32_t>& argb, int width, int height) {
+  icon_ = argb;
+  iconW_ = width;
+  iconH_ = height;
+  if (!window_ || icon_.empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon_.data(), width, height, 32,
+                                                            width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
+void SdlBackend::place() {
+  if (!window_ || frameW_ <= 0 || frameH_ <= 0) return;
+  SDL_GetWindowSize(window_, &windowW_, &windowH_);
+  if (windowW_ <= 0 || windowH_ <= 0) return;
+  // The frame fills the window's width, as a phone app fills the screen's.
+  double s = windowW_ / double(frameW_);
+  offsetX_ = 0;
+  offsetY_ = 0;
+  const double shownH = windowH_ / s;
+  TextField* field = app_ ? app_->stage().focus() : nullptr;
+  if (shownH < frameH_ && field) {
+    // Less height than the frame while a field is edited: an on-screen
+    // keyboard covers the rest. Show the band that holds the field, with a
+    // little room below it.
+    Rect r = field->contentToGlobal().apply(field->contentBounds());
+    const double stageToFrame = frameW_ / double(app_->stage().stageWidth());
+    const double bottom = (r.bottom() + 24) * stageToFrame;
+    offsetY_ = std::clamp(bottom - shownH, 0.0, frameH_ - shownH);
+  } else if (shownH < frameH_) {
+    // A short window on the desktop: all of the frame, narrower.
+    s = windowH_ / double(frameH_);
+    offsetX_ = (windowW_ / s - frameW_) / 2;
+  }
+  scale_ = s;
+}
 bool SdlBackend::pumpInput() {
   Stage& stage = app_->stage();
   SDL_Event e;
-  // Window pixels to layout units: the window scale, then the density.
-  const double toStage = 1 / (scale_ * app_->density());
-  auto sx = [toStage](int v) { return v * toStage; };
+  const double toStage = app_->stage().stageWidth() / double(std::max(1, frameW_));
+  auto sx = [this, toStage](int v) { return (v / scale_ - offsetX_) * toStage; };
+  auto sy = [this, toStage](int v) { return (v / scale_ + offsetY_) * toStage; };
+  auto composing = [&stage] { return stage.focus() && !stage.focus()->composition.empty(); };
   // Finger positions come as fractions of the window.
-  auto fx = [&stage](float v) { return v * stage.stageWidth(); };
-  auto fy = [&stage](float v) { return v * stage.stageHeight(); };
+  auto fx = [&](float v) { return sx(static_cast<int>(std::lround(v * windowW_))); };
+  auto fy = [&](float v) { return sy(static_cast<int>(std::lround(v * windowH_))); };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
@@ -134,18 +217,18 @@ bool SdlBackend::pumpInput() {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
           mouseDown_ = true;
-          stage.pointerPress(sx(e.button.x), sx(e.button.y));
+          stage.pointerPress(sx(e.button.x), sy(e.button.y));
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && mouseDown_ &&
             e.button.which != SDL_TOUCH_MOUSEID) {
           mouseDown_ = false;
-          stage.pointerRelease(sx(e.button.x), sx(e.button.y));
+          stage.pointerRelease(sx(e.button.x), sy(e.button.y));
         }
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) stage.pointerMove(sx(e.motion.x), sx(e.motion.y));
+        if (e.motion.which != SDL_TOUCH_MOUSEID) stage.pointerMove(sx(e.motion.x), sy(e.motion.y));
         break;
       case SDL_MOUSEWHEEL: {
         // The wheel scrolls what is under the pointer; with Ctrl held it
@@ -169,18 +252,47 @@ bool SdlBackend::pumpInput() {
       case SDL_FINGERUP:
         onFingerUp(e.tfinger.fingerId, fx(e.tfinger.x), fy(e.tfinger.y));
         break;
-      case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-          if (stage.backKey()) return false;
-        } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
+      case SDL_KEYDOWN: {
+        const SDL_Keycode key = e.key.keysym.sym;
+        const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        // Keys an input method is using for its composition are its own.
+        if (composing() && key != SDLK_ESCAPE && key != SDLK_AC_BACK) break;
+        if (key == SDLK_BACKSPACE) {
+          // Held, it goes on deleting, as everywhere.
           stage.backspace();
+          break;
+        }
+        // A held key repeats; only the first press counts.
+        if (e.key.repeat) break;
+        if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+          if (stage.backKey()) return false;
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2) {
+          stage.keyReturn();
+        } else if (key == SDLK_TAB) {
+          stage.keyTab((e.key.keysym.mod & KMOD_SHIFT) != 0);
+        } else if ((ctrl && key == SDLK_v) || key == SDLK_PASTE) {
+          stage.paste();
         }
         break;
+      }
       case SDL_TEXTINPUT:
         stage.textInput(e.text.text);
         break;
+      case SDL_TEXTEDITING:
+        stage.compose(e.edit.text);
+        break;
+      case SDL_TEXTEDITING_EXT:
+        stage.compose(e.editExt.text ? e.editExt.text : "");
+        SDL_free(e.editExt.text);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) app_->sendDeactivate();
+        // A new window size (an on-screen keyboard, the user) rebuilds
+        // nothing: the same frame is placed anew.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          place();
+          present(app_->frame());
+        }
         // Frames are presented only when they change: a window shown again
         // gets the last one.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present(app_->frame());
@@ -261,9 +373,16 @@ double SdlBackend::fingerDistance() const {
 
 void SdlBackend::present(const BitmapData& frame) {
   if (!renderer_ || !texture_) return;
+  // The edited field may have moved (focus to the next field).
+  place();
   SDL_UpdateTexture(texture_, nullptr, frame.pixels(), frame.stride());
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_Rect dst{static_cast<int>(std::lround(offsetX_ * scale_)),
+               static_cast<int>(std::lround(-offsetY_ * scale_)),
+               static_cast<int>(std::lround(frameW_ * scale_)),
+               static_cast<int>(std::lround(frameH_ * scale_))};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
 }
 
@@ -272,6 +391,36 @@ void SdlBackend::setTextInput(bool on) {
     SDL_StartTextInput();
   else
     SDL_StopTextInput();
+  place();
+}
+
+void SdlBackend::setTextInputRect(const Rect& field) {
+  if (!app_) return;
+  const double toFrame = frameW_ / double(std::max(1, app_->stage().stageWidth()));
+  SDL_Rect r{static_cast<int>(std::lround((field.x * toFrame + offsetX_) * scale_)),
+             static_cast<int>(std::lround((field.y * toFrame - offsetY_) * scale_)),
+             std::max(1, static_cast<int>(std::lround(field.width * toFrame * scale_))),
+             std::max(1, static_cast<int>(std::lround(field.height * toFrame * scale_)))};
+  SDL_SetTextInputRect(&r);
+}
+
+std::string SdlBackend::clipboardText() {
+  if (!videoReady_ || !SDL_HasClipboardText()) return {};
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+void SdlBackend::setClipboardText(const std::string& text) {
+  if (videoReady_) SDL_SetClipboardText(text.c_str());
+}
+
+void SdlBackend::openUrl(const std::string& url) {
+  // The system's handler for the address (xdg-open on Linux, an intent on
+  // Android); SDL starts it without a shell.
+  if (SDL_OpenURL(url.c_str()) != 0)
+    trace(std::string("cannot open the address: ") + SDL_GetError());
 }
 
 void SdlBackend::waitUntil(int64_t clockMs) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/app/Backend.h"
@@ -39,8 +40,16 @@ class SdlAudioOutput : public AudioOutput {
 // A desktop window of the screen size times the window scale, or the whole
 // display (fullscreen); the mouse and the fingers of a touch screen act as
 // the finger (two fingers zoom), the wheel scrolls (with Ctrl it zooms),
-// Escape and the Android Back key act as Back, window focus loss as the
-// background notice.
+// Escape and the Android Back key act as Back (once per press, not per key
+// repeat), window focus loss as the background notice. Text comes from the
+// keyboard and from input methods (their composition shown in the field
+// being edited); Ctrl+V pastes, Return and Tab go to the form.
+//
+// On a phone shell, which sizes the window itself (or full screen), the
+// screen is the size the window is first given; later changes of the
+// window (an on-screen keyboard taking part of it) rebuild nothing: the
+// frame keeps its size, fitted to the window's width, and while a field is
+// edited the part of the frame that holds it is shown.
 class SdlBackend : public Backend {
  public:
   SdlBackend();
@@ -52,6 +61,21 @@ class SdlBackend : public Backend {
   void present(const BitmapData& frame) override;
   AudioOutput& audioOutput() override { return *audio_; }
   void setTextInput(bool on) override;
+  void setTextInputRect(const Rect& field) override;
+  std::string clipboardText() override;
+  void setClipboardText(const std::string& text) override;
+  void openUrl(const std::string& url) override;
+  // Where the frame is shown in the window: its scale and how far it is
+  // moved up to keep the edited field in view (frame pixels).
+  double frameScale() const { return scale_; }
+  SDL_Window* window() const { return window_; }
+  double frameOffsetY() const { return offsetY_; }
+  // Opens the window for the settings' screen; true with the size (device
+  // pixels) when the shell gave it another size than asked, for which the
+  // app is then built.
+  bool openWindow(const Settings& settings, int* givenW, int* givenH) override;
+  // The window's icon, ARGB pixels (kept: set again when the window opens).
+  void setIcon(const std::vector<uint32_t>& argb, int width, int height) override;
   void waitUntil(int64_t clockMs) override;
   bool headless() const override { return false; }
   bool displaySize(int* width, int* height) override;
@@ -79,7 +103,14 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<SdlAudioOutput> audio_;
+  // Fits the frame to the window and keeps the edited field visible.
+  void place();
   double scale_ = 1;
+  double offsetX_ = 0, offsetY_ = 0;
+  int windowW_ = 0, windowH_ = 0;
+  int frameW_ = 0, frameH_ = 0;
+  std::vector<uint32_t> icon_;
+  int iconW_ = 0, iconH_ = 0;
   bool mouseDown_ = false;
   bool videoReady_ = false;
 };

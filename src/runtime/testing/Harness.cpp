@@ -9,6 +9,7 @@
 #include "runtime/display/BitmapData.h"
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/net/NetworkInfo.h"
+#include "runtime/sdl/SdlBackend.h"
 
 namespace rt::testing {
 
@@ -41,7 +42,11 @@ Harness::Harness(HarnessOptions options) {
   for (auto& [k, v] : options.settings) s.set(k, v, nullptr);
   auto clock = std::make_unique<TestClock>();
   clock_ = clock.get();
-  auto backend = std::make_unique<HeadlessBackend>(*clock_);
+  std::unique_ptr<Backend> backend;
+  if (options.window)
+    backend = std::make_unique<SdlBackend>();
+  else
+    backend = std::make_unique<HeadlessBackend>(*clock_);
   app_ = std::make_unique<Application>(s, std::move(clock), std::move(backend));
   app_->drawEveryFrame = options.drawEveryFrame;
   frameTime_ = static_cast<double>(clock_->nowMs());

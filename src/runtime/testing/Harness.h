@@ -26,6 +26,9 @@ struct HarnessOptions {
   // Keep an existing documents directory instead of a fresh temporary one.
   std::string documentsDirectory;
   bool drawEveryFrame = false;
+  // The real SDL window instead of the headless backend (a display is
+  // needed), on the same test clock.
+  bool window = false;
 };
 
 // Drives the application headless: a temporary documents directory, a test

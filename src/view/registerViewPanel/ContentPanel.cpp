@@ -11,6 +11,7 @@
 #include "object/GestureTypeManager.h"
 #include "object/SendEvent.h"
 #include "runtime/app/Application.h"
+#include "runtime/display/Stage.h"
 #include "runtime/net/HttpClient.h"
 #include "view/comp/PressLook.h"
 #include "view/comp/ShowStatusFixSprite.h"
@@ -133,6 +134,19 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
   auto more = PressLook::attach(*loginButton, [this] { loginClick(); });
   connections_.insert(connections_.end(), std::make_move_iterator(more.begin()),
                       std::make_move_iterator(more.end()));
+  // Return moves on to the next field, and in the last one registers (the
+  // field is left first, so it is checked as the button's press checks it).
+  auto all = fields();
+  for (size_t i = 0; i < all.size(); ++i) {
+    rt::TextField* field = all[i]->inputField.get();
+    rt::TextField* next = i + 1 < all.size() ? all[i + 1]->inputField.get() : nullptr;
+    connections_.push_back(field->on(rt::EventType::KeyEnter, [this, field, next](rt::Event&) {
+      rt::Stage* stage = field->stage();
+      if (!stage) return;
+      stage->setFocus(next);
+      if (!next) registerClick();
+    }));
+  }
 }
 
 ContentPanel::~ContentPanel() {

@@ -9,6 +9,7 @@
 #define QUORVIA_PICTURE_ENTRIES(X)                                                     \
   /* root panel */                                                                     \
   X(appBackgroundClass, "appBackground.png")                                           \
+  X(appIconClass, "appIcon.png")                                                       \
   /* main panel and tab bar */                                                         \
   X(colorLineClass, "colorLine.png")                                                   \
   X(navigatorBackgroundClass, "navigatorBackground.png")                               \

@@ -255,6 +255,15 @@ void ContentPanel::listen() {
     signInPassword_.clear();
     loginError(message);
   }));
+  // Return in the name field moves on to the password, in the password field
+  // signs in as the login button does.
+  c.push_back(userNameTextField->on(rt::EventType::KeyEnter, [this](rt::Event&) {
+    if (rt::Stage* stage = userNameTextField->stage()) stage->setFocus(passwordTextField.get());
+  }));
+  c.push_back(passwordTextField->on(rt::EventType::KeyEnter, [this](rt::Event&) {
+    if (rt::Stage* stage = passwordTextField->stage()) stage->setFocus(nullptr);
+    loginButtonClick();
+  }));
 }
 
 void ContentPanel::showName(const std::string& value) {
