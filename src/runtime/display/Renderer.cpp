@@ -32,6 +32,14 @@ bool drawCachedChildren(const Node& n, cairo_t* cr, double alpha) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+  // On a dense screen a unit is a fraction of pixels: a list moved by whole
+  // units lands on a new sub-pixel offset in nearly every frame. The picture is
+  // made and shown at whole device pixels there, so it is made once, not once
+  // a frame (at most half a pixel from the exact place).
+  if (g_density != 1) {
+    m.x0 = std::round(m.x0);
+    m.y0 = std::round(m.y0);
+  }
   Rect b;
   for (const auto& c : n.children()) {
     if (c->visible) b = b.united(c->getBounds(&n));

@@ -86,6 +86,13 @@ SdlBackend::SdlBackend() {
   videoReady_ = true;
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // The frame is drawn in software already: it goes to the window through
+  // SDL's software renderer and the window's own surface, without an OpenGL
+  // context (under Xvfb or a software GL that alone holds some 85 MB). The
+  // environment (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) still
+  // chooses otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A touch screen speaks in finger events (below); SDL's mouse made up of
   // touches would press every control twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
