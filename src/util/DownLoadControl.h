@@ -79,6 +79,14 @@ class DownLoadControl {
   // each page of a deck (one page at least). A file appears under its name
   // only whole, so one that is there is complete.
   static bool isOnDisk(const Resource& resource);
+  // The most bytes a downloaded file may hold, for the size the feed
+  // announced (in kilobytes): four times that and a megabyte; 0 (no bound of
+  // its own) when none was announced.
+  static uint64_t fileBound(int announcedKilobytes);
+  // Removes the partial files (of transfers cut by a crash or a stop) that no
+  // file address of the database claims any more; those of known addresses
+  // stay, to be continued. Called after a sign-in's import.
+  static void removeUnclaimedPartials();
 
   // The queue, first in first out.
   std::vector<std::shared_ptr<Resource>> proLoads;
@@ -89,6 +97,10 @@ class DownLoadControl {
   int nowImagePoint = 0;
   // The queue is being worked through.
   bool isLoading = false;
+
+  // How long a transfer may receive nothing before its row says it waits for
+  // the network.
+  static constexpr int64_t StallMs = 10000;
 
  private:
   // An item handed to the HTTP layer: one transfer per file (a recording's
@@ -138,8 +150,14 @@ class DownLoadControl {
   void fileFailed(Fetch* fetch, size_t index, const std::string& reason);
   void fileProgress(Fetch* fetch, size_t index, uint64_t loaded, uint64_t total);
 
+  // The current item has received nothing for StallMs: waitingForNetwork.
+  void watchForStall();
+  void bytesArrived();
+
   Activity& activity;
   rt::Connection networkWatch_;
+  rt::Connection stallWatch_;
+  int64_t lastBytesMs_ = 0;
   // Wi-Fi was active at the last look at the interfaces.
   bool wifiActive_ = false;
   // The transfers of the current item, and of the items after it in the queue

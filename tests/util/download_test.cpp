@@ -363,6 +363,107 @@ TEST_F(Downloads, CutTransferLeavesNoTruncatedFileUnderAFinalName) {
   }
 }
 
+// A cut recording keeps what arrived; restarting its row asks for the rest
+// and it ends whole. A server without ranges starts it again from nothing,
+// and a file far larger than the feed announced fails without a trace on disk.
+TEST_F(Downloads, ACutRecordingResumesFromWhereItStoppedAndEndsWhole) {
+  const std::string whole = patterned(300 * 1024, 3);
+  ServedFile cut{whole, Mode::Cut, 16384};
+  cut.etag = "\"r1\"";
+  ServedFile plainCut{whole, Mode::Cut, 16384};
+  auto items = signIn({upcoming(1, {recording("ranged", cut), recording("plain", plainCut)})});
+  const std::string ranged = "/files/lesson/ranged.mp3", plain = "/files/lesson/plain.mp3";
+  tap(items["ranged"]);
+  tap(items["plain"]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_EQ(items["ranged"]->loadState, LoadState::Stopped);
+  EXPECT_FALSE(files().exists(server.storedAt(ranged)));
+  EXPECT_EQ(files().size(server.storedAt(ranged) + ".part"), 150u * 1024) << "kept for later";
+  EXPECT_FALSE(files().exists(server.storedAt(plain) + ".part")) << "nothing to continue it by";
+
+  ServedFile rest{whole};
+  rest.etag = "\"r1\"";
+  server.put(ranged, rest);
+  server.put(plain, {whole});
+  tap(items["ranged"]);
+  tap(items["plain"]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  for (const auto& [name, path] : {std::pair{"ranged", ranged}, std::pair{"plain", plain}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(items[name]->loadState, LoadState::Loaded);
+    EXPECT_EQ(items[name]->progress, 100);
+    EXPECT_TRUE(stored(server.storedAt(path)) == whole);
+    EXPECT_FALSE(files().exists(server.storedAt(path) + ".part"));
+  }
+  auto ranges = server.ranges();
+  ASSERT_EQ(ranges.size(), 4u);
+  EXPECT_EQ(ranges[2], "bytes=153600-");
+  EXPECT_EQ(ranges[3], "");
+}
+
+TEST_F(Downloads, AFileFarLargerThanAnnouncedFailsAndLeavesNothing) {
+  // Announced as 1 KB: up to 4 KB and a megabyte is taken, 2 MB is not.
+  FeedSound liar = recording("liar", {patterned(2 << 20, 4)});
+  liar.size = 1024;
+  FeedSound rough = recording("rough", {patterned(512 * 1024, 5)});
+  rough.size = 1024;
+  FeedSound unannounced = recording("unannounced", {patterned(2 << 20, 6)});
+  unannounced.size = 0;
+  auto items = signIn({upcoming(1, {liar, rough, unannounced})});
+  for (const char* name : {"liar", "rough", "unannounced"}) tap(items[name]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_EQ(items["liar"]->loadState, LoadState::Stopped);
+  EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/liar.mp3")));
+  EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/liar.mp3.part")));
+  EXPECT_EQ(items["rough"]->loadState, LoadState::Loaded);
+  EXPECT_EQ(items["unannounced"]->loadState, LoadState::Loaded);
+}
+
+// A transfer that receives nothing for 10 s says so, until bytes come again.
+TEST_F(Downloads, ASilentTransferIsMarkedWaitingForTheNetworkUntilBytesCome) {
+  ServedFile held{patterned(200 * 1024, 9), Mode::Whole, 16384};
+  held.hold = true;
+  auto items = signIn({upcoming(1, {recording("held", held)})});
+  auto item = items["held"];
+  tap(item);
+  ASSERT_TRUE(pump([&] { return item->progress > 0; }));
+  // What the first chunk brought is all in; then nothing comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  harness->step();
+  EXPECT_FALSE(item->waitingForNetwork);
+  harness->advance(9000);
+  harness->step();
+  EXPECT_FALSE(item->waitingForNetwork);
+  harness->advance(1500);
+  harness->step();
+  EXPECT_TRUE(item->waitingForNetwork);
+  EXPECT_EQ(item->loadState, LoadState::Loading);
+  server.release();
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_FALSE(item->waitingForNetwork);
+  EXPECT_EQ(item->loadState, LoadState::Loaded);
+}
+
+// After a sign-in's import, partial files that no stored address claims go;
+// those of known files stay to be continued, and nothing else is touched.
+TEST_F(Downloads, PartialFilesNoItemClaimsAreRemovedAfterTheImport) {
+  signIn({upcoming(1, {recording("kept", {patterned(1000)})},
+                   {deck("pages", {{patterned(1000, 2)}})})});
+  const std::string recording = server.storedAt("/files/lesson/kept.mp3");
+  const std::string page = server.storedAt("/files/course/pages/1.png");
+  const std::vector<std::string> keep = {recording + ".part", recording + ".part.tag",
+                                         page + ".part", "Quorvia/elsewhere/whole.mp3",
+                                         "Quorvia/database/x.part"};
+  const std::vector<std::string> gone = {"Quorvia/elsewhere/left.mp3.part",
+                                         "Quorvia/elsewhere/left.mp3.part.tag",
+                                         server.storedAt("/files/lesson/removed.mp3.part")};
+  for (const auto& path : keep) ASSERT_TRUE(files().write(path, std::string("x")));
+  for (const auto& path : gone) ASSERT_TRUE(files().write(path, std::string("x")));
+  DownLoadControl::removeUnclaimedPartials();
+  for (const auto& path : keep) EXPECT_TRUE(files().exists(path)) << path;
+  for (const auto& path : gone) EXPECT_FALSE(files().exists(path)) << path;
+}
+
 TEST_F(Downloads, WifiComingUpQueuesThePendingCoursewareOnce) {
   harness->setNetwork("mobile");
   manager();  // detects mobile
@@ -464,6 +565,9 @@ TEST_F(Downloads, StoragePathIsTheAddressWithoutItsScheme) {
       {"http://h.example/a%5c..%5cx", std::nullopt},
       {"http:///etc/passwd", std::nullopt},
       {"http://h.example/a%00b", std::nullopt},
+      {"http://h.example/a%0ab.png", std::nullopt},
+      {"http://h.example/a%zz%4.png", "Quorvia/h.example/a%zz%4.png"},
+      {"http://h.example/%E8%AF%BE%E4%BB%B6.png", "Quorvia/h.example/%E8%AF%BE%E4%BB%B6.png"},
       {"http://database/quorvia.db", std::nullopt},
       {"http://h.example//a/./b.png", "Quorvia/h.example/a/b.png"},
       {"http://h.example/%2e/b.png", "Quorvia/h.example/%2e/b.png"},
