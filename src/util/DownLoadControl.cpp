@@ -189,6 +189,17 @@ void DownLoadControl::removeUnclaimedPartials() {
   }
 }
 
+void DownLoadControl::removePartial(const std::string& url) {
+  auto target = storageFile(url);
+  if (!target) return;
+  // A transfer still under way owns them.
+  if (rt::AtomicFile::beingWritten(
+          {target->folder, target->relative + rt::AtomicFile::TemporarySuffix}))
+    return;
+  for (const char* suffix : {rt::AtomicFile::TemporarySuffix, rt::AtomicFile::ValidatorSuffix})
+    rt::Files::removeBelow({target->folder, target->relative + suffix});
+}
+
 bool DownLoadControl::storeFile(const std::string& url, const std::vector<uint8_t>& bytes) {
   auto target = storageFile(url);
   if (!target) {

@@ -87,6 +87,9 @@ class DownLoadControl {
   // file address of the database claims any more; those of known addresses
   // stay, to be continued. Called after a sign-in's import.
   static void removeUnclaimedPartials();
+  // Removes what a cut transfer of the address left (its partial file and
+  // that file's version), as the deletion of the item's files does.
+  static void removePartial(const std::string& url);
 
   // The queue, first in first out.
   std::vector<std::shared_ptr<Resource>> proLoads;

@@ -462,6 +462,11 @@ TEST_F(Downloads, PartialFilesNoItemClaimsAreRemovedAfterTheImport) {
   DownLoadControl::removeUnclaimedPartials();
   for (const auto& path : keep) EXPECT_TRUE(files().exists(path)) << path;
   for (const auto& path : gone) EXPECT_FALSE(files().exists(path)) << path;
+  // Deleting an item's files takes its part along.
+  DownLoadControl::removePartial(server.url("/files/lesson/kept.mp3"));
+  EXPECT_FALSE(files().exists(recording + ".part"));
+  EXPECT_FALSE(files().exists(recording + ".part.tag"));
+  EXPECT_TRUE(files().exists(page + ".part"));
 }
 
 TEST_F(Downloads, WifiComingUpQueuesThePendingCoursewareOnce) {
@@ -820,10 +825,12 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   auto all = items();
   auto& manager = downLoadControl();
 
-  // The cut deck: its first page whole, its second nowhere.
+  // The cut deck: its first page whole, its second only as a part beside
+  // its name, kept to be continued.
   service::FaultPlan::Rule cut;
   cut.match = "/dcut/2.png";
   cut.faults.cut = true;
+  cut.remaining = 1;
   service->addFaultRule(cut);
   manager.addResource(all["dcut"]);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
@@ -832,7 +839,9 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   const auto& pages = *all["dcut"]->images;
   EXPECT_EQ(files().size(*DownLoadControl::storagePath(pages[0]->url)), 20000u);
   EXPECT_FALSE(files().exists(*DownLoadControl::storagePath(pages[1]->url)));
-  EXPECT_FALSE(files().exists(*DownLoadControl::storagePath(pages[1]->url) + ".part"));
+  const auto secondPage = *DownLoadControl::storagePath(pages[1]->url);
+  const auto partSize = files().size(secondPage + ".part");
+  EXPECT_TRUE(partSize && *partSize > 0 && *partSize < 60000u) << partSize.value_or(0);
 
   // A slow second page of d102, stopped half-way; the recording after it starts at once.
   service::FaultPlan::Rule slow;
@@ -858,6 +867,29 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   EXPECT_EQ(d102->loadState, LoadState::Loaded);
   EXPECT_EQ(files().size(*DownLoadControl::storagePath((*d102->images)[1]->url)), 40000u);
   EXPECT_EQ(activity.localResources.front(), d102);
+
+  // The cut deck again: its second page is continued from its part (a range
+  // the service answers with 206) and ends whole.
+  service::FaultPlan::Rule slowRest;
+  slowRest.match = "/dcut/2.png";
+  slowRest.faults.slow = true;
+  slowRest.faults.rateKBps = 32;
+  slowRest.remaining = 1;
+  service->addFaultRule(slowRest);
+  auto dcut = all["dcut"];
+  manager.addResource(dcut);
+  int leastOnTheSecondPage = 100;  // past the first page's 50 %
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); },
+                   [&] {
+                     if (manager.nowResource == dcut && dcut->progress > 50)
+                       leastOnTheSecondPage = std::min(leastOnTheSecondPage, dcut->progress);
+                   }));
+  EXPECT_GE(leastOnTheSecondPage, 50 + static_cast<int>(*partSize * 50 / 60000))
+      << "the second page went on from its part";
+  EXPECT_EQ(dcut->loadState, LoadState::Loaded);
+  EXPECT_EQ(files().size(secondPage), 60000u);
+  EXPECT_FALSE(files().exists(secondPage + ".part"));
+  EXPECT_FALSE(files().exists(secondPage + ".part.tag"));
 }
 
 }  // namespace
