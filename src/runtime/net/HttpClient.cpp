@@ -376,13 +376,18 @@ class Committer {
         }
       }
       for (auto& item : items) {
-        const Running& t = *item.t;
+        const uint64_t id = item.t->job->id;
+        const uint64_t loaded = item.t->offset + item.t->loaded;
+        const uint64_t total = item.t->total;
+        // The file is let go first (an uncommitted temporary file is removed or
+        // kept for a resume here), so that whoever hears of the end may start
+        // the same file again at once.
+        item.t.reset();
         if (item.ok) {
-          mailbox_.end({Report::Kind::Complete, t.job->id, t.offset + t.loaded, t.total, {}, {}});
+          mailbox_.end({Report::Kind::Complete, id, loaded, total, {}, {}});
         } else {
-          mailbox_.end({Report::Kind::Error, t.job->id, 0, 0, {}, std::move(item.reason)});
+          mailbox_.end({Report::Kind::Error, id, 0, 0, {}, std::move(item.reason)});
         }
-        item.t.reset();  // an uncommitted temporary file is removed here
       }
     }
   }
@@ -500,6 +505,7 @@ class Worker {
     }
     t->easy = curl_easy_init();
     if (!t->easy) {
+      t.reset();  // its file first, as at every end
       fail(*job, "could not start the transfer");
       nextInLane(job->lane);
       return;
@@ -547,6 +553,7 @@ class Worker {
     }
     CURLMcode rc = curl_multi_add_handle(multi_, e);
     if (rc != CURLM_OK) {
+      t.reset();
       fail(*job, curl_multi_strerror(rc));
       nextInLane(job->lane);
       return;
