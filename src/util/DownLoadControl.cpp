@@ -428,18 +428,18 @@ void DownLoadControl::fillAhead() {
 
 void DownLoadControl::watchForStall() {
   if (!rt::Application::exists()) return;
-  auto& clock = rt::Application::current().clock();
-  lastBytesMs_ = clock.nowMs();
+  lastBytes_ = std::chrono::steady_clock::now();
   if (stallWatch_.connected()) return;
-  stallWatch_ = clock.setInterval(500, [this] {
+  // Looked at on the application's timer, measured in real time.
+  stallWatch_ = rt::Application::current().clock().setInterval(500, [this] {
     if (!nowResource || nowResource->loadState != LoadState::Loading) return;
-    int64_t now = rt::Application::current().clock().nowMs();
-    if (now - lastBytesMs_ >= StallMs) nowResource->waitingForNetwork = true;
+    auto silent = std::chrono::steady_clock::now() - lastBytes_;
+    if (silent >= std::chrono::milliseconds(stallMs)) nowResource->waitingForNetwork = true;
   });
 }
 
 void DownLoadControl::bytesArrived() {
-  if (rt::Application::exists()) lastBytesMs_ = rt::Application::current().clock().nowMs();
+  lastBytes_ = std::chrono::steady_clock::now();
   if (nowResource) nowResource->waitingForNetwork = false;
 }
 

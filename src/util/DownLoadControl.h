@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -103,7 +104,10 @@ class DownLoadControl {
 
   // How long a transfer may receive nothing before its row says it waits for
   // the network.
-  static constexpr int64_t StallMs = 10000;
+  // Measured in real time, as the transport's own limits are: the network
+  // does not follow the application's clock (a headless run's clock races
+  // ahead of it). Tests shorten it.
+  static inline int64_t stallMs = 10000;
 
  private:
   // An item handed to the HTTP layer: one transfer per file (a recording's
@@ -153,14 +157,14 @@ class DownLoadControl {
   void fileFailed(Fetch* fetch, size_t index, const std::string& reason);
   void fileProgress(Fetch* fetch, size_t index, uint64_t loaded, uint64_t total);
 
-  // The current item has received nothing for StallMs: waitingForNetwork.
+  // The current item has received nothing for stallMs: waitingForNetwork.
   void watchForStall();
   void bytesArrived();
 
   Activity& activity;
   rt::Connection networkWatch_;
   rt::Connection stallWatch_;
-  int64_t lastBytesMs_ = 0;
+  std::chrono::steady_clock::time_point lastBytes_;
   // Wi-Fi was active at the last look at the interfaces.
   bool wifiActive_ = false;
   // The transfers of the current item, and of the items after it in the queue

@@ -421,20 +421,25 @@ TEST_F(Downloads, AFileFarLargerThanAnnouncedFailsAndLeavesNothing) {
 
 // A transfer that receives nothing for 10 s says so, until bytes come again.
 TEST_F(Downloads, ASilentTransferIsMarkedWaitingForTheNetworkUntilBytesCome) {
+  // A second of real silence here instead of ten.
+  struct Shorter {
+    int64_t kept = DownLoadControl::stallMs;
+    Shorter() { DownLoadControl::stallMs = 1000; }
+    ~Shorter() { DownLoadControl::stallMs = kept; }
+  } shorter;
   ServedFile held{patterned(200 * 1024, 9), Mode::Whole, 16384};
   held.hold = true;
   auto items = signIn({upcoming(1, {recording("held", held)})});
   auto item = items["held"];
   tap(item);
   ASSERT_TRUE(pump([&] { return item->progress > 0; }));
-  // What the first chunk brought is all in; then nothing comes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  harness->step();
+  // The application's clock alone (a headless run racing ahead) is not silence.
+  harness->advance(20000);
   harness->step();
   EXPECT_FALSE(item->waitingForNetwork);
-  harness->advance(9000);
-  harness->step();
-  EXPECT_FALSE(item->waitingForNetwork);
-  harness->advance(1500);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  harness->advance(600);
   harness->step();
   EXPECT_TRUE(item->waitingForNetwork);
   EXPECT_EQ(item->loadState, LoadState::Loading);

@@ -786,6 +786,12 @@ void ManagerTest::shoot(int w, int hgt) {
 // A transfer from a silent service: after 10 s without a byte its row shows
 // "等待网络..." in place of the bar, until bytes come again.
 TEST_F(ManagerTest, ASilentTransferShowsWaitingForTheNetworkInItsRow) {
+  // Half a second of real silence here instead of ten.
+  struct Shorter {
+    int64_t kept = DownLoadControl::stallMs;
+    Shorter() { DownLoadControl::stallMs = 500; }
+    ~Shorter() { DownLoadControl::stallMs = kept; }
+  } shorter;
   for (auto [w, hgt] : {std::pair{640, 1136}, std::pair{480, 800}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
     host.reset();
@@ -808,14 +814,14 @@ TEST_F(ManagerTest, ASilentTransferShowsWaitingForTheNetworkInItsRow) {
     queue(items["next" + std::to_string(w)]);
     show(w, hgt);
     ASSERT_TRUE(pump([&] { return item->progress > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     harness->step();
     auto* found = harness->findType<LoadingResourcePanel>(
         [&](LoadingResourcePanel& r) { return r.resource == item; });
     ASSERT_TRUE(found) << storedLoadState(item->loadState);
     auto& row = *found;
     EXPECT_FALSE(row.waitText->visible);
-    harness->advance(DownLoadControl::StallMs + 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    harness->advance(600);
     harness->step();
     EXPECT_TRUE(row.waitText->visible);
     EXPECT_FALSE(row.progressBar->visible);
