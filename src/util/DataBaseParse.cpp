@@ -350,9 +350,22 @@ void DataBaseParse::handleDeck(const std::shared_ptr<Course>& course,
     loaded = true;
     prepare_.push_back(deck);
     downLoadControl.addResource(deck);
+  } else if (deck->loadState == LoadState::Waiting) {
+    placeLeftWaiting(deck);
   } else if (deck->loadState != LoadState::NotLoaded) {
     prepare_.push_back(deck);
   }
+}
+
+void DataBaseParse::placeLeftWaiting(const std::shared_ptr<Resource>& item) {
+  prepare_.push_back(item);
+  if (autoDownload()) {
+    // Its partial files are continued where they stopped.
+    downLoadControl.addResource(item);
+    return;
+  }
+  item->loadState = LoadState::Stopped;
+  DataBaseControl::getInstance().updateResourceLoadState(item->name, item->loadState);
 }
 
 void DataBaseParse::handleRecording(const std::shared_ptr<Resource>& recording) {
@@ -362,6 +375,8 @@ void DataBaseParse::handleRecording(const std::shared_ptr<Resource>& recording) 
   } else if (autoDownload() && step == 0) {
     prepare_.push_back(recording);
     downLoadControl.addResource(recording);
+  } else if (recording->loadState == LoadState::Waiting) {
+    placeLeftWaiting(recording);
   } else if (recording->loadState != LoadState::NotLoaded) {
     prepare_.push_back(recording);
   }

@@ -63,6 +63,11 @@ class DataBaseParse {
   void takeFilesOnDisk(const std::shared_ptr<Resource>& resource);
   // Courseware is handed to the download manager on Wi-Fi with auto-download on.
   bool autoDownload() const;
+  // An item stored as waiting was left so by the end of an earlier run (a
+  // crash, or the app closed while it waited or ran): queued again when
+  // automatic downloads would start it, else stopped (stored), so that its
+  // row offers to download it again instead of waiting for ever.
+  void placeLeftWaiting(const std::shared_ptr<Resource>& item);
 
   // The prepare and local lists in the order of placing, sorted at the end
   // (the same order as sortOn one by one gives, at the cost of one sort).

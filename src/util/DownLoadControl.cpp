@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "object/Activity.h"
 #include "object/NetworkTypeManager.h"
@@ -16,27 +17,6 @@
 namespace quorvia {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecode(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -118,9 +98,10 @@ std::optional<std::string> storageRelative(const std::string& url) {
     if (!normal) return std::nullopt;
     // Compared without letter case: phone storage often ignores it.
     if (lower(normal->substr(0, normal->find('/'))) == databaseFolder) return std::nullopt;
-    std::string decoded = percentDecode(text);
-    if (decoded == text) break;
-    text = std::move(decoded);
+    auto decoded = rt::HttpClient::percentDecoded(text);
+    if (!decoded) return std::nullopt;  // an escaped control character
+    if (*decoded == text) break;
+    text = std::move(*decoded);
   }
   return rt::Files::normalise(rest);
 }
@@ -173,6 +154,50 @@ void DownLoadControl::loadPortrait(const std::shared_ptr<Teacher>& teacher) {
   };
   teacher->transfer =
       rt::Application::current().http().download(url, {.file = *file}, std::move(callbacks));
+}
+
+void DownLoadControl::removeUnclaimedPartials() {
+  if (!rt::Application::exists()) return;
+  std::unordered_set<std::string> claimed;
+  DataBaseControl::getInstance().selectFileUrls([&claimed](const SqlResult& result) {
+    for (const auto& row : result.data) {
+      if (auto relative = storageRelative(row.getText("url"))) claimed.insert(*relative);
+    }
+  });
+  std::string folder =
+      rt::Application::current().files().documentsDirectory() + "/" + StorageFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string fileName = DataBaseControl::fileName;
+  const std::string databaseFolder = lower(fileName.substr(0, fileName.find('/') + 1));
+  for (const auto& relative : rt::Files::partialFilesBelow(folder)) {
+    if (lower(relative).rfind(databaseFolder, 0) == 0) continue;
+    std::string target = relative;
+    for (const char* suffix : {rt::AtomicFile::ValidatorSuffix, rt::AtomicFile::TemporarySuffix}) {
+      if (target.ends_with(suffix)) {
+        target.resize(target.size() - std::string(suffix).size());
+        break;
+      }
+    }
+    // A file whose own name ends so, or the part of a known address, stays.
+    if (claimed.count(relative) || claimed.count(target)) continue;
+    std::string error;
+    if (rt::Files::removeBelow({folder, relative}, &error)) {
+      rt::trace("download: removed " + relative + ", a partial file no item claims");
+    } else {
+      rt::trace("download: cannot remove " + relative + ": " + error);
+    }
+  }
+}
+
+void DownLoadControl::removePartial(const std::string& url) {
+  auto target = storageFile(url);
+  if (!target) return;
+  // A transfer still under way owns them.
+  if (rt::AtomicFile::beingWritten(
+          {target->folder, target->relative + rt::AtomicFile::TemporarySuffix}))
+    return;
+  for (const char* suffix : {rt::AtomicFile::TemporarySuffix, rt::AtomicFile::ValidatorSuffix})
+    rt::Files::removeBelow({target->folder, target->relative + suffix});
 }
 
 bool DownLoadControl::storeFile(const std::string& url, const std::vector<uint8_t>& bytes) {
@@ -261,6 +286,7 @@ void DownLoadControl::stopDownLoad() {
 }
 
 void DownLoadControl::abandonCurrent() {
+  if (nowResource) nowResource->waitingForNetwork = false;
   current_.reset();
   nowResource.reset();
   nowImage.reset();
@@ -299,6 +325,7 @@ void DownLoadControl::loadNextResource() {
     if (proLoads.empty()) {
       isLoading = false;
       ahead_.clear();
+      stallWatch_.disconnect();
       return;
     }
     isLoading = true;
@@ -318,6 +345,8 @@ void DownLoadControl::loadNextResource() {
     }
     item->loadState = LoadState::Loading;  // not stored: the database keeps 1
     item->progress = 0;
+    item->waitingForNetwork = false;
+    watchForStall();
     nowImagePoint = 0;
     nowImage.reset();
     current_ = fetch ? std::move(fetch) : request(item);
@@ -332,10 +361,15 @@ std::unique_ptr<DownLoadControl::Fetch> DownLoadControl::request(
   auto fetch = std::make_unique<Fetch>();
   fetch->item = item;
   std::vector<std::string> urls;
+  std::vector<int> sizes;  // announced, in kilobytes
   if (item->type == ResourceTypeManager::Audio) {
     urls.push_back(item->url.value_or(""));
+    sizes.push_back(item->size);
   } else if (item->images) {
-    for (const auto& page : *item->images) urls.push_back(page ? page->url : std::string());
+    for (const auto& page : *item->images) {
+      urls.push_back(page ? page->url : std::string());
+      sizes.push_back(page ? page->size : 0);
+    }
   }
   fetch->arrived.assign(urls.size(), false);
   if (!rt::Application::exists()) {
@@ -362,10 +396,20 @@ std::unique_ptr<DownLoadControl::Fetch> DownLoadControl::request(
     };
     callbacks.onComplete = [this, f, i](std::vector<uint8_t>) { fileArrived(f, i); };
     callbacks.onError = [this, f, i](std::string reason) { fileFailed(f, i, reason); };
-    f->transfers.push_back(
-        http.download(urls[i], {.file = *file, .lane = lane_}, std::move(callbacks)));
+    // A cut file is continued at the next attempt.
+    rt::DownloadOptions options{.file = *file, .lane = lane_, .resume = true};
+    options.maxBytes = fileBound(sizes[i]);
+    f->transfers.push_back(http.download(urls[i], std::move(options), std::move(callbacks)));
   }
   return fetch;
+}
+
+uint64_t DownLoadControl::fileBound(int announcedKilobytes) {
+  // Announced sizes are rough: a file may be up to four times as large, and
+  // a megabyte more; without an announced size only the HTTP layer's own
+  // bound holds.
+  if (announcedKilobytes <= 0) return 0;
+  return 4 * uint64_t(announcedKilobytes) * 1024 + (uint64_t{1} << 20);
 }
 
 void DownLoadControl::fillAhead() {
@@ -382,9 +426,27 @@ void DownLoadControl::fillAhead() {
   }
 }
 
+void DownLoadControl::watchForStall() {
+  if (!rt::Application::exists()) return;
+  lastBytes_ = std::chrono::steady_clock::now();
+  if (stallWatch_.connected()) return;
+  // Looked at on the application's timer, measured in real time.
+  stallWatch_ = rt::Application::current().clock().setInterval(500, [this] {
+    if (!nowResource || nowResource->loadState != LoadState::Loading) return;
+    auto silent = std::chrono::steady_clock::now() - lastBytes_;
+    if (silent >= std::chrono::milliseconds(stallMs)) nowResource->waitingForNetwork = true;
+  });
+}
+
+void DownLoadControl::bytesArrived() {
+  lastBytes_ = std::chrono::steady_clock::now();
+  if (nowResource) nowResource->waitingForNetwork = false;
+}
+
 void DownLoadControl::fileArrived(Fetch* fetch, size_t index) {
   fetch->arrived[index] = true;
   if (fetch != current_.get()) return;  // an item further on: taken when it comes up
+  bytesArrived();
   bool ended = nowResource->type == ResourceTypeManager::Audio ? loadAudio() : loadPdf();
   if (ended) loadNextResource();
 }
@@ -401,6 +463,7 @@ void DownLoadControl::fileFailed(Fetch* fetch, size_t index, const std::string& 
 
 void DownLoadControl::fileProgress(Fetch* fetch, size_t index, uint64_t loaded, uint64_t total) {
   if (fetch != current_.get()) return;
+  bytesArrived();
   if (nowResource->type == ResourceTypeManager::Audio) {
     soundProgress(loaded, total);
   } else if (index == static_cast<size_t>(nowImagePoint)) {
@@ -489,6 +552,7 @@ void DownLoadControl::imageLoaderIoError(const std::string& reason) {
 void DownLoadControl::finishCurrent() {
   auto item = nowResource;
   if (!item) return;
+  item->waitingForNetwork = false;
   item->loadState = LoadState::Loaded;
   item->progress = 100;
   updateDataBaseState(item);
@@ -503,6 +567,7 @@ void DownLoadControl::finishCurrent() {
 void DownLoadControl::failCurrent(const std::string& reason) {
   auto item = nowResource;
   if (!item) return;
+  item->waitingForNetwork = false;
   rt::trace("download: " + item->name + " failed: " + reason);
   item->loadState = LoadState::Stopped;
   updateDataBaseState(item);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -79,6 +80,17 @@ class DownLoadControl {
   // each page of a deck (one page at least). A file appears under its name
   // only whole, so one that is there is complete.
   static bool isOnDisk(const Resource& resource);
+  // The most bytes a downloaded file may hold, for the size the feed
+  // announced (in kilobytes): four times that and a megabyte; 0 (no bound of
+  // its own) when none was announced.
+  static uint64_t fileBound(int announcedKilobytes);
+  // Removes the partial files (of transfers cut by a crash or a stop) that no
+  // file address of the database claims any more; those of known addresses
+  // stay, to be continued. Called after a sign-in's import.
+  static void removeUnclaimedPartials();
+  // Removes what a cut transfer of the address left (its partial file and
+  // that file's version), as the deletion of the item's files does.
+  static void removePartial(const std::string& url);
 
   // The queue, first in first out.
   std::vector<std::shared_ptr<Resource>> proLoads;
@@ -89,6 +101,13 @@ class DownLoadControl {
   int nowImagePoint = 0;
   // The queue is being worked through.
   bool isLoading = false;
+
+  // How long a transfer may receive nothing before its row says it waits for
+  // the network.
+  // Measured in real time, as the transport's own limits are: the network
+  // does not follow the application's clock (a headless run's clock races
+  // ahead of it). Tests shorten it.
+  static inline int64_t stallMs = 10000;
 
  private:
   // An item handed to the HTTP layer: one transfer per file (a recording's
@@ -138,8 +157,14 @@ class DownLoadControl {
   void fileFailed(Fetch* fetch, size_t index, const std::string& reason);
   void fileProgress(Fetch* fetch, size_t index, uint64_t loaded, uint64_t total);
 
+  // The current item has received nothing for stallMs: waitingForNetwork.
+  void watchForStall();
+  void bytesArrived();
+
   Activity& activity;
   rt::Connection networkWatch_;
+  rt::Connection stallWatch_;
+  std::chrono::steady_clock::time_point lastBytes_;
   // Wi-Fi was active at the last look at the interfaces.
   bool wifiActive_ = false;
   // The transfers of the current item, and of the items after it in the queue

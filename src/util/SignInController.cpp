@@ -229,6 +229,8 @@ bool SignInController::importFeed(const pugi::xml_document& feed) {
 }
 
 void SignInController::loadLists() {
+  // The import is in: partial files no address claims any more can go.
+  DownLoadControl::removeUnclaimedPartials();
   DataBaseParse(activity, downLoadControl).parseDataBase();
   activity.viewOrder = ViewOrder::LessonArrangement;
 }

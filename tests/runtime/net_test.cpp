@@ -606,6 +606,208 @@ TEST_F(HttpFileTest, ALaneRunsItsTransfersOneAfterAnotherInOrder) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/lane/2"));
 }
 
+// A file service of our own that answers Range requests guarded by If-Range,
+// and can cut the next answer after some bytes; `ranges` off makes it one
+// without range support (every answer whole, 200).
+class RangeServer {
+ public:
+  RangeServer() {
+    server.http.Get("/file", [this](const httplib::Request& req, httplib::Response& res) {
+      // The answer is ours alone: cpp-httplib would otherwise cut it to the
+      // asked range itself, whatever If-Range says.
+      const_cast<httplib::Request&>(req).ranges.clear();
+      std::lock_guard lock(mutex);
+      requests.push_back({req.get_header_value("Range"), req.get_header_value("If-Range")});
+      size_t from = 0;
+      const std::string range = req.get_header_value("Range");
+      if (ranges && range.rfind("bytes=", 0) == 0 &&
+          (!req.has_header("If-Range") || req.get_header_value("If-Range") == etag)) {
+        from = std::stoul(range.substr(6));
+      }
+      res.set_header("ETag", etag);
+      // No connection outlives the answer, so the server stops at once.
+      res.set_header("Connection", "close");
+      if (from > 0) {
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                            std::to_string(content.size() - 1) + "/" +
+                                            std::to_string(content.size()));
+      }
+      const std::string body = content.substr(from);
+      const size_t cut = cutAfter;
+      cutAfter = 0;
+      if (!ranges) {
+        // Chunked: the server's own range handling stays out of it.
+        res.set_chunked_content_provider(
+            "application/octet-stream", [body, cut](size_t offset, httplib::DataSink& sink) {
+              size_t end = cut ? cut : body.size();
+              if (offset >= end) {
+                if (cut) return false;
+                sink.done();
+                return true;
+              }
+              return sink.write(body.data() + offset, std::min<size_t>(end - offset, 16384));
+            });
+        return;
+      }
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (cut && offset >= cut) return false;
+                                 size_t n = std::min<size_t>(length, 16384);
+                                 if (cut) n = std::min(n, cut - offset);
+                                 return sink.write(body.data() + offset, n);
+                               });
+    });
+    server.start();
+  }
+  std::string url() { return server.url("/file"); }
+  std::vector<std::pair<std::string, std::string>> seen() {
+    std::lock_guard lock(mutex);
+    return requests;
+  }
+
+  TestServer server;
+  std::mutex mutex;
+  std::string content = patterned(200 * 1024);
+  std::string etag = "\"v1\"";
+  bool ranges = true;
+  size_t cutAfter = 0;  // the next answer stops after this many bytes of its body
+  std::vector<std::pair<std::string, std::string>> requests;  // Range, If-Range
+};
+
+class HttpResumeTest : public HttpFileTest {
+ protected:
+  Record fetch(RangeServer& files, rt::DownloadOptions options) {
+    Record r;
+    auto t = client.download(files.url(), options, r.callbacks());
+    EXPECT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+    pumpFor(client, 5ms);
+    return r;
+  }
+  rt::DownloadOptions resumable() {
+    auto o = into("h/rec.mp3");
+    o.resume = true;
+    return o;
+  }
+};
+
+TEST_F(HttpResumeTest, ACutDownloadAsksForTheRestAndEndsWhole) {
+  RangeServer files;
+  files.cutAfter = 80 * 1024;
+  Record first = fetch(files, resumable());
+  EXPECT_EQ(first.errors, 1);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"h/rec.mp3.part", "h/rec.mp3.part.tag"}));
+  EXPECT_TRUE(read("h/rec.mp3.part") == files.content.substr(0, 80 * 1024));
+
+  Record second = fetch(files, resumable());
+  ASSERT_EQ(second.completes, 1) << second.error;
+  EXPECT_TRUE(read("h/rec.mp3") == files.content);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"h/rec.mp3"}));
+  ASSERT_EQ(files.seen().size(), 2u);
+  EXPECT_EQ(files.seen()[0], std::make_pair(std::string(), std::string()));
+  EXPECT_EQ(files.seen()[1], std::make_pair(std::string("bytes=81920-"), files.etag));
+  // Progress goes on from the part: the whole file's bytes out of its size.
+  ASSERT_FALSE(second.progress.empty());
+  EXPECT_GT(second.progress.front().first, 80u * 1024);
+  EXPECT_EQ(second.progress.back(), std::make_pair(uint64_t{200 * 1024}, uint64_t{200 * 1024}));
+}
+
+TEST_F(HttpResumeTest, AChangedFileOrAServiceWithoutRangesStartsAgainFromNothing) {
+  for (bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "the file changed" : "no range support");
+    RangeServer files;
+    files.ranges = changed;
+    files.cutAfter = 50 * 1024;
+    EXPECT_EQ(fetch(files, resumable()).errors, 1);
+    ASSERT_EQ(read("h/rec.mp3.part").size(), 50u * 1024);
+    if (changed) {
+      files.content = patterned(120 * 1024).substr(7) + "new";
+      files.etag = "\"v2\"";
+    }
+    Record again = fetch(files, resumable());
+    ASSERT_EQ(again.completes, 1) << again.error;
+    EXPECT_EQ(read("h/rec.mp3").size(), files.content.size());
+    EXPECT_TRUE(read("h/rec.mp3") == files.content);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"h/rec.mp3"}));
+    EXPECT_EQ(files.seen().back().first, "bytes=51200-") << "asked for the rest";
+    std::filesystem::remove(folder + "/h/rec.mp3");
+  }
+}
+
+TEST_F(HttpResumeTest, APartStaysForTheNextAttemptOnlyWhenItCanBeContinued) {
+  RangeServer files;
+  // Stopped midway: the part stays for the next attempt.
+  files.cutAfter = 0;
+  {
+    Record r;
+    auto o = resumable();
+    server.http.Get("/slow-file", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_header("ETag", "\"s\"");
+      res.set_content_provider(payload.size(), "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(10ms);
+                                 sink.write(payload.data() + offset, 1000);
+                                 return offset < 40 * 1000;
+                               });
+    });
+    auto t = client.download(server.url("/slow-file"), o, r.callbacks());
+    ASSERT_TRUE(pumpUntil(client, [&] { return !r.progress.empty(); }));
+    t.reset();
+    pumpFor(client, 50ms);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"h/rec.mp3.part", "h/rec.mp3.part.tag"}));
+  }
+  // Without a version of the file (no ETag, no Last-Modified) a cut part goes.
+  {
+    Record r;
+    auto o = into("h/cut.bin");
+    o.resume = true;
+    auto t = client.download(server.url("/cut"), o, r.callbacks());
+    ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+    EXPECT_EQ(r.errors, 1);
+  }
+  // A bound passed or the storage nearly full: the part goes.
+  {
+    auto o = resumable();
+    o.maxBytes = 100 * 1024;
+    Record r = fetch(files, o);
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_NE(r.error.find("larger"), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{});
+}
+
+TEST_F(HttpFileTest, FilesAreBoundedByTheirLimitAndTheFreeSpaceAndLeaveNothing) {
+  struct Case {
+    const char* what;
+    std::string path;
+    uint64_t maxBytes;
+    uint64_t minFreeBytes;
+    bool ok;
+    const char* reason;
+  };
+  const uint64_t size = payload.size();
+  const Case cases[] = {
+      {"within its bound", "/data", size, 0, true, ""},
+      {"announced over its bound", "/data", size - 1, 0, false, "larger"},
+      {"streaming over its bound", "/chunked", size - 1, 0, false, "larger"},
+      {"the storage nearly full", "/data", 0, uint64_t{1} << 62, false, "nearly full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r;
+    auto o = into("bounded.bin");
+    o.maxBytes = c.maxBytes;
+    o.minFreeBytes = c.minFreeBytes;
+    auto t = client.download(server.url(c.path), o, r.callbacks());
+    ASSERT_TRUE(pumpUntil(client, [&] { return r.ended(); }));
+    EXPECT_EQ(r.completes, c.ok ? 1 : 0) << r.error;
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    EXPECT_EQ(listing(),
+              c.ok ? std::vector<std::string>{"bounded.bin"} : std::vector<std::string>{});
+    std::filesystem::remove(folder + "/bounded.bin");
+  }
+}
+
 TEST(HttpClientTls, HttpsWorksLikeHttp) {
   TestCertificate certificate;
   TestServer server(std::make_unique<httplib::SSLServer>(certificate.cert, certificate.key),

@@ -95,10 +95,11 @@ TEST_F(Loader, AutoDownloadRule) {
   };
   const std::set<std::string> waitingOrStopped = {"d4", "e1", "r2", "f2", "r3b"};
   const std::vector<Case> cases = {
-      // Every recording of the upcoming lessons, and only the first deck not downloaded.
+      // Every recording of the upcoming lessons, and only the first deck not
+      // downloaded; an item an earlier run left waiting (e1) is queued again.
       {NetworkTypeManager::Wifi,
        true,
-       {"d2", "r1", "r2"},
+       {"d2", "r1", "e1", "r2"},
        {"d2", "d4", "r1", "e1", "r2", "f2", "r3b"}},
       {NetworkTypeManager::Wifi, false, {}, waitingOrStopped},
       {NetworkTypeManager::Mobile, true, {}, waitingOrStopped},
@@ -133,6 +134,9 @@ TEST_F(Loader, AutoDownloadRule) {
                   name == c.handed.front() ? LoadState::Loading : LoadState::Waiting);
         EXPECT_EQ(resourceRow(name).getInt("loadState"), 1);
       } else {
+        // Left waiting by an earlier run and not queued again: stopped, so
+        // that its row offers to download it again.
+        if (stored == 1) stored = 3;
         EXPECT_EQ(item->loadState, loadStateFromStored(stored));
         EXPECT_EQ(resourceRow(name).getInt("loadState"), stored);
       }

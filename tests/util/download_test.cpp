@@ -363,6 +363,117 @@ TEST_F(Downloads, CutTransferLeavesNoTruncatedFileUnderAFinalName) {
   }
 }
 
+// A cut recording keeps what arrived; restarting its row asks for the rest
+// and it ends whole. A server without ranges starts it again from nothing,
+// and a file far larger than the feed announced fails without a trace on disk.
+TEST_F(Downloads, ACutRecordingResumesFromWhereItStoppedAndEndsWhole) {
+  const std::string whole = patterned(300 * 1024, 3);
+  ServedFile cut{whole, Mode::Cut, 16384};
+  cut.etag = "\"r1\"";
+  ServedFile plainCut{whole, Mode::Cut, 16384};
+  auto items = signIn({upcoming(1, {recording("ranged", cut), recording("plain", plainCut)})});
+  const std::string ranged = "/files/lesson/ranged.mp3", plain = "/files/lesson/plain.mp3";
+  tap(items["ranged"]);
+  tap(items["plain"]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_EQ(items["ranged"]->loadState, LoadState::Stopped);
+  EXPECT_FALSE(files().exists(server.storedAt(ranged)));
+  EXPECT_EQ(files().size(server.storedAt(ranged) + ".part"), 150u * 1024) << "kept for later";
+  EXPECT_FALSE(files().exists(server.storedAt(plain) + ".part")) << "nothing to continue it by";
+
+  ServedFile rest{whole};
+  rest.etag = "\"r1\"";
+  server.put(ranged, rest);
+  server.put(plain, {whole});
+  tap(items["ranged"]);
+  tap(items["plain"]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  for (const auto& [name, path] : {std::pair{"ranged", ranged}, std::pair{"plain", plain}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(items[name]->loadState, LoadState::Loaded);
+    EXPECT_EQ(items[name]->progress, 100);
+    EXPECT_TRUE(stored(server.storedAt(path)) == whole);
+    EXPECT_FALSE(files().exists(server.storedAt(path) + ".part"));
+  }
+  auto ranges = server.ranges();
+  ASSERT_EQ(ranges.size(), 4u);
+  EXPECT_EQ(ranges[2], "bytes=153600-");
+  EXPECT_EQ(ranges[3], "");
+}
+
+TEST_F(Downloads, AFileFarLargerThanAnnouncedFailsAndLeavesNothing) {
+  // Announced as 1 KB: up to 4 KB and a megabyte is taken, 2 MB is not.
+  FeedSound liar = recording("liar", {patterned(2 << 20, 4)});
+  liar.size = 1024;
+  FeedSound rough = recording("rough", {patterned(512 * 1024, 5)});
+  rough.size = 1024;
+  FeedSound unannounced = recording("unannounced", {patterned(2 << 20, 6)});
+  unannounced.size = 0;
+  auto items = signIn({upcoming(1, {liar, rough, unannounced})});
+  for (const char* name : {"liar", "rough", "unannounced"}) tap(items[name]);
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_EQ(items["liar"]->loadState, LoadState::Stopped);
+  EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/liar.mp3")));
+  EXPECT_FALSE(files().exists(server.storedAt("/files/lesson/liar.mp3.part")));
+  EXPECT_EQ(items["rough"]->loadState, LoadState::Loaded);
+  EXPECT_EQ(items["unannounced"]->loadState, LoadState::Loaded);
+}
+
+// A transfer that receives nothing for 10 s says so, until bytes come again.
+TEST_F(Downloads, ASilentTransferIsMarkedWaitingForTheNetworkUntilBytesCome) {
+  // A second of real silence here instead of ten.
+  struct Shorter {
+    int64_t kept = DownLoadControl::stallMs;
+    Shorter() { DownLoadControl::stallMs = 1000; }
+    ~Shorter() { DownLoadControl::stallMs = kept; }
+  } shorter;
+  ServedFile held{patterned(200 * 1024, 9), Mode::Whole, 16384};
+  held.hold = true;
+  auto items = signIn({upcoming(1, {recording("held", held)})});
+  auto item = items["held"];
+  tap(item);
+  ASSERT_TRUE(pump([&] { return item->progress > 0; }));
+  harness->step();
+  // The application's clock alone (a headless run racing ahead) is not silence.
+  harness->advance(20000);
+  harness->step();
+  EXPECT_FALSE(item->waitingForNetwork);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  harness->advance(600);
+  harness->step();
+  EXPECT_TRUE(item->waitingForNetwork);
+  EXPECT_EQ(item->loadState, LoadState::Loading);
+  server.release();
+  ASSERT_TRUE(pump([&] { return idle(); }));
+  EXPECT_FALSE(item->waitingForNetwork);
+  EXPECT_EQ(item->loadState, LoadState::Loaded);
+}
+
+// After a sign-in's import, partial files that no stored address claims go;
+// those of known files stay to be continued, and nothing else is touched.
+TEST_F(Downloads, PartialFilesNoItemClaimsAreRemovedAfterTheImport) {
+  signIn({upcoming(1, {recording("kept", {patterned(1000)})},
+                   {deck("pages", {{patterned(1000, 2)}})})});
+  const std::string recording = server.storedAt("/files/lesson/kept.mp3");
+  const std::string page = server.storedAt("/files/course/pages/1.png");
+  const std::vector<std::string> keep = {recording + ".part", recording + ".part.tag",
+                                         page + ".part", "Quorvia/elsewhere/whole.mp3",
+                                         "Quorvia/database/x.part"};
+  const std::vector<std::string> gone = {"Quorvia/elsewhere/left.mp3.part",
+                                         "Quorvia/elsewhere/left.mp3.part.tag",
+                                         server.storedAt("/files/lesson/removed.mp3.part")};
+  for (const auto& path : keep) ASSERT_TRUE(files().write(path, std::string("x")));
+  for (const auto& path : gone) ASSERT_TRUE(files().write(path, std::string("x")));
+  DownLoadControl::removeUnclaimedPartials();
+  for (const auto& path : keep) EXPECT_TRUE(files().exists(path)) << path;
+  for (const auto& path : gone) EXPECT_FALSE(files().exists(path)) << path;
+  // Deleting an item's files takes its part along.
+  DownLoadControl::removePartial(server.url("/files/lesson/kept.mp3"));
+  EXPECT_FALSE(files().exists(recording + ".part"));
+  EXPECT_FALSE(files().exists(recording + ".part.tag"));
+  EXPECT_TRUE(files().exists(page + ".part"));
+}
+
 TEST_F(Downloads, WifiComingUpQueuesThePendingCoursewareOnce) {
   harness->setNetwork("mobile");
   manager();  // detects mobile
@@ -464,6 +575,9 @@ TEST_F(Downloads, StoragePathIsTheAddressWithoutItsScheme) {
       {"http://h.example/a%5c..%5cx", std::nullopt},
       {"http:///etc/passwd", std::nullopt},
       {"http://h.example/a%00b", std::nullopt},
+      {"http://h.example/a%0ab.png", std::nullopt},
+      {"http://h.example/a%zz%4.png", "Quorvia/h.example/a%zz%4.png"},
+      {"http://h.example/%E8%AF%BE%E4%BB%B6.png", "Quorvia/h.example/%E8%AF%BE%E4%BB%B6.png"},
       {"http://database/quorvia.db", std::nullopt},
       {"http://h.example//a/./b.png", "Quorvia/h.example/a/b.png"},
       {"http://h.example/%2e/b.png", "Quorvia/h.example/%2e/b.png"},
@@ -716,10 +830,12 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   auto all = items();
   auto& manager = downLoadControl();
 
-  // The cut deck: its first page whole, its second nowhere.
+  // The cut deck: its first page whole, its second only as a part beside
+  // its name, kept to be continued.
   service::FaultPlan::Rule cut;
   cut.match = "/dcut/2.png";
   cut.faults.cut = true;
+  cut.remaining = 1;
   service->addFaultRule(cut);
   manager.addResource(all["dcut"]);
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
@@ -728,7 +844,9 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   const auto& pages = *all["dcut"]->images;
   EXPECT_EQ(files().size(*DownLoadControl::storagePath(pages[0]->url)), 20000u);
   EXPECT_FALSE(files().exists(*DownLoadControl::storagePath(pages[1]->url)));
-  EXPECT_FALSE(files().exists(*DownLoadControl::storagePath(pages[1]->url) + ".part"));
+  const auto secondPage = *DownLoadControl::storagePath(pages[1]->url);
+  const auto partSize = files().size(secondPage + ".part");
+  EXPECT_TRUE(partSize && *partSize > 0 && *partSize < 60000u) << partSize.value_or(0);
 
   // A slow second page of d102, stopped half-way; the recording after it starts at once.
   service::FaultPlan::Rule slow;
@@ -754,6 +872,29 @@ TEST_F(ServiceSync, CutDeckFailsWithoutATruncatedPageAndAStoppedDeckStartsAgain)
   EXPECT_EQ(d102->loadState, LoadState::Loaded);
   EXPECT_EQ(files().size(*DownLoadControl::storagePath((*d102->images)[1]->url)), 40000u);
   EXPECT_EQ(activity.localResources.front(), d102);
+
+  // The cut deck again: its second page is continued from its part (a range
+  // the service answers with 206) and ends whole.
+  service::FaultPlan::Rule slowRest;
+  slowRest.match = "/dcut/2.png";
+  slowRest.faults.slow = true;
+  slowRest.faults.rateKBps = 32;
+  slowRest.remaining = 1;
+  service->addFaultRule(slowRest);
+  auto dcut = all["dcut"];
+  manager.addResource(dcut);
+  int leastOnTheSecondPage = 100;  // past the first page's 50 %
+  ASSERT_TRUE(pump([&] { return downloadsIdle(); },
+                   [&] {
+                     if (manager.nowResource == dcut && dcut->progress > 50)
+                       leastOnTheSecondPage = std::min(leastOnTheSecondPage, dcut->progress);
+                   }));
+  EXPECT_GE(leastOnTheSecondPage, 50 + static_cast<int>(*partSize * 50 / 60000))
+      << "the second page went on from its part";
+  EXPECT_EQ(dcut->loadState, LoadState::Loaded);
+  EXPECT_EQ(files().size(secondPage), 60000u);
+  EXPECT_FALSE(files().exists(secondPage + ".part"));
+  EXPECT_FALSE(files().exists(secondPage + ".part.tag"));
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ struct ServedFile {
   size_t chunk = 64 * 1024;
   int delayMs = 0;    // before each chunk
   bool hold = false;  // after the first chunk, waits until release()
+  // Sent as the ETag; a request for a range is then answered with it (206).
+  std::string etag;
 };
 
 // Bytes that differ from file to file.
@@ -52,6 +54,7 @@ class FileServer {
       {
         std::lock_guard lock(mutex_);
         log_.push_back(req.path);
+        ranges_.push_back(req.get_header_value("Range"));
         auto it = files_.find(req.path);
         if (it == files_.end() || it->second.mode == ServedFile::Mode::Missing) {
           res.status = 404;
@@ -60,6 +63,12 @@ class FileServer {
         }
         file = it->second;
         maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
+      }
+      // Ranges only for a file that names its version.
+      if (file.etag.empty()) {
+        const_cast<httplib::Request&>(req).ranges.clear();
+      } else {
+        res.set_header("ETag", file.etag);
       }
       auto body = std::make_shared<std::string>(std::move(file.body));
       auto done = [this](bool) {
@@ -131,17 +140,25 @@ class FileServer {
     return log_;
   }
   size_t requests() { return log().size(); }
+  // The Range header of each request, in order ("" for none).
+  std::vector<std::string> ranges() {
+    std::lock_guard lock(mutex_);
+    return ranges_;
+  }
   int maxInFlight() {
     std::lock_guard lock(mutex_);
     return maxInFlight_;
   }
   void release() { released_ = true; }
+  // Files with `hold` wait again after their first chunk.
+  void holdAgain() { released_ = false; }
 
  private:
   httplib::Server http_;
   std::mutex mutex_;
   std::map<std::string, ServedFile> files_;
   std::vector<std::string> log_;
+  std::vector<std::string> ranges_;
   int inFlight_ = 0;
   int maxInFlight_ = 0;
   std::atomic<bool> released_{false};

@@ -177,6 +177,15 @@ TEST_F(DetailView, LoadStatesShowAndAnswerTapsByTheTable) {
     }
   }
 
+  // A transfer that receives nothing says so in its row until bytes come.
+  recording->loadState = LoadState::Loading;
+  recording->waitingForNetwork = true;
+  panel->changeLesson(lesson);
+  EXPECT_EQ(recordingRow().stateLabel->text, "等待网络...");
+  recording->waitingForNetwork = false;
+  recordingRow().changeLoadShowState();
+  EXPECT_EQ(recordingRow().stateLabel->text, "正在下载中...");
+
   // While a transition holds the input lock a downloaded row does not open;
   // a row that is not downloaded still queues.
   panel.reset();

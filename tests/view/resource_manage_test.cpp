@@ -783,6 +783,59 @@ void ManagerTest::shoot(int w, int hgt) {
   shot("manager-deleted-" + tag, dir);
 }
 
+// A transfer from a silent service: after 10 s without a byte its row shows
+// "等待网络..." in place of the bar, until bytes come again.
+TEST_F(ManagerTest, ASilentTransferShowsWaitingForTheNetworkInItsRow) {
+  // Half a second of real silence here instead of ten.
+  struct Shorter {
+    int64_t kept = DownLoadControl::stallMs;
+    Shorter() { DownLoadControl::stallMs = 500; }
+    ~Shorter() { DownLoadControl::stallMs = kept; }
+  } shorter;
+  for (auto [w, hgt] : {std::pair{640, 1136}, std::pair{480, 800}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+    host.reset();
+    dropDownLoadControl();
+    DataBaseControl::resetInstance();
+    harness.reset();
+    rt::testing::HarnessOptions options;
+    options.documentsDirectory = documents;
+    options.width = w;
+    options.height = hgt;
+    harness = std::make_unique<rt::testing::Harness>(options);
+    setLocalNow(2026, 3, 10, 10, 0, 0);
+    server.holdAgain();
+    ServedFile held{patterned(300 * 1024, w), Mode::Whole, 16 * 1024};
+    held.hold = true;
+    auto items = signIn({lesson(1, {recording("held" + std::to_string(w), held),
+                                    recording("next" + std::to_string(w), {patterned(1000)})})});
+    auto item = items["held" + std::to_string(w)];
+    queue(item);
+    queue(items["next" + std::to_string(w)]);
+    show(w, hgt);
+    ASSERT_TRUE(pump([&] { return item->progress > 0; }));
+    harness->step();
+    auto* found = harness->findType<LoadingResourcePanel>(
+        [&](LoadingResourcePanel& r) { return r.resource == item; });
+    ASSERT_TRUE(found) << storedLoadState(item->loadState);
+    auto& row = *found;
+    EXPECT_FALSE(row.waitText->visible);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    harness->advance(600);
+    harness->step();
+    EXPECT_TRUE(row.waitText->visible);
+    EXPECT_FALSE(row.progressBar->visible);
+    EXPECT_EQ(row.waitText->text, "等待网络...");
+    harness->screenshot(std::string(QUORVIA_TEST_DATA_DIR) + "/shots/manager-waiting-" +
+                        std::to_string(w) + "x" + std::to_string(hgt) + ".png");
+    server.release();
+    ASSERT_TRUE(
+        pump([&] { return item->loadState == LoadState::Loaded || row.progressBar->visible; }));
+    EXPECT_FALSE(row.waitText->visible);
+    ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
+  }
+}
+
 TEST_F(ManagerTest, ScreensPhone) { shoot(640, 1136); }
 TEST_F(ManagerTest, ScreensNarrow) { shoot(480, 800); }
 

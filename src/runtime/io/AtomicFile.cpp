@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -120,13 +121,39 @@ int AtomicFile::openParent(const FileBelow& target, bool make, std::string* name
 }
 
 std::unique_ptr<AtomicFile> AtomicFile::create(const FileBelow& target, std::string* error) {
+  return open(target, false, error);
+}
+
+std::unique_ptr<AtomicFile> AtomicFile::resume(const FileBelow& target, std::string* error) {
+  return open(target, true, error);
+}
+
+namespace {
+
+std::string registryKey(std::pair<uint64_t, uint64_t> folder, const std::string& temporary) {
+  return std::to_string(folder.first) + ":" + std::to_string(folder.second) + "/" + temporary;
+}
+
+// A small file below the folder fd read whole, without following a link.
+std::string readSmall(int folder, const std::string& name) {
+  int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[1024];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<AtomicFile> AtomicFile::open(const FileBelow& target, bool resume,
+                                             std::string* error) {
   std::unique_ptr<AtomicFile> file(new AtomicFile());
   file->folder_ = openParent(target, true, &file->name_, error);
   if (file->folder_ < 0) return nullptr;
-  file->temporary_ = file->name_ + ".part";
+  file->temporary_ = file->name_ + TemporarySuffix;
   const char* tmp = file->temporary_.c_str();
-  auto [device, inode] = file->folderId();
-  std::string key = std::to_string(device) + ":" + std::to_string(inode) + "/" + file->temporary_;
+  std::string key = registryKey(file->folderId(), file->temporary_);
   {
     std::lock_guard lock(g_writingMutex);
     if (!g_writing.insert(key).second) {
@@ -136,10 +163,29 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const FileBelow& target, std::str
     }
   }
   file->writingKey_ = std::move(key);
+  if (resume) {
+    file->fd_ = ::openat(file->folder_, tmp, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (file->fd_ >= 0 && ::fstat(file->fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::lseek(file->fd_, 0, SEEK_END) == st.st_size) {
+      file->written_ = file->flushed_ = static_cast<uint64_t>(st.st_size);
+      if (file->written_ > 0)
+        file->validator_ = readSmall(file->folder_, file->name_ + ValidatorSuffix);
+      file->keep_ = file->keepable_ = true;
+      return file;
+    }
+    // Not a plain file we may continue (a link fails O_NOFOLLOW): as below.
+    if (file->fd_ >= 0) ::close(file->fd_);
+    file->fd_ = -1;
+    if (errno != ELOOP) errno = EEXIST;
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     file->fd_ =
         ::openat(file->folder_, tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file->fd_ >= 0) return file;
+    if (file->fd_ >= 0) {
+      file->keep_ = file->keepable_ = resume;
+      return file;
+    }
     if (errno != EEXIST) break;
     // A plain file left by an earlier run that was cut off (nobody here writes
     // it) is replaced; a link or anything else at the temporary name fails.
@@ -156,10 +202,75 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const FileBelow& target, std::str
   return nullptr;
 }
 
+bool AtomicFile::beingWritten(const FileBelow& temporary) {
+  std::string name;
+  int folder = openParent(temporary, false, &name, nullptr);
+  if (folder < 0) return false;
+  struct stat st {};
+  bool found = false;
+  if (::fstat(folder, &st) == 0) {
+    std::string key =
+        registryKey({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, name);
+    std::lock_guard lock(g_writingMutex);
+    found = g_writing.count(key) > 0;
+  }
+  ::close(folder);
+  return found;
+}
+
+bool AtomicFile::setValidator(const std::string& validator, std::string* error) {
+  if (validator == validator_) return true;
+  validator_ = validator;
+  const std::string tag = name_ + ValidatorSuffix;
+  if (validator.empty()) {
+    ::unlinkat(folder_, tag.c_str(), 0);
+    return true;
+  }
+  // Replaced whole through a temporary name, never written through a link.
+  const std::string next = tag + ".new";
+  ::unlinkat(folder_, next.c_str(), 0);
+  int fd =
+      ::openat(folder_, next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    setError(error, reason(next));
+    return false;
+  }
+  bool ok =
+      ::write(fd, validator.data(), validator.size()) == static_cast<ssize_t>(validator.size());
+  ::close(fd);
+  if (!ok || ::renameat(folder_, next.c_str(), folder_, tag.c_str()) != 0) {
+    setError(error, reason(tag));
+    ::unlinkat(folder_, next.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFile::restart(std::string* error) {
+  if (fd_ < 0) {
+    setError(error, "the file is closed");
+    return false;
+  }
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    setError(error, reason(name_));
+    return false;
+  }
+  written_ = flushed_ = 0;
+  return setValidator({}, error);
+}
+
+std::optional<uint64_t> AtomicFile::freeSpace() const {
+  struct statvfs vfs {};
+  if (fd_ < 0 || ::fstatvfs(fd_, &vfs) != 0) return std::nullopt;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && folder_ >= 0 && !temporary_.empty())
+  if (!committed_ && !keep_ && folder_ >= 0 && !temporary_.empty()) {
     ::unlinkat(folder_, temporary_.c_str(), 0);
+    if (keepable_) ::unlinkat(folder_, (name_ + ValidatorSuffix).c_str(), 0);
+  }
   if (folder_ >= 0) ::close(folder_);
   if (!writingKey_.empty()) {
     std::lock_guard lock(g_writingMutex);
@@ -219,6 +330,7 @@ bool AtomicFile::commit(std::string* error, bool syncFolder) {
     return false;
   }
   committed_ = true;
+  if (keepable_) ::unlinkat(folder_, (name_ + ValidatorSuffix).c_str(), 0);
   if (syncFolder) this->syncFolder();
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,11 @@ class AtomicFile {
   // temporary name is taken by something other than a plain file, or the
   // file system refuses.
   static std::unique_ptr<AtomicFile> create(const FileBelow& target, std::string* error);
+  // The same, but a temporary file left by an earlier attempt (a plain file)
+  // is continued: written() is its length, and validator() what was recorded
+  // for it. Dropped without commit(), the temporary file stays for the next
+  // attempt while keep() holds (discard() ends that).
+  static std::unique_ptr<AtomicFile> resume(const FileBelow& target, std::string* error);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -48,6 +54,26 @@ class AtomicFile {
   std::pair<uint64_t, uint64_t> folderId() const;
   uint64_t written() const { return written_; }
 
+  // For a resumed file: what identifies the version of the bytes written so
+  // far (an ETag or a Last-Modified date), kept in a small file beside the
+  // temporary one (its name plus ".tag"); empty when none was recorded.
+  const std::string& validator() const { return validator_; }
+  bool setValidator(const std::string& validator, std::string* error);
+  // Starts the temporary file again from nothing, its validator gone.
+  bool restart(std::string* error);
+  // Whether the temporary file stays when the file is dropped uncommitted.
+  bool keep() const { return keep_; }
+  void discard() { keep_ = false; }
+  // Free space of the file system holding the file, in bytes.
+  std::optional<uint64_t> freeSpace() const;
+
+  // The suffixes of the temporary file and of its validator.
+  static constexpr const char* TemporarySuffix = ".part";
+  static constexpr const char* ValidatorSuffix = ".part.tag";
+  // Whether this process is writing the temporary file at this path below
+  // the folder (relative, normalised).
+  static bool beingWritten(const FileBelow& temporary);
+
   // Whether commits sync to the disk (on by default; off only to measure
   // what the syncs cost).
   static void setDurable(bool durable);
@@ -60,6 +86,7 @@ class AtomicFile {
 
  private:
   AtomicFile() = default;
+  static std::unique_ptr<AtomicFile> open(const FileBelow& target, bool resume, std::string* error);
   int folder_ = -1;
   int fd_ = -1;
   std::string name_;
@@ -68,6 +95,9 @@ class AtomicFile {
   uint64_t written_ = 0;
   uint64_t flushed_ = 0;  // bytes handed to the disk's writeback so far
   bool committed_ = false;
+  bool keep_ = false;
+  bool keepable_ = false;  // opened by resume()
+  std::string validator_;
 };
 
 }  // namespace rt

@@ -225,4 +225,24 @@ std::optional<uint64_t> Files::size(const std::string& relative) const {
   return static_cast<uint64_t>(s);
 }
 
+std::vector<std::string> Files::partialFilesBelow(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  std::filesystem::recursive_directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    // Folder links are not followed by the walk; file links are skipped here.
+    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    std::string name = it->path().filename().string();
+    bool partial =
+        name.ends_with(AtomicFile::TemporarySuffix) || name.ends_with(AtomicFile::ValidatorSuffix);
+    if (!partial) continue;
+    std::string relative = it->path().lexically_relative(folder).string();
+    std::string temporary = relative;
+    if (temporary.ends_with(".tag")) temporary.resize(temporary.size() - 4);
+    if (AtomicFile::beingWritten({folder, temporary})) continue;
+    out.push_back(std::move(relative));
+  }
+  return out;
+}
+
 }  // namespace rt

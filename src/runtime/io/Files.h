@@ -50,6 +50,12 @@ class Files {
   // reason, for a link on the way, a folder at the name or a refusal.
   static bool removeBelow(const FileBelow& target, std::string* error = nullptr);
 
+  // The temporary files of writes that never ended (AtomicFile: their name
+  // ends in ".part", or ".part.tag" for a part's version) below a trusted
+  // folder, as paths relative to it; links are neither followed nor listed,
+  // nor the temporary files this process is writing.
+  static std::vector<std::string> partialFilesBelow(const std::string& folder);
+
   // The same operations on absolute paths, for the runtime's own files. Writes
   // are atomic and synced to the disk (file, then folder) before they return.
   static bool writeAbsolute(const std::string& path, const uint8_t* data, size_t size,

@@ -163,10 +163,15 @@ struct ImageDecoder::Impl {
     if (!f) return std::nullopt;
     size_t got = std::fread(head.data(), 1, Head, f);
     std::fclose(f);
-    auto size = ImageHeader::measure(head.data(), got);
-    if (size || got < Head) return size;
-    auto whole = Files::readAbsolute(path);
-    return whole ? ImageHeader::measure(whole->data(), whole->size()) : std::nullopt;
+    // A header found says enough, also when it is refused: a picture too
+    // large is never read further.
+    auto size = ImageHeader::read(head.data(), got);
+    if (!size && got == Head) {
+      auto whole = Files::readAbsolute(path);
+      if (whole) size = ImageHeader::read(whole->data(), whole->size());
+    }
+    if (size && !ImageHeader::acceptable(*size)) return std::nullopt;
+    return size;
   }
 
   void run() {

@@ -3,9 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +31,10 @@ constexpr long kMaxRedirects = 3;
 // Answers kept in memory (sign-in, update, registration, portraits) larger
 // than this are refused.
 constexpr uint64_t kMaxBodyBytes = uint64_t{16} << 20;
+// Files downloaded are at most this large, whatever their caller allows.
+constexpr uint64_t kMaxFileBytes = uint64_t{2} << 30;
+// How often, in bytes written, the storage's free space is looked at.
+constexpr uint64_t kFreeSpaceCheckBytes = uint64_t{1} << 20;
 // libcurl's receive buffer for downloads into files: the whole of their
 // memory, and the size of each write.
 constexpr long kFileBufferBytes = 256 * 1024;
@@ -70,8 +77,45 @@ struct Job {
   std::string traceUrl;
   std::string postBody;  // libcurl reads it in place while the post runs
   std::optional<FileBelow> file;
+  uint64_t maxBytes = 0;  // for files: the bound (never 0 here)
+  uint64_t minFreeBytes = 0;
+  bool resume = false;
   std::string caFile;
 };
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// "bytes FIRST-LAST/TOTAL" of a 206 answer; TOTAL may be "*" (unset).
+bool parseContentRange(const std::string& value, uint64_t* first, std::optional<uint64_t>* total) {
+  unsigned long long a = 0, b = 0;
+  int used = 0;
+  if (std::sscanf(value.c_str(), "bytes %llu-%llu/%n", &a, &b, &used) < 2 || used == 0)
+    return false;
+  *first = a;
+  unsigned long long t = 0;
+  if (std::sscanf(value.c_str() + used, "%llu", &t) == 1) {
+    *total = t;
+  } else {
+    total->reset();
+  }
+  return b >= a;
+}
 
 struct Command {
   std::shared_ptr<Job> start;  // set: start it; else cancel `id`
@@ -124,15 +168,94 @@ struct Running {
   curl_slist* headers = nullptr;
   std::unique_ptr<AtomicFile> file;
   std::vector<uint8_t> body;
-  uint64_t loaded = 0;
-  uint64_t total = 0;
+  uint64_t loaded = 0;  // of this answer's body
+  uint64_t total = 0;   // announced, the part already there included
+  // Bytes of the file that were there before this answer's body (a part
+  // continued by a range).
+  uint64_t offset = 0;
+  // Sent "Range: bytes=<ranged>-".
+  uint64_t ranged = 0;
+  bool bodyStarted = false;
   bool tooLarge = false;
+  bool storageFull = false;
   std::string writeError;
+  uint64_t nextSpaceCheck = 0;
+  // Headers of the latest answer (a redirect's are dropped at the next one).
+  std::string etag, lastModified, contentRange;
   char error[CURL_ERROR_SIZE] = {};
 
   ~Running() {
     if (easy) curl_easy_cleanup(easy);
     if (headers) curl_slist_free_all(headers);
+  }
+
+  static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Running*>(user);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+      t->etag.clear();
+      t->lastModified.clear();
+      t->contentRange.clear();
+      return n;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    std::string_view name = line.substr(0, colon);
+    std::string value = trimmed(line.substr(colon + 1));
+    if (sameName(name, "etag")) t->etag = value;
+    if (sameName(name, "last-modified")) t->lastModified = value;
+    if (sameName(name, "content-range")) t->contentRange = value;
+    return n;
+  }
+
+  // Fails the file's transfer so that its partial file goes.
+  bool refuse(std::string why) {
+    writeError = std::move(why);
+    if (file) file->discard();
+    return false;
+  }
+
+  // The first bytes of a 2xx answer: where they go, and whether they may.
+  bool startBody(long code) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    uint64_t announced = length > 0 ? static_cast<uint64_t>(length) : 0;
+    if (!file) {
+      total = announced;
+      if (total > kMaxBodyBytes) {
+        tooLarge = true;
+        return false;
+      }
+      if (total > 0) body.reserve(total);
+      return true;
+    }
+    std::string error;
+    if (code == 206) {
+      uint64_t first = 0;
+      std::optional<uint64_t> whole;
+      if (ranged == 0 || !parseContentRange(contentRange, &first, &whole) || first != ranged)
+        return refuse("the service sent a range that was not asked for");
+      offset = ranged;
+      total = whole ? *whole : offset + announced;
+    } else {
+      // The whole file (a service without ranges, or the file changed):
+      // whatever part was there goes.
+      if (file->written() > 0 && !file->restart(&error)) return refuse(error);
+      offset = 0;
+      total = announced;
+    }
+    if (job->resume && code != 206) {
+      // The version the part comes from; a weak ETag cannot guard a range.
+      std::string version = !etag.empty() && !etag.starts_with("W/") ? etag : lastModified;
+      if (!file->setValidator(version, &error)) return refuse(error);
+      if (version.empty()) file->discard();  // nothing to continue it against
+    }
+    if (total > job->maxBytes) {
+      tooLarge = true;
+      return refuse("");
+    }
+    return true;
   }
 
   static size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -143,14 +266,29 @@ struct Running {
     // The body of an error answer is not wanted; reading it on keeps the
     // connection usable.
     if (code < 200 || code > 299) return n;
-    if (t->loaded == 0) {
-      curl_off_t length = -1;
-      curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      t->total = length > 0 ? static_cast<uint64_t>(length) : 0;
-      if (!t->file && t->total > 0 && t->total <= kMaxBodyBytes) t->body.reserve(t->total);
+    if (!t->bodyStarted) {
+      t->bodyStarted = true;
+      if (!t->startBody(code)) return 0;
     }
     if (t->file) {
-      if (!t->file->write(data, n, &t->writeError)) return 0;
+      if (t->offset + t->loaded + n > t->job->maxBytes) {
+        t->tooLarge = true;
+        t->refuse("");
+        return 0;
+      }
+      if (t->loaded >= t->nextSpaceCheck) {
+        t->nextSpaceCheck = t->loaded + kFreeSpaceCheckBytes;
+        auto free = t->file->freeSpace();
+        if (free && *free < t->job->minFreeBytes + n) {
+          t->storageFull = true;
+          t->refuse("");
+          return 0;
+        }
+      }
+      if (!t->file->write(data, n, &t->writeError)) {
+        t->file->discard();
+        return 0;
+      }
     } else {
       if (t->body.size() + n > kMaxBodyBytes) {
         t->tooLarge = true;
@@ -159,7 +297,7 @@ struct Running {
       t->body.insert(t->body.end(), data, data + n);
     }
     t->loaded += n;
-    t->mailbox->progress(t->job->id, t->loaded, t->total);
+    t->mailbox->progress(t->job->id, t->offset + t->loaded, t->total);
     return n;
   }
 };
@@ -238,13 +376,18 @@ class Committer {
         }
       }
       for (auto& item : items) {
-        const Running& t = *item.t;
+        const uint64_t id = item.t->job->id;
+        const uint64_t loaded = item.t->offset + item.t->loaded;
+        const uint64_t total = item.t->total;
+        // The file is let go first (an uncommitted temporary file is removed or
+        // kept for a resume here), so that whoever hears of the end may start
+        // the same file again at once.
+        item.t.reset();
         if (item.ok) {
-          mailbox_.end({Report::Kind::Complete, t.job->id, t.loaded, t.total, {}, {}});
+          mailbox_.end({Report::Kind::Complete, id, loaded, total, {}, {}});
         } else {
-          mailbox_.end({Report::Kind::Error, t.job->id, 0, 0, {}, std::move(item.reason)});
+          mailbox_.end({Report::Kind::Error, id, 0, 0, {}, std::move(item.reason)});
         }
-        item.t.reset();  // an uncommitted temporary file is removed here
       }
     }
   }
@@ -347,15 +490,22 @@ class Worker {
     t->mailbox = &mailbox_;
     if (job->file) {
       std::string error;
-      t->file = AtomicFile::create(*job->file, &error);
+      t->file = job->resume ? AtomicFile::resume(*job->file, &error)
+                            : AtomicFile::create(*job->file, &error);
+      // A part without a version to continue it against starts again.
+      if (t->file && t->file->written() > 0 && t->file->validator().empty() &&
+          !t->file->restart(&error))
+        t->file.reset();
       if (!t->file) {
         fail(*job, "cannot store " + job->file->relative + ": " + error);
         nextInLane(job->lane);
         return;
       }
+      t->ranged = t->file->written();
     }
     t->easy = curl_easy_init();
     if (!t->easy) {
+      t.reset();  // its file first, as at every end
       fail(*job, "could not start the transfer");
       nextInLane(job->lane);
       return;
@@ -379,7 +529,17 @@ class Worker {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Running::onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Running::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     if (t->file) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kFileBufferBytes);
+    if (t->ranged > 0) {
+      // The rest of the part, if the file is still the version it came from;
+      // else the service answers with the whole file (200).
+      t->headers = curl_slist_append(t->headers,
+                                     ("Range: bytes=" + std::to_string(t->ranged) + "-").c_str());
+      t->headers = curl_slist_append(t->headers, ("If-Range: " + t->file->validator()).c_str());
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    }
     if (job->isPost) {
       // No "Expect: 100-continue" round trip before the form.
       t->headers = curl_slist_append(nullptr, "Expect:");
@@ -393,6 +553,7 @@ class Worker {
     }
     CURLMcode rc = curl_multi_add_handle(multi_, e);
     if (rc != CURLM_OK) {
+      t.reset();
       fail(*job, curl_multi_strerror(rc));
       nextInLane(job->lane);
       return;
@@ -434,11 +595,24 @@ class Worker {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (result == CURLE_OK) {
       ok = code >= 200 && code <= 299;
-      if (!ok) reason = "HTTP status " + std::to_string(code);
+      if (!ok) {
+        reason = "HTTP status " + std::to_string(code);
+        // Gone, or the part does not fit the file: nothing to continue.
+        if (t->file && (code == 404 || code == 410 || code == 416)) t->file->discard();
+      } else if (t->file && t->total > 0 && t->offset + t->loaded != t->total) {
+        // Whole only with every byte the answer announced.
+        ok = false;
+        reason = "connection cut before the whole answer arrived";
+      }
     } else if (result == CURLE_PARTIAL_FILE) {
       reason = "connection cut before the whole answer arrived";
     } else if (result == CURLE_WRITE_ERROR && t->tooLarge) {
-      reason = "answer too large";
+      reason = t->file ? "the file is larger than its bound" : "answer too large";
+    } else if (result == CURLE_WRITE_ERROR && t->storageFull) {
+      reason = "the storage is nearly full (under " + std::to_string(t->job->minFreeBytes >> 20) +
+               " MB free)";
+    } else if (result == CURLE_WRITE_ERROR && !t->writeError.empty() && !t->job->file) {
+      reason = t->writeError;
     } else if (result == CURLE_WRITE_ERROR && !t->writeError.empty()) {
       reason = "cannot store " + t->job->file->relative + ": " + t->writeError;
     } else {
@@ -455,7 +629,7 @@ class Worker {
     } else if (ok) {
       mailbox_.end({Report::Kind::Complete,
                     id,
-                    t->loaded,
+                    t->offset + t->loaded,
                     t->total,
                     std::move(t->body),
                     {},
@@ -523,6 +697,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     job->traceUrl = traceableUrl(url);
     job->postBody = std::move(postBody);
     job->file = std::move(options.file);
+    job->maxBytes =
+        options.maxBytes == 0 ? kMaxFileBytes : std::min(options.maxBytes, kMaxFileBytes);
+    job->minFreeBytes = options.minFreeBytes;
+    job->resume = options.resume && job->file.has_value();
     job->caFile = caFile;
     return job;
   }
@@ -716,6 +894,24 @@ std::string HttpClient::encodeForm(const FormFields& fields) {
     out += '=';
     append(value);
   }
+  return out;
+}
+
+std::optional<std::string> HttpClient::percentDecoded(const std::string& text) {
+  initCurlOnce();
+  if (text.find('%') == std::string::npos) return text;
+  CURLU* handle = curl_url();
+  if (!handle) return std::nullopt;
+  std::optional<std::string> out;
+  char* decoded = nullptr;
+  // Set as it stands and read back decoded; libcurl refuses control
+  // characters in what it decodes.
+  if (curl_url_set(handle, CURLUPART_PATH, text.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_PATH, &decoded, CURLU_URLDECODE) == CURLUE_OK && decoded) {
+    out = std::string(decoded);
+  }
+  curl_free(decoded);
+  curl_url_cleanup(handle);
   return out;
 }
 

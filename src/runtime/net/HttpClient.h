@@ -28,7 +28,8 @@ class HttpTransfer {
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpCallbacks {
-  // Bytes received so far, and the announced total (0 when the answer has no length).
+  // Bytes received so far, and the announced total (0 when the answer has no
+  // length). For a resumed file both count the part that was already there.
   std::function<void(uint64_t loaded, uint64_t total)> onProgress;
   // The whole answer, for a 2xx status; empty for a download into a file,
   // which is then in place under its name, whole and synced.
@@ -50,6 +51,20 @@ struct DownloadOptions {
   // order they were started; the next one begins on the worker the moment the
   // one before it ends, without waiting for a frame. 0: no lane.
   uint64_t lane = 0;
+  // The most bytes the file may hold; passing it fails the transfer and its
+  // partial file goes. 0: no bound of the caller's; a file is at most 2 GB
+  // in any case.
+  uint64_t maxBytes = 0;
+  // The transfer fails, and its partial file goes, once the free space of
+  // the storage falls below this.
+  uint64_t minFreeBytes = uint64_t{50} << 20;
+  // A transfer that ends before the file is whole keeps what arrived (the
+  // temporary file) when its answer named a version of the file (a strong
+  // ETag, else Last-Modified), and the next download of the same file asks
+  // only for the rest: a Range request guarded by If-Range with that version.
+  // An answer of 200 instead of 206 (no ranges, or a changed file) starts the
+  // file again from nothing. A cancelled transfer keeps its part too.
+  bool resume = false;
 };
 
 // HTTP on libcurl's multi interface, run by a worker thread of its own
@@ -124,6 +139,9 @@ class HttpClient {
   // The form encoding of the fields: name=value pairs joined by '&', each
   // name and value percent-encoded.
   static std::string encodeForm(const FormFields& fields);
+  // The text with its %XX escapes decoded (libcurl's URL API, as a path);
+  // unset when an escape stands for a control character (NUL, a line break).
+  static std::optional<std::string> percentDecoded(const std::string& text);
   // The address without its user part, query and fragment, fit for a trace.
   static std::string traceableUrl(const std::string& url);
 

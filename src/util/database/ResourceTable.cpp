@@ -37,6 +37,9 @@ constexpr const char* selectResourcesOf =
 constexpr const char* updateResourceLoadState =
     "UPDATE resourceTable SET loadState = ?, dateDate = datetime('now', 'localtime') "
     "WHERE resourceName = ?";
+constexpr const char* selectFileUrls =
+    "SELECT url FROM resourceTable WHERE url <> '' UNION SELECT url FROM imageTable "
+    "UNION SELECT iconUrl AS url FROM teacherTable WHERE iconUrl <> ''";
 constexpr const char* resetResourceLoadState =
     "UPDATE resourceTable SET loadState = ? WHERE resourceName = ?";
 }  // namespace sql
@@ -105,6 +108,10 @@ void ResourceTable::updateResourceLoadState(const std::string& resourceName, Loa
                                             ResultFunction r, CancelFunction c) {
   runner_.addSql(sql::updateResourceLoadState, {storedLoadState(loadState), resourceName},
                  std::move(r), std::move(c));
+}
+
+void ResourceTable::selectFileUrls(ResultFunction r, CancelFunction c) {
+  runner_.addSql(sql::selectFileUrls, {}, std::move(r), std::move(c));
 }
 
 void ResourceTable::resetResourceLoadState(const std::string& resourceName, ResultFunction r,

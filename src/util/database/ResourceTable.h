@@ -49,6 +49,9 @@ class ResourceTable {
   void updateResourceLoadState(const std::string& resourceName, LoadState loadState,
                                ResultFunction resultFunction = {},
                                CancelFunction cancelFunction = {});
+  // Rows: url; every file address stored for any account: recordings, deck
+  // pages and teacher portraits.
+  void selectFileUrls(ResultFunction resultFunction = {}, CancelFunction cancelFunction = {});
   // loadState 0 (deletion of downloaded courseware).
   void resetResourceLoadState(const std::string& resourceName, ResultFunction resultFunction = {},
                               CancelFunction cancelFunction = {});

@@ -95,8 +95,10 @@ ResourcePanel::ResourcePanel(std::shared_ptr<Resource> resource_,
 }
 
 void ResourcePanel::changeLoadShowState() {
-  if (loadShowState == resource->loadState) return;
+  const bool waiting = resource->loadState == LoadState::Loading && resource->waitingForNetwork;
+  if (loadShowState == resource->loadState && waitShown == waiting) return;
   loadShowState = resource->loadState;
+  waitShown = waiting;
   switch (*loadShowState) {
     case LoadState::NotLoaded:
       stateButton->changeShowState(1);
@@ -113,9 +115,9 @@ void ResourcePanel::changeLoadShowState() {
       stateLabel->format.color = 0xE0606A;
       stateLabel->visible = true;
       break;
-    default:  // queued or running
+    default:  // queued or running; running with nothing arriving for a while
       stateButton->changeShowState(2);
-      stateLabel->setText("正在下载中...");
+      stateLabel->setText(waiting ? "等待网络..." : "正在下载中...");
       stateLabel->format.color = 0x3D8BDA;
       stateLabel->visible = true;
       break;

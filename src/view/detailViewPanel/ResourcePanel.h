@@ -23,6 +23,7 @@ namespace quorvia::detailViewPanel {
 // How a load state shows (state button picture, notice) and what a tap does:
 //   0 not downloaded   picture 1, no notice                a tap queues it
 //   1 queued, 2 running picture 2, "正在下载中..."          nothing
+//                       ("等待网络..." while nothing arrives)
 //   3 stopped, failed  picture 2, "请点击重新下载"          a tap queues it again
 //   9 downloaded       picture 0, no notice                a tap opens the viewer
 class ResourcePanel : public rt::Sprite {
@@ -37,6 +38,8 @@ class ResourcePanel : public rt::Sprite {
   std::shared_ptr<Resource> resource;
   // The load state the row shows.
   std::optional<LoadState> loadShowState;
+  // Shows "等待网络..." (downloading, nothing arriving) instead of "正在下载中...".
+  bool waitShown = false;
   int showWidth = 0;
   int showHeight = rowHeight;
   double scale = 1;

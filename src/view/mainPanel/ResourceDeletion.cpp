@@ -22,6 +22,7 @@ bool removeStored(const std::string& url) {
     return false;
   }
   bool existed = rt::Application::current().files().exists(*path);
+  DownLoadControl::removePartial(url);
   std::string error;
   if (!rt::Files::removeBelow(*target, &error)) {
     rt::trace("deletion: cannot remove " + *path + ": " + error);

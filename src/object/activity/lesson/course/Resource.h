@@ -49,6 +49,8 @@ class Resource {
   LoadState loadState = LoadState::NotLoaded;
   // Download progress in percent, 0 to 100.
   int progress = 0;
+  // Downloading, but nothing has arrived for a while (the rows say so).
+  bool waitingForNetwork = false;
   // Selected in the courseware manager's edit mode.
   bool selected = false;
   // Owner of a recording (unset for a deck) and owner of a deck (unset for a

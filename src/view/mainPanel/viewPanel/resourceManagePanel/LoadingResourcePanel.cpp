@@ -31,6 +31,11 @@ LoadingResourcePanel::LoadingResourcePanel(int showWidth_, int showHeight_,
   reloadText->y = 95 - reloadText->boxHeight / 2;
   reloadText->visible = false;
 
+  waitText = add(makeText("等待网络...", textFormat(24, MutedColor)));
+  waitText->x = TextLeft;
+  waitText->y = 95 - waitText->boxHeight / 2;
+  waitText->visible = false;
+
   finishLayout();
   changeLoadShowState();
 }
@@ -49,12 +54,21 @@ void LoadingResourcePanel::changeLoadShowState() {
       }
       if (state == LoadState::Loading) progressBar->setProgress(resource->progress);
       loadShowState = state;
+      {
+        bool waiting = state == LoadState::Loading && resource->waitingForNetwork;
+        if (waiting != waitShown) {
+          waitShown = waiting;
+          waitText->visible = waiting;
+          progressBar->visible = !waiting;
+        }
+      }
       break;
     case LoadState::Stopped:
       if (loadShowState != state) {
         statePicture->changeShowState(2);
         progressBar->visible = false;
         reloadText->visible = true;
+        waitText->visible = waitShown = false;
       }
       loadShowState = state;
       break;
