@@ -32,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kDirectBody = 64 * 1024;  // posts up to this size are offered to the door
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -90,6 +91,7 @@ Head parseHead(std::string_view head, const GateLimits& limits, const std::strin
     const size_t sp2 = requestLine.find(' ', sp1 + 1);
     h.request.method = std::string(requestLine.substr(0, sp1));
     h.request.target = std::string(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
+    h.request.client = client;
   }
   h.forward += "\r\n";
   bool haveLength = false;
@@ -133,6 +135,7 @@ Head parseHead(std::string_view head, const GateLimits& limits, const std::strin
       continue;
     }
     if (equalsNoCase(name, "If-Range")) h.request.ifRange = std::string(value);
+    if (equalsNoCase(name, "Content-Type")) h.request.contentType = std::string(value);
     h.forward.append(line);
     h.forward += "\r\n";
   }
@@ -187,9 +190,15 @@ struct GateLoop {
     // The handlers' answer head, until it is whole; a file it names the gate sends itself.
     bool headSeen = false;
     std::string answerHead;
+    std::shared_ptr<const std::string> body;  // an answer's body sent from where it is kept
+    size_t bodyAt = 0;
     int file = -1;
     off_t fileAt = 0;
     size_t fileLeft = 0;
+
+    bool moreToSend() const {
+      return sentToClient < toClient.size() || (body && bodyAt < body->size()) || fileLeft > 0;
+    }
     bool answered = false;  // a refusal went out whole; waiting for the client to close
     bool dead = false;
   };
@@ -269,6 +278,7 @@ struct GateLoop {
     if (c.backend >= 0) ::close(c.backend);
     if (c.file >= 0) ::close(c.file);
     c.client = c.backend = c.file = -1;
+    c.body.reset();
     if (c.phase == Phase::Forwarding) --forwarding;
     c.dead = true;
   }
@@ -346,7 +356,10 @@ struct GateLoop {
       if (c.in.size() >= c.headEnd + c.head.bodyLength) {
         // Whole: anything after it would be a second request, which this connection never gets.
         buffered -= c.in.size();
-        if (c.head.bodyLength == 0 && answerHere(c)) return;
+        if (c.head.bodyLength <= kDirectBody) {
+          c.head.request.body.assign(c.in, c.headEnd, c.head.bodyLength);
+          if (answerHere(c)) return;
+        }
         c.toBackend = std::move(c.head.forward);
         c.toBackend.append(c.in, c.headEnd, c.head.bodyLength);
         std::string().swap(c.in);
@@ -378,6 +391,8 @@ struct GateLoop {
     std::string().swap(c.in);
     c.toClient = std::move(a->head);
     c.sentToClient = 0;
+    c.body = std::move(a->body);
+    c.bodyAt = 0;
     c.backendDone = true;
     c.headSeen = true;
     c.phase = Phase::Forwarding;
@@ -530,6 +545,15 @@ struct GateLoop {
         }
         c.sentToClient += static_cast<size_t>(n);
       }
+      while (c.body && c.bodyAt < c.body->size()) {
+        ssize_t n = transmit(c, c.body->data() + c.bodyAt, c.body->size() - c.bodyAt);
+        if (n < 0) {
+          if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+          closeConn(c);
+          return false;
+        }
+        c.bodyAt += static_cast<size_t>(n);
+      }
       if (c.fileLeft == 0) return true;
       if (c.tls) {
         c.toClient.resize(std::min(c.fileLeft, kChunk));
@@ -593,7 +617,7 @@ struct GateLoop {
             owners.emplace_back(&c, false);
             break;
           case Phase::Forwarding: {
-            bool pending = c.sentToClient < c.toClient.size() || c.fileLeft > 0;
+            bool pending = c.moreToSend();
             fds.push_back(
                 {c.client,
                  static_cast<short>(pending ? (c.tls ? tlsEvents(c) | POLLOUT : POLLOUT) : 0), 0});
@@ -677,8 +701,7 @@ struct GateLoop {
             closeConn(c);
         } else if (c.phase == Phase::Answering && now >= deadlineOf(c)) {
           closeConn(c);  // a client that does not take its answer
-        } else if (c.phase == Phase::Forwarding && c.backendDone &&
-                   c.sentToClient >= c.toClient.size() && c.fileLeft == 0) {
+        } else if (c.phase == Phase::Forwarding && c.backendDone && !c.moreToSend()) {
           closeConn(c);
         }
       }

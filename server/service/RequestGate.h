@@ -31,6 +31,9 @@ struct GateRequest {
   std::string target;  // as sent: path and query, percent-encoded
   std::string range;   // the Range header, if any
   std::string ifRange;
+  std::string contentType;
+  std::string client;  // the client's address
+  std::string body;    // of a small POST
 };
 
 // An answer the gate sends without the handlers: `head` (status line, headers and the blank
@@ -41,6 +44,7 @@ struct GateAnswer {
   std::string filePath;
   uint64_t offset = 0;
   uint64_t length = 0;
+  std::shared_ptr<const std::string> body;  // sent after `head`, without a copy
 };
 
 class RequestGate {
@@ -55,8 +59,8 @@ class RequestGate {
   // Clients speak TLS with this certificate (PEM, the chain after it) and private key (PEM).
   // Before start(); false and `error` when they cannot be read or do not belong together.
   bool useTls(const std::string& certFile, const std::string& keyFile, std::string& error);
-  // Requests without a body are offered here first, on the gate's own thread (so it must
-  // be quick and never wait); nothing: the handlers answer. Before start().
+  // Requests without a body, and small posts, are offered here first, on the gate's own thread (so
+  // it must be quick and never wait); nothing: the handlers answer. Before start().
   void answerDirectly(std::function<std::optional<GateAnswer>(const GateRequest&)> answer);
   // Serves on a thread of its own, handing whole requests to 127.0.0.1:backendPort.
   bool start(int backendPort, std::string& error);

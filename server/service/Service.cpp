@@ -464,12 +464,7 @@ struct Service::Impl {
     bool known = false;
     {
       std::shared_lock<std::shared_mutex> lock(modelMutex);
-      const AccountInfo* account = nullptr;
-      if (request->name == opts.guestUser) {
-        if (sameSecret(request->password, opts.guestPassword)) account = model.guestAccount();
-      } else if (const AccountInfo* a = model.account(request->name)) {
-        if (sameSecret(request->password, a->password)) account = a;
-      }
+      const AccountInfo* account = accountSigningIn(*request);
       if (account) {
         known = true;
         tokenName = this->tokenName(*account);
@@ -559,6 +554,48 @@ struct Service::Impl {
         }));
     if (!answerKey.empty()) keepAnswer(answerKey, body);
     sendBody(res, std::move(body));
+  }
+
+  // The demo, fixture or guest account whose name and password these are. Under modelMutex.
+  const AccountInfo* accountSigningIn(const SignInRequest& request) {
+    if (request.name == opts.guestUser)
+      return sameSecret(request.password, opts.guestPassword) ? model.guestAccount() : nullptr;
+    const AccountInfo* a = model.account(request.name);
+    return a && sameSecret(request.password, a->password) ? a : nullptr;
+  }
+
+  // A sign-in answered at the front door: an account whose password the service holds and an
+  // answer kept for exactly this request. Anything else (a refusal, a cool-down, an account
+  // made by registration, an answer to make) goes to the handlers.
+  std::optional<GateAnswer> fastSignIn(const GateRequest& request) {
+    if (!opts.feedCache || request.method != "POST" || request.target != "/consul/local/login" ||
+        request.contentType.rfind("application/x-www-form-urlencoded", 0) != 0)
+      return std::nullopt;
+    httplib::Params params;
+    addFormVariables(request.body, params);
+    auto obj = params.find("obj");
+    if (obj == params.end()) return std::nullopt;
+    std::string why;
+    auto sign = FeedBuilder::parseRequest(obj->second, why);
+    if (!sign) return std::nullopt;
+    const std::string throttleKey = request.client + "\n" + sign->name;
+    if (signInThrottle.coolDownLeft(throttleKey, Clock::now()) > 0) return std::nullopt;
+    Body body;
+    {
+      std::shared_lock<std::shared_mutex> lock(modelMutex);
+      const AccountInfo* account = accountSigningIn(*sign);
+      if (!account) return std::nullopt;
+      body = keptAnswer(answerKeyOf(*account, *sign, clock.now()));
+    }
+    if (!body) return std::nullopt;
+    signInThrottle.clear(throttleKey);
+    GateAnswer a;
+    a.head = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + kXml +
+             "\r\nContent-Length: " + std::to_string(body->size()) +
+             "\r\nConnection: close\r\n\r\n";
+    a.body = std::move(body);
+    if (opts.logRequests) std::fprintf(stderr, "POST /consul/local/login 200\n");
+    return a;
   }
 
   // What a whole answer depends on: the account and its data version, the teachers, the
@@ -1244,7 +1281,10 @@ bool Service::start(std::string& error) {
     return false;
   }
   s.server.widenBacklog();
-  s.gate.answerDirectly([&s](const GateRequest& r) { return s.fastFile(r); });
+  s.gate.answerDirectly([&s](const GateRequest& r) {
+    std::optional<GateAnswer> a = s.fastFile(r);
+    return a ? a : s.fastSignIn(r);
+  });
   s.publicUrl = s.opts.publicUrl;
   if (!s.publicUrl.empty()) {
     if (!normalizePublicUrl(s.publicUrl, error)) return false;
