@@ -142,15 +142,15 @@ void SignInController::answerArrived(const std::string& answer) {
   }
   // The feed is read before anything is sent or written, so that an answer
   // that is not a feed leaves the device as it was.
-  pugi::xml_document feed;
-  pugi::xml_parse_result parsed = feed.load_buffer(answer.data(), answer.size());
-  if (!parsed || !feed.document_element()) {
+  auto feed = std::make_unique<pugi::xml_document>();
+  pugi::xml_parse_result parsed = feed->load_buffer(answer.data(), answer.size());
+  if (!parsed || !feed->document_element()) {
     rt::trace("login: the sign-in answer is not well-formed XML (" +
               std::string(parsed.description()) + ")");
     fail(networkMessage);
     return;
   }
-  if (isWebPage(answer, feed)) {
+  if (isWebPage(answer, *feed)) {
     rt::trace("login: the sign-in answer is a web page, not the feed");
     fail(networkMessage);
     return;
@@ -171,9 +171,42 @@ void SignInController::answerArrived(const std::string& answer) {
     return;
   }
   accountStored.emit();
-  if (!importFeed(feed)) return;
-  loadLists();
+  import_ = std::make_unique<XmlParse>(activity.user ? activity.user->name : std::string());
+  feed_ = std::move(feed);
+  listsLoaded_ = false;
+  if (!importEnded(import_->beginImport(*feed_))) return;
+  steps_ = app().onFrame([this] { continueSignIn(); });
+}
+
+void SignInController::continueSignIn() {
+  // About 16 ms of writing a frame.
+  constexpr double sliceMs = 16;
+  if (import_) {
+    if (!import_->importSome(sliceMs)) return;
+    const auto result = import_->finishImport();
+    import_.reset();
+    feed_.reset();
+    importEnded(result);
+    return;
+  }
+  if (!listsLoaded_) {
+    loadLists();
+    listsLoaded_ = true;
+    return;
+  }
+  steps_.disconnect();
   succeed();
+}
+
+bool SignInController::importEnded(XmlParse::ImportResult result) {
+  if (result == XmlParse::ImportResult::Ok) return true;
+  steps_.disconnect();
+  import_.reset();
+  feed_.reset();
+  activity.isLogined = false;
+  fail(result == XmlParse::ImportResult::StorageFull ? XmlParse::storageFullMessage
+                                                     : storageMessage);
+  return false;
 }
 
 bool SignInController::storeAccount() {

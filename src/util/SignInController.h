@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/XmlParse.h"
+
 #include "object/InputLock.h"
 #include "object/SqlObject.h"
 #include "runtime/event/Connection.h"
@@ -115,6 +117,15 @@ class SignInController {
   void addKnownLessons(const SqlResult& result);
   void readPreferencesAtStart(const SqlResult& result);
   void writeAccount(const SqlResult& result);
+  // The accepted answer's import, the loading of the lists and the success,
+  // each in display frames of their own, the import in slices of about one
+  // frame's work, so that no frame stalls and the spinner keeps turning.
+  void continueSignIn();
+  bool importEnded(XmlParse::ImportResult result);
+  std::unique_ptr<pugi::xml_document> feed_;
+  std::unique_ptr<XmlParse> import_;
+  bool listsLoaded_ = false;
+  rt::Connection steps_;
   std::string signInName_;
   std::string signInPassword_;
   bool rememberPassword_ = true;

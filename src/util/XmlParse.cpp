@@ -1,9 +1,9 @@
 #include "util/XmlParse.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
-#include <pugixml.hpp>
 
 #include "object/Activity.h"
 #include "object/ResourceTypeManager.h"
@@ -114,21 +114,58 @@ struct XmlParse::Writes {
   std::string owner;
 };
 
+XmlParse::XmlParse(std::string owner_) : owner(std::move(owner_)) {}
+
+XmlParse::~XmlParse() {
+  // An import left unfinished keeps nothing.
+  if (importing_) {
+    writes_.reset();
+    DataBaseControl::getInstance().rollbackTransaction();
+  }
+}
+
 XmlParse::ImportResult XmlParse::importActivityXml(const pugi::xml_document& xml) {
+  if (ImportResult begun = beginImport(xml); begun != ImportResult::Ok || !importing_) {
+    return begun;
+  }
+  while (!importSome(std::numeric_limits<double>::infinity())) {
+  }
+  return finishImport();
+}
+
+XmlParse::ImportResult XmlParse::beginImport(const pugi::xml_document& xml) {
   pugi::xml_node root = xml.document_element();
   pugi::xml_node lessons = root ? root.child("Lessons") : pugi::xml_node();
   if (!lessons) return ImportResult::Ok;
   auto& db = DataBaseControl::getInstance();
   if (!db.beginTransaction()) return ImportResult::Failed;
-  {
-    Writes writes(db, owner);
-    for (pugi::xml_node element : lessons.children("Lesson")) {
-      // After a failure to write nothing more of the feed can be kept.
-      if (db.transactionFailure() != SqlRunner::WriteFailure::None) break;
-      importLesson(writes, element);
-    }
+  writes_ = std::make_unique<Writes>(db, owner);
+  next_ = lessons.child("Lesson");
+  importing_ = true;
+  return ImportResult::Ok;
+}
+
+bool XmlParse::importSome(double budgetMs) {
+  if (!importing_) return true;
+  auto& db = DataBaseControl::getInstance();
+  const auto start = std::chrono::steady_clock::now();
+  while (next_) {
+    // After a failure to write nothing more of the feed can be kept.
+    if (db.transactionFailure() != SqlRunner::WriteFailure::None) return true;
+    importLesson(*writes_, next_);
+    next_ = next_.next_sibling("Lesson");
+    const std::chrono::duration<double, std::milli> spent =
+        std::chrono::steady_clock::now() - start;
+    if (spent.count() >= budgetMs) break;
   }
-  switch (db.endTransaction()) {
+  return !next_;
+}
+
+XmlParse::ImportResult XmlParse::finishImport() {
+  if (!importing_) return ImportResult::Ok;
+  writes_.reset();
+  importing_ = false;
+  switch (DataBaseControl::getInstance().endTransaction()) {
     case SqlRunner::WriteFailure::None:
       return ImportResult::Ok;
     case SqlRunner::WriteFailure::StorageFull:

@@ -8,10 +8,7 @@
 
 #include "runtime/app/Clock.h"
 
-namespace pugi {
-class xml_document;
-class xml_node;
-}  // namespace pugi
+#include <pugixml.hpp>
 
 namespace quorvia {
 
@@ -47,7 +44,10 @@ class XmlParse {
   static constexpr const char* storageFullMessage = "存储空间不足，请清理后重试";
 
   // Lessons are stored as the account's of `owner` (the signed-in user's name).
-  explicit XmlParse(std::string owner = {}) : owner(std::move(owner)) {}
+  explicit XmlParse(std::string owner = {});
+  ~XmlParse();
+  XmlParse(const XmlParse&) = delete;
+  XmlParse& operator=(const XmlParse&) = delete;
   std::string owner;
 
   // Parses the answer text and imports it.
@@ -57,6 +57,15 @@ class XmlParse {
   bool parseActivityXml(const std::string& xml);
   // Imports a parsed feed. A feed without `Lessons` changes nothing.
   void parseActivityXml(const pugi::xml_document& xml);
+
+  // The same import spread over frames, for the sign-in: beginImport() starts
+  // the transaction (Ok with nothing to do for a feed without lessons),
+  // importSome() writes lessons until `budgetMs` of work has passed (one at
+  // least) and says whether the feed is done, finishImport() ends the
+  // transaction and says how it went. The document must live until then.
+  ImportResult beginImport(const pugi::xml_document& xml);
+  bool importSome(double budgetMs);
+  ImportResult finishImport();
 
   // Local wall-clock fields as "YYYY-MM-DD HH:MM:SS"; unset gives unset.
   static std::optional<std::string> toSqlDate(const std::optional<rt::LocalDateTime>& dateVal);
@@ -70,6 +79,10 @@ class XmlParse {
 
  private:
   struct Writes;
+  // The import under way: its statements and the next Lesson element.
+  std::unique_ptr<Writes> writes_;
+  pugi::xml_node next_;
+  bool importing_ = false;
   static void importLesson(Writes& writes, const pugi::xml_node& element);
   static void importTeacher(Writes& writes, const pugi::xml_node& element, Teacher& teacher);
   static void importCourse(Writes& writes, const pugi::xml_node& element,

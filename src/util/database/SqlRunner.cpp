@@ -437,6 +437,13 @@ SqlRunner::WriteFailure SqlRunner::endTransaction() {
   return failure;
 }
 
+void SqlRunner::rollbackTransaction() {
+  if (!inTransaction_) return;
+  rollback();
+  inTransaction_ = false;
+  failure_ = WriteFailure::None;
+}
+
 void SqlRunner::rollback() {
   // SQLite may have rolled back by itself after a failure to write.
   if (db_ && !sqlite3_get_autocommit(db_)) {

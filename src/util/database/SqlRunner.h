@@ -147,6 +147,9 @@ class SqlRunner {
   // Commits, or rolls back after a failure to write (also one of the commit
   // itself). Returns why nothing was kept, or None when everything was.
   WriteFailure endTransaction();
+  // Ends the running transaction keeping nothing of it (an import abandoned
+  // half-way).
+  void rollbackTransaction();
   bool inTransaction() const { return inTransaction_; }
   // The failure to write that ended the running transaction, if any.
   WriteFailure transactionFailure() const { return failure_; }
