@@ -90,6 +90,13 @@ TEST_F(ScriptRunnerTest, TapsReachWhatIsUnderThemAndTypingNeedsAFocusedField) {
   EXPECT_EQ(field->text, "小明 x");
   EXPECT_EQ(taps, 2);
   EXPECT_FALSE(run("tap-text 取消"));
+  // A line for another screen's layout is passed over; one for this screen runs.
+  EXPECT_TRUE(run("on 640x1422 tap 150 630\non 640x1136 tap 150 630")) << err.str();
+  EXPECT_EQ(taps, 3);
+  for (const char* bad :
+       {"on 640x1136", "on 640 tap 1 1", "on 640x1136x tap 1 1", "on 640x1136 tap 1"}) {
+    EXPECT_FALSE(run(bad)) << bad;
+  }
 }
 
 TEST_F(ScriptRunnerTest, WaitForIsBoundedAndTheClockAndNetworkFollowTheScript) {

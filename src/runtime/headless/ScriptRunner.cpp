@@ -263,6 +263,21 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
     return parseInt(w, n) && *n >= 0 && *n <= 10'000'000;
   };
 
+  // "on WxH COMMAND": the command only where the stage has that many units
+  // (a tour's taps on a screen whose layout places a control elsewhere).
+  if (cmd == "on") {
+    int w = 0, h = 0;
+    char x = 0;
+    std::istringstream size(words.empty() ? std::string() : words[0]);
+    const size_t at = rest.find(' ');
+    if (words.size() < 2 || !(size >> w >> x >> h) || x != 'x' || !size.eof() ||
+        at == std::string::npos) {
+      *reason = "usage: on WxH COMMAND";
+      return false;
+    }
+    if (w != stage.stageWidth() || h != stage.stageHeight()) return true;
+    return command(trim(rest.substr(at + 1)), reason);
+  }
   if (cmd == "frame-stats-reset") {
     app_.resetFrameStats();
     return true;

@@ -45,6 +45,8 @@ using OpaqueCache = std::map<const BitmapData*, std::pair<uint64_t, bool>>;
 //                          real time instead, up to N frame intervals)
 //   wait-for-not TEXT N    frames until no visible text contains TEXT
 //   frame-stats-reset      --frame-stats counts from here on
+//   on WxH COMMAND         COMMAND only on a stage of W x H units (a control
+//                          that a taller screen's layout places elsewhere)
 //   # ...                  comment (blank lines are skipped too)
 //
 // Coordinates are layout units (the stage's), so a script runs unchanged at
