@@ -68,6 +68,7 @@ void checkTheTable() {
   // Dates and times that do not exist, refused by every reader alike.
   const std::vector<std::string> impossible = {"2013-02-31 10:00:00",
                                                "2026-02-29 10:00:00",
+                                               "1900-02-29 10:00:00",
                                                "2013-13-01 10:00:00",
                                                "2013-00-10 10:00:00",
                                                "2013-04-31 10:00:00",
@@ -168,6 +169,12 @@ void checkTheTable() {
       {at(2024, 1, 31), 0, 1, at(2024, 2, 29)},
       {at(2026, 11, 15), 0, 3, at(2027, 2, 15)},
       {at(2026, 1, 15), 0, -2, at(2025, 11, 15)},
+      {at(2026, 1, 1, 9), -1, 0, at(2025, 12, 31, 9)},
+      {at(1900, 2, 28), 1, 0, at(1900, 3, 1)},   // a century is no leap year
+      {at(2000, 2, 28), 1, 0, at(2000, 2, 29)},  // unless it divides by 400
+      {at(2024, 2, 29), 0, 12, at(2025, 2, 28)},
+      {at(2026, 3, 31), 0, -1, at(2026, 2, 28)},
+      {at(2025, 12, 31), 0, 2, at(2026, 2, 28)},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.from.toDatabaseText());
@@ -182,6 +189,7 @@ void checkTheTable() {
   EXPECT_EQ(LocalDateTime::monthsBetween(at(2026, 1, 31), at(2026, 2, 1)), 1);
   EXPECT_EQ(LocalDateTime::monthsBetween(at(2025, 11, 1), at(2026, 2, 28)), 3);
   EXPECT_EQ(LocalDateTime::monthsBetween(at(2026, 2, 1), at(2025, 12, 31)), -2);
+  EXPECT_EQ(LocalDateTime::daysBetween(at(2026, 3, 1), at(2025, 12, 31)), -60);
   EXPECT_TRUE(at(2026, 3, 8, 23).sameDay(at(2026, 3, 8, 0, 1)));
   EXPECT_LT(at(2026, 3, 8, 23, 59, 59, 999), at(2026, 3, 9));
 

@@ -1,6 +1,7 @@
 #include "runtime/app/LocalDateTime.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -17,30 +18,32 @@ constexpr int64_t kMsPerDay = 86400000;
 // Julian day 2440587.5 is 1970-01-01 00:00.
 constexpr double kJulianDayOfEpoch = 2440587.5;
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's
-// civil calendar algorithms).
-int64_t daysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+namespace cal = std::chrono;
+
+cal::year_month monthOf(int year, int month) {
+  return cal::year{year} / cal::month{static_cast<unsigned>(month)};
 }
 
-void civilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+// The calendar date of the fields. For a month 1..12 any day 1..31 gives a
+// day count (a day the month lacks counts on into the next month).
+cal::year_month_day dateOf(int year, int month, int day) {
+  return monthOf(year, month) / cal::day{static_cast<unsigned>(day)};
 }
 
-int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// Days since 1970-01-01 of a date, and the date of such a day number.
+int64_t dayCount(const cal::year_month_day& date) {
+  return cal::sys_days{date}.time_since_epoch().count();
+}
+
+cal::year_month_day dateOfDayCount(int64_t days) {
+  return cal::year_month_day{cal::sys_days{cal::days{days}}};
+}
+
+void setDate(LocalDateTime& t, const cal::year_month_day& date) {
+  t.year = static_cast<int>(date.year());
+  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
+}
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -106,12 +109,11 @@ std::optional<LocalDateTime> readNumericForm(std::string_view s, size_t yearLeas
 
 // --- validity -----------------------------------------------------------------
 
-bool LocalDateTime::isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool LocalDateTime::isLeapYear(int y) { return cal::year{y}.is_leap(); }
 
 int LocalDateTime::daysInMonth(int y, int m) {
-  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (m < 1 || m > 12) return 0;
-  return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
+  return static_cast<int>(static_cast<unsigned>((monthOf(y, m) / cal::last).day()));
 }
 
 bool LocalDateTime::isValid() const {
@@ -129,16 +131,16 @@ std::optional<LocalDateTime> LocalDateTime::make(int y, int mo, int d, int h, in
 
 // --- the calendar -------------------------------------------------------------
 
-int64_t LocalDateTime::dayNumber() const { return daysFromCivil(year, month, day); }
+int64_t LocalDateTime::dayNumber() const { return dayCount(dateOf(year, month, day)); }
 
 LocalDateTime LocalDateTime::fromDayNumber(int64_t days) {
   LocalDateTime t;
-  civilFromDays(days, t.year, t.month, t.day);
+  setDate(t, dateOfDayCount(days));
   return t;
 }
 
 int LocalDateTime::weekday() const {
-  return static_cast<int>((dayNumber() % 7 + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+  return static_cast<int>(cal::weekday{cal::sys_days{dateOf(year, month, day)}}.c_encoding());
 }
 
 bool LocalDateTime::sameDay(const LocalDateTime& o) const {
@@ -149,16 +151,15 @@ LocalDateTime LocalDateTime::startOfDay() const { return LocalDateTime{year, mon
 
 LocalDateTime LocalDateTime::addDays(int days) const {
   LocalDateTime t = *this;
-  civilFromDays(dayNumber() + days, t.year, t.month, t.day);
+  setDate(t, cal::year_month_day{cal::sys_days{dateOf(year, month, day)} + cal::days{days}});
   return t;
 }
 
 LocalDateTime LocalDateTime::addMonths(int months) const {
-  const int64_t index = static_cast<int64_t>(year) * 12 + (month - 1) + months;
+  const cal::year_month_day moved = dateOf(year, month, day) + cal::months{months};
   LocalDateTime t = *this;
-  t.year = static_cast<int>(floorDiv(index, 12));
-  t.month = static_cast<int>(index - static_cast<int64_t>(t.year) * 12) + 1;
-  if (t.day > daysInMonth(t.year, t.month)) t.day = daysInMonth(t.year, t.month);
+  // A day the month lacks becomes its last day.
+  setDate(t, moved.ok() ? moved : cal::year_month_day{moved.year() / moved.month() / cal::last});
   return t;
 }
 
@@ -167,13 +168,13 @@ int64_t LocalDateTime::daysBetween(const LocalDateTime& from, const LocalDateTim
 }
 
 int LocalDateTime::monthsBetween(const LocalDateTime& from, const LocalDateTime& to) {
-  return (to.year - from.year) * 12 + (to.month - from.month);
+  return static_cast<int>((monthOf(to.year, to.month) - monthOf(from.year, from.month)).count());
 }
 
 // --- instants -------------------------------------------------------------------
 
 LocalDateTime LocalDateTime::fromEpochMs(int64_t epochMs) {
-  const int64_t secs = floorDiv(epochMs, 1000);
+  const int64_t secs = cal::floor<cal::seconds>(cal::milliseconds{epochMs}).count();
   const time_t tt = static_cast<time_t>(secs);
   std::tm tm{};
   localtime_r(&tt, &tm);
@@ -283,7 +284,7 @@ std::optional<LocalDateTime> LocalDateTime::fromJulianDay(double jd) {
   // 0000-01-01 00:00 to the end of 9999-12-31.
   if (!std::isfinite(jd) || jd < 1721059.5 || jd >= 5373484.5) return std::nullopt;
   const int64_t ms = std::llround((jd - kJulianDayOfEpoch) * static_cast<double>(kMsPerDay));
-  const int64_t days = floorDiv(ms, kMsPerDay);
+  const int64_t days = cal::floor<cal::days>(cal::milliseconds{ms}).count();
   int64_t rest = ms - days * kMsPerDay;
   LocalDateTime t = fromDayNumber(days);
   t.hour = static_cast<int>(rest / 3600000);
