@@ -199,3 +199,47 @@ TEST_F(ScriptRunnerTest, TextsHiddenByAnOpaqueNodeAboveThemDoNotCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// expect-switch reads the switch in the row of a text: the nearest shown one
+// that overlaps the text's height, not one of another row or a hidden one.
+TEST_F(ScriptRunnerTest, ExpectSwitchReadsTheSwitchInTheRowOfItsText) {
+  auto knob = [&](double y, bool on) {
+    auto k = h.stage().add(rt::make<rt::Sprite>());
+    k->graphics.beginFill(0x3D8BDA);
+    k->graphics.drawRect(0, 0, 80, 50);
+    k->x = 500;
+    k->y = y;
+    k->checked = on;
+    return k;
+  };
+  h.stage().addChild(label("自动下载课件", 20, 110));
+  h.stage().addChild(label("夜间模式", 20, 310));
+  h.stage().addChild(label("没有开关", 20, 510));
+  auto wifi = knob(100, true);
+  knob(300, false);
+  knob(700, true);  // of no row
+  knob(520, true)->visible = false;
+
+  EXPECT_TRUE(run("expect-switch 自动下载课件 on\nexpect-switch 夜间模式 off")) << err.str();
+  wifi->checked = false;
+  EXPECT_TRUE(run("expect-switch 自动下载 off")) << err.str();
+
+  struct Case {
+    std::string line, reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"expect-switch 自动下载课件 on", "the switch is off"},
+           {"expect-switch 没有开关 off", "no switch shows in the row of this text"},
+           {"expect-switch 不在屏幕上 off", "no visible text shows this"},
+           {"expect-switch 夜间模式 maybe", "usage: expect-switch TEXT on|off"},
+           {"expect-switch on", "usage: expect-switch TEXT on|off"},
+       }) {
+    EXPECT_FALSE(run(c.line)) << c.line;
+    EXPECT_NE(err.str().find("t.tour:1: " + c.line + ": " + c.reason), std::string::npos)
+        << err.str();
+  }
+}
+
+}  // namespace

@@ -30,6 +30,9 @@ class Node : public EventDispatcher, public std::enable_shared_from_this<Node> {
   // Whether the node itself takes touches, and whether its children do.
   bool mouseEnabled = true;
   bool mouseChildren = true;
+  // Set by a control with an on and an off state (a switch) to the state it
+  // shows; the script mode reads it (expect-switch).
+  std::optional<bool> checked;
 
   // Clips to a rectangle of the node's own coordinates; the content stays put.
   std::optional<Rect> mask;

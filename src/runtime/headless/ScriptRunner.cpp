@@ -202,6 +202,41 @@ bool ScriptRunner::textVisible(const std::string& text) const {
   return false;
 }
 
+const ScriptRunner::VisibleText* ScriptRunner::findText(const std::vector<VisibleText>& texts,
+                                                        const std::string& text) {
+  // Texts come in drawing order, so the last match is the top-most one.
+  const VisibleText* best = nullptr;
+  for (const auto& t : texts) {
+    if (t.text == text) best = &t;
+  }
+  if (best) return best;
+  for (const auto& t : texts) {
+    if (t.text.find(text) != std::string::npos) best = &t;
+  }
+  return best;
+}
+
+std::optional<bool> ScriptRunner::switchInRow(const Rect& row) const {
+  std::optional<bool> state;
+  double nearest = 0;
+  const Stage& stage = app_.stage();
+  auto visit = [&](const Node& n, auto& self) -> void {
+    if (!n.visible) return;
+    if (n.checked) {
+      const Rect r = shownPart(n, n.bounds(), stage);
+      const double distance = std::abs(r.y + r.height / 2 - (row.y + row.height / 2));
+      if (!r.empty() && r.y < row.bottom() && r.bottom() > row.y &&
+          (!state || distance < nearest)) {
+        state = *n.checked;
+        nearest = distance;
+      }
+    }
+    for (const auto& c : n.children()) self(*c, self);
+  };
+  visit(stage, visit);
+  return state;
+}
+
 bool ScriptRunner::runFile(const std::string& path, std::ostream& err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -307,19 +342,8 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
       *reason = "usage: tap-text TEXT";
       return false;
     }
-    // Among equal texts the top-most (drawn last, over the others), an
-    // exact match before a text that only contains it; hidden texts are
-    // not among them.
-    const VisibleText* best = nullptr;
     auto texts = visibleTexts();
-    for (const auto& t : texts) {
-      if (t.text == rest) best = &t;
-    }
-    if (!best) {
-      for (const auto& t : texts) {
-        if (t.text.find(rest) != std::string::npos) best = &t;
-      }
-    }
+    const VisibleText* best = findText(texts, rest);
     if (!best) {
       *reason = "no visible text shows this";
       return false;
@@ -478,6 +502,29 @@ bool ScriptRunner::command(const std::string& line, std::string* reason) {
     bool seen = textVisible(rest);
     if (seen == (cmd == "expect")) return true;
     *reason = seen ? "the text is visible" : "no visible text contains this";
+    return false;
+  }
+  if (cmd == "expect-switch") {
+    const bool on = !words.empty() && words.back() == "on";
+    const size_t last = rest.find_last_of(' ');
+    const std::string text = last == std::string::npos ? std::string() : trim(rest.substr(0, last));
+    if (text.empty() || (!on && words.back() != "off")) {
+      *reason = "usage: expect-switch TEXT on|off";
+      return false;
+    }
+    auto texts = visibleTexts();
+    const VisibleText* row = findText(texts, text);
+    if (!row) {
+      *reason = "no visible text shows this";
+      return false;
+    }
+    const std::optional<bool> state = switchInRow(row->rect);
+    if (!state) {
+      *reason = "no switch shows in the row of this text";
+      return false;
+    }
+    if (*state == on) return true;
+    *reason = std::string("the switch is ") + (*state ? "on" : "off");
     return false;
   }
   if (cmd == "wait-for" || cmd == "wait-for-not") {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,9 @@ using OpaqueCache = std::map<const BitmapData*, std::pair<uint64_t, bool>>;
 //                          (frames while a transfer or decode runs count as
 //                          real time instead, up to N frame intervals)
 //   wait-for-not TEXT N    frames until no visible text contains TEXT
+//   expect-switch TEXT on|off
+//                          fails unless the switch in the row of the visible
+//                          text TEXT shows that state (Node::checked)
 //   frame-stats-reset      --frame-stats counts from here on
 //   on WxH COMMAND         COMMAND only on a stage of W x H units (a control
 //                          that a taller screen's layout places elsewhere)
@@ -76,6 +80,13 @@ class ScriptRunner {
  private:
   bool command(const std::string& line, std::string* reason);
   bool textVisible(const std::string& text) const;
+  // The visible text that shows `text`: the top-most exact match, else the
+  // top-most one containing it; null when none shows it.
+  static const VisibleText* findText(const std::vector<VisibleText>& texts,
+                                     const std::string& text);
+  // The state of the shown switch whose row holds `row` (the nearest one that
+  // overlaps the row's height); none when no switch shows there.
+  std::optional<bool> switchInRow(const Rect& row) const;
   // A transfer or a picture decode is under way on another thread.
   bool workElsewhere() const;
   Application& app_;

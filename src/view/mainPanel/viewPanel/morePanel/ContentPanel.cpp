@@ -247,6 +247,7 @@ void ContentPanel::placeKnob(bool on) {
   const rt::Rect r = knobRange();
   switchKnob->x = on ? r.x : r.x + r.width;
   switchKnob->changeShowState(on ? 1 : 0);
+  switchKnob->checked = on;
 }
 
 int ContentPanel::stepDown(int count) {
