@@ -16,6 +16,7 @@
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
 #include "runtime/net/HttpClient.h"
+#include "util/CoursewareController.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
@@ -120,6 +121,7 @@ void QuorviaForAndroid::buildPanels() {
   activity.gestureName = GestureTypeManager::None;
   downLoadControl_ = std::make_unique<DownLoadControl>(activity);  // detects the network
   signInController_ = std::make_unique<SignInController>(activity, *downLoadControl_);
+  courseware_ = std::make_unique<CoursewareController>(activity, *downLoadControl_);
   soundPlayer_ = std::make_unique<SoundPlayer>(activity);
 
   // The question before a tapped download on mobile data, beneath the exit confirmation.
@@ -266,7 +268,7 @@ void QuorviaForAndroid::panelChange() {
         reuseOrMake(
             detailViewPanel,
             [&] {
-              return rt::make<DetailViewPanel>(activity, *downLoadControl_, lesson, showWidth,
+              return rt::make<DetailViewPanel>(activity, *courseware_, lesson, showWidth,
                                                showHeight);
             },
             [&](DetailViewPanel& p) { p.changeLesson(lesson); });

@@ -16,6 +16,7 @@ class HttpTransfer;
 namespace quorvia {
 
 class ClockPanel;
+class CoursewareController;
 class DownLoadControl;
 class SignInController;
 class DetailViewPanel;
@@ -55,11 +56,14 @@ class QuorviaForAndroid : public rt::Sprite {
   DownLoadControl* downLoadControl() const { return downLoadControl_.get(); }
   // The sign-in; made with the download manager.
   SignInController* signInController() const { return signInController_.get(); }
+  // What the views need of the courseware; made with the download manager.
+  CoursewareController* courseware() const { return courseware_.get(); }
 
  private:
   // Declared before the panels, which hold references to them.
   std::unique_ptr<DownLoadControl> downLoadControl_;
   std::unique_ptr<SignInController> signInController_;
+  std::unique_ptr<CoursewareController> courseware_;
   // The audio player: what plays, beyond the player panel.
   std::unique_ptr<SoundPlayer> soundPlayer_;
 

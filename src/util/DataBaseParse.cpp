@@ -265,7 +265,7 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
     teacher->name = LessonText::bounded(row.teacher->name, LessonText::TitleLimit);
     teacher->iconUrl = std::move(row.teacher->iconUrl);
     teacher->isLoadComplete = row.teacher->isLoadComplete;
-    DownLoadControl::loadPortrait(teacher);
+    downLoadControl.loadPortrait(teacher);
     activity.teachers.push_back(teacher);
     rows.teacherRecords.emplace(teacherId, teacher);
   }

@@ -144,10 +144,13 @@ void DownLoadControl::loadPortrait(const std::shared_ptr<Teacher>& teacher) {
   const int teacherId = teacher->id;
   Teacher* record = teacher.get();
   rt::HttpCallbacks callbacks;
-  // The record owns the transfer, so the callbacks never outlive it.
-  callbacks.onComplete = [record, teacherId](std::vector<uint8_t>) {
+  // The record owns the transfer, so the callbacks never outlive it; the
+  // manager may be gone by then.
+  callbacks.onComplete = [record, teacherId,
+                          self = std::weak_ptr<DownLoadControl*>(self_)](std::vector<uint8_t>) {
     record->isLoadComplete = true;
     DataBaseControl::getInstance().updateTeacherLoadComplete(teacherId);
+    if (auto manager = self.lock()) (*manager)->portraitLoaded.emit(*record);
   };
   callbacks.onError = [url](std::string reason) {
     rt::trace("portrait: " + rt::HttpClient::traceableUrl(url) + ": " + reason);
@@ -254,6 +257,7 @@ void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
   if (resource == nowResource) return;
   resource->loadState = LoadState::Waiting;
   updateDataBaseState(resource);
+  itemChanged.emit(*resource);
   if (!contains(proLoads, resource)) proLoads.push_back(resource);
   if (!isLoading) {
     startLoad();
@@ -266,6 +270,7 @@ void DownLoadControl::deleteResource(const std::shared_ptr<Resource>& resource) 
   if (!resource) return;
   auto batch = httpBatch();
   resource->loadState = LoadState::Stopped;  // a stop by the user is not stored
+  itemChanged.emit(*resource);
   if (!isLoading) return;
   if (resource == nowResource) {
     abandonCurrent();
@@ -286,7 +291,10 @@ void DownLoadControl::stopDownLoad() {
 }
 
 void DownLoadControl::abandonCurrent() {
-  if (nowResource) nowResource->waitingForNetwork = false;
+  if (auto item = nowResource) {
+    item->waitingForNetwork = false;
+    itemChanged.emit(*item);
+  }
   current_.reset();
   nowResource.reset();
   nowImage.reset();
@@ -300,10 +308,12 @@ void DownLoadControl::wifiOpen() {
   auto prepare = activity.prepareResources;
   for (const auto& item : prepare) addResource(item);
   auto lessons = activity.arrangementLessons;
-  auto queueMissing = [this](const std::shared_ptr<Resource>& item) {
+  bool added = false;
+  auto queueMissing = [this, &added](const std::shared_ptr<Resource>& item) {
     if (!item || item->loadState == LoadState::Loaded) return;
     if (contains(activity.prepareResources, item)) return;
     activity.prepareResources.push_back(item);
+    added = true;
     addResource(item);
   };
   for (const auto& lesson : lessons) {
@@ -315,6 +325,7 @@ void DownLoadControl::wifiOpen() {
       for (const auto& item : decks) queueMissing(item);
     }
   }
+  if (added) listsChanged.emit();
 }
 
 void DownLoadControl::startLoad() { loadNextResource(); }
@@ -346,6 +357,7 @@ void DownLoadControl::loadNextResource() {
     item->loadState = LoadState::Loading;  // not stored: the database keeps 1
     item->progress = 0;
     item->waitingForNetwork = false;
+    itemChanged.emit(*item);
     watchForStall();
     nowImagePoint = 0;
     nowImage.reset();
@@ -434,13 +446,18 @@ void DownLoadControl::watchForStall() {
   stallWatch_ = rt::Application::current().clock().setInterval(500, [this] {
     if (!nowResource || nowResource->loadState != LoadState::Loading) return;
     auto silent = std::chrono::steady_clock::now() - lastBytes_;
-    if (silent >= std::chrono::milliseconds(stallMs)) nowResource->waitingForNetwork = true;
+    if (silent < std::chrono::milliseconds(stallMs) || nowResource->waitingForNetwork) return;
+    nowResource->waitingForNetwork = true;
+    itemChanged.emit(*nowResource);
   });
 }
 
 void DownLoadControl::bytesArrived() {
   lastBytes_ = std::chrono::steady_clock::now();
-  if (nowResource) nowResource->waitingForNetwork = false;
+  if (nowResource && nowResource->waitingForNetwork) {
+    nowResource->waitingForNetwork = false;
+    itemChanged.emit(*nowResource);
+  }
 }
 
 void DownLoadControl::fileArrived(Fetch* fetch, size_t index) {
@@ -489,11 +506,11 @@ bool DownLoadControl::loadAudio() {
 
 void DownLoadControl::soundProgress(uint64_t loaded, uint64_t total) {
   if (!nowResource) return;
-  if (total == 0) {
-    nowResource->progress = 0;
-    return;
-  }
-  nowResource->progress = static_cast<int>(std::min<uint64_t>(loaded, total) * 100 / total);
+  const int progress =
+      total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(loaded, total) * 100 / total);
+  if (progress == nowResource->progress) return;
+  nowResource->progress = progress;
+  itemChanged.emit(*nowResource);
 }
 
 void DownLoadControl::audioLoaderComplete() { finishCurrent(); }
@@ -539,7 +556,10 @@ void DownLoadControl::pdfProgress(uint64_t loaded, uint64_t total) {
   } else {
     percent = (index * total + std::min(loaded, total)) * 100 / (pages * total);
   }
-  nowResource->progress = static_cast<int>(std::min<uint64_t>(percent, 100));
+  const int progress = static_cast<int>(std::min<uint64_t>(percent, 100));
+  if (progress == nowResource->progress) return;
+  nowResource->progress = progress;
+  itemChanged.emit(*nowResource);
 }
 
 void DownLoadControl::imageLoaderComplete() { finishCurrent(); }
@@ -562,6 +582,8 @@ void DownLoadControl::finishCurrent() {
   nowResource.reset();
   nowImage.reset();
   nowImagePoint = 0;
+  itemChanged.emit(*item);
+  listsChanged.emit();
 }
 
 void DownLoadControl::failCurrent(const std::string& reason) {
@@ -574,6 +596,7 @@ void DownLoadControl::failCurrent(const std::string& reason) {
   nowResource.reset();
   nowImage.reset();
   nowImagePoint = 0;
+  itemChanged.emit(*item);
 }
 
 }  // namespace quorvia

@@ -24,8 +24,9 @@ class Teacher;
 
 // The download manager: a queue of courseware items worked through one item at
 // a time (a deck page by page), and the watch on the active network that queues
-// the pending courseware when Wi-Fi comes up. It sends no events; views follow
-// an item by polling its loadState and progress.
+// the pending courseware when Wi-Fi comes up. Whoever shows an item hears of
+// its changes through the signals below (the courseware controller passes
+// them on to the views).
 //
 // Load states: NotLoaded not queued, Waiting, Loading (never stored), Stopped
 // (stopped or failed; stored only after a failure), Loaded.
@@ -66,8 +67,9 @@ class DownLoadControl {
   static std::optional<rt::FileBelow> storageFile(const std::string& url);
   // Fetches and stores a teacher's portrait unless it is stored already or
   // there is none. Runs outside the download queue, whatever the network; on
-  // success the record's flag is set, here and in teacherTable.
-  static void loadPortrait(const std::shared_ptr<Teacher>& teacher);
+  // success the record's flag is set, here and in teacherTable, and
+  // portraitLoaded tells of it.
+  void loadPortrait(const std::shared_ptr<Teacher>& teacher);
   // Path of the portrait below the documents directory: the storage folder,
   // then the address without its scheme and slashes ("" when it has none).
   static std::string portraitPath(const Teacher& teacher);
@@ -91,6 +93,13 @@ class DownLoadControl {
   // Removes what a cut transfer of the address left (its partial file and
   // that file's version), as the deletion of the item's files does.
   static void removePartial(const std::string& url);
+
+  // An item's loadState, progress or waitingForNetwork changed.
+  rt::Signal<const Resource&> itemChanged;
+  // An item joined or left the prepare list or the local list.
+  rt::Signal<> listsChanged;
+  // A teacher's portrait is stored (isLoadComplete is set).
+  rt::Signal<const Teacher&> portraitLoaded;
 
   // The queue, first in first out.
   std::vector<std::shared_ptr<Resource>> proLoads;
@@ -162,6 +171,9 @@ class DownLoadControl {
   void bytesArrived();
 
   Activity& activity;
+  // Held by the portrait transfers' callbacks, which the teacher records own
+  // and which may outlive the manager.
+  std::shared_ptr<DownLoadControl*> self_ = std::make_shared<DownLoadControl*>(this);
   rt::Connection networkWatch_;
   rt::Connection stallWatch_;
   std::chrono::steady_clock::time_point lastBytes_;

@@ -3,16 +3,13 @@
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "object/ViewTypeManager.h"
-#include "util/DownLoadControl.h"
 #include "util/Tween.h"
 
 namespace quorvia {
 
-DetailViewPanel::DetailViewPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+DetailViewPanel::DetailViewPanel(Activity& activity_, CoursewareController& courseware_,
                                  std::shared_ptr<Lesson> l, int width, int height)
-    : SlidingPanel(activity_, width, height, true),
-      downLoadControl(downLoadControl_),
-      lesson(std::move(l)) {
+    : SlidingPanel(activity_, width, height, true), courseware(courseware_), lesson(std::move(l)) {
   name = "detailViewPanel";
   activity.viewName = ViewTypeManager::DetailView;
   setMaskX(0);
@@ -21,7 +18,7 @@ DetailViewPanel::DetailViewPanel(Activity& activity_, DownLoadControl& downLoadC
   background->setHeight(height);
   addChild(background);
   const int titleHeight = TitleBar::barHeight;
-  contentPanel = rt::make<detailViewPanel::ContentPanel>(activity, downLoadControl, lesson, width,
+  contentPanel = rt::make<detailViewPanel::ContentPanel>(activity, courseware, lesson, width,
                                                          height - titleHeight);
   contentPanel->y = titleHeight;
   addChild(contentPanel);

@@ -11,7 +11,7 @@
 namespace quorvia {
 
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 
 class Tween;
 
@@ -19,8 +19,8 @@ class Tween;
 // courseware rows and remark. Built once and refilled for every later lesson.
 class DetailViewPanel : public SlidingPanel {
  public:
-  DownLoadControl& downLoadControl;
-  DetailViewPanel(Activity& activity, DownLoadControl& downLoadControl,
+  CoursewareController& courseware;
+  DetailViewPanel(Activity& activity, CoursewareController& courseware,
                   std::shared_ptr<Lesson> lesson, int width, int height);
   ~DetailViewPanel() override;
 
@@ -28,7 +28,7 @@ class DetailViewPanel : public SlidingPanel {
   void changeLesson(std::shared_ptr<Lesson> lesson);
   // false: a panel slides in over this one, which wipes itself out to the
   // left; true: the panel above slides away, this one wipes back in and
-  // resumes its per-frame refreshers.
+  // its rows catch up with what changed meanwhile.
   void startMaskEffect(bool isShow);
 
   std::shared_ptr<Lesson> lesson;

@@ -17,7 +17,7 @@
 #include "runtime/event/Event.h"
 #include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
-#include "util/DownLoadControl.h"
+#include "util/CoursewareController.h"
 #include "view/comp/PressLook.h"
 #include "view/comp/TextLabel.h"
 
@@ -223,7 +223,7 @@ void PdfViewPanel::loadPages() {
   std::vector<std::string> paths(n);
   for (size_t i = 0; i < n; ++i) {
     const auto& image = (*images)[i];
-    auto path = image ? DownLoadControl::storagePath(image->url) : std::nullopt;
+    auto path = image ? CoursewareController::filePath(image->url) : std::nullopt;
     if (path && rt::Application::exists()) {
       if (auto absolute = rt::Application::current().files().resolve(*path))
         pageStates[i].path = *absolute;

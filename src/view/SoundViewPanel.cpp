@@ -287,7 +287,7 @@ void SoundViewPanel::stop() {
 }
 
 void SoundViewPanel::stopSound() {
-  if (activity.soundResource == resource) activity.soundResource.reset();
+  if (activity.soundResource == resource) activity.setSoundResource(nullptr);
   stop();
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/io/Files.h"
 #include "runtime/testing/Harness.h"
 #include "support/ScopedTimeZone.h"
+#include "util/CoursewareController.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
 
@@ -49,7 +50,16 @@ class DataBaseTest : public ::testing::Test {
     if (!downLoadControl_) downLoadControl_ = std::make_unique<DownLoadControl>(activity);
     return *downLoadControl_;
   }
-  void dropDownLoadControl() { downLoadControl_.reset(); }
+  // The courseware controller on that download manager.
+  CoursewareController& courseware() {
+    if (!courseware_)
+      courseware_ = std::make_unique<CoursewareController>(activity, downLoadControl());
+    return *courseware_;
+  }
+  void dropDownLoadControl() {
+    courseware_.reset();
+    downLoadControl_.reset();
+  }
   const rt::Files& files() { return harness->app().files(); }
 
   // Runs a statement and returns its rows; fails the test when it does not succeed.
@@ -96,6 +106,7 @@ class DataBaseTest : public ::testing::Test {
   std::string documents;
   std::unique_ptr<rt::testing::Harness> harness;
   std::unique_ptr<DownLoadControl> downLoadControl_;
+  std::unique_ptr<CoursewareController> courseware_;
 };
 
 inline rt::LocalDateTime localTime(int y, int mo, int d, int h, int mi, int s) {

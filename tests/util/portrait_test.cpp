@@ -75,29 +75,35 @@ class TeacherPortrait : public ::testing::Test {
   // The server outlives the harness, whose client holds its connections open.
   PortraitServer server;
   rt::testing::Harness harness;
+  Activity activity;
+  DownLoadControl downloads{activity};
 };
 
 TEST_F(TeacherPortrait, StoresThePortraitBelowTheStorageFolderAndMarksIt) {
   auto t = teacher(31, server.url("/t/face.png"));
-  DownLoadControl::loadPortrait(t);
-  DownLoadControl::loadPortrait(t);  // one fetch per teacher at a time
+  std::vector<const Teacher*> told;
+  auto watch = downloads.portraitLoaded.connect([&](const Teacher& r) { told.push_back(&r); });
+  downloads.loadPortrait(t);
+  downloads.loadPortrait(t);  // one fetch per teacher at a time
   ASSERT_TRUE(runUntil([&] { return t->isLoadComplete; }));
   const std::string path = "Quorvia/127.0.0.1:" + std::to_string(server.port) + "/t/face.png";
   EXPECT_EQ(DownLoadControl::portraitPath(*t), path);
   EXPECT_EQ(harness.app().files().readText(path), "portrait-bytes");
   EXPECT_TRUE(storedComplete(31));
   EXPECT_EQ(server.requests, 1);
+  EXPECT_EQ(told, std::vector<const Teacher*>{t.get()}) << "whoever shows it hears of it once";
 
-  DownLoadControl::loadPortrait(t);  // stored already: nothing is fetched
+  downloads.loadPortrait(t);  // stored already: nothing is fetched
   harness.step(3);
   EXPECT_EQ(server.requests, 1);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(TeacherPortrait, FailedOrMissingAddressLeavesTheFlagClear) {
   auto failing = teacher(32, server.url("/t/missing.png"));
   auto none = teacher(33, "");
-  DownLoadControl::loadPortrait(failing);
-  DownLoadControl::loadPortrait(none);
+  downloads.loadPortrait(failing);
+  downloads.loadPortrait(none);
   ASSERT_TRUE(runUntil([&] { return server.requests == 1 && failing->transfer->finished(); }));
   harness.step(3);
   EXPECT_FALSE(failing->isLoadComplete);

@@ -45,7 +45,7 @@ class DetailView : public LessonViewTest {
   }
   DetailViewPanel& show(const std::shared_ptr<Lesson>& lesson, int width = 640, int height = 1136) {
     if (panel) harness->stage().removeChild(panel.get());
-    panel = rt::make<DetailViewPanel>(activity, downLoadControl(), lesson, width, height);
+    panel = rt::make<DetailViewPanel>(activity, courseware(), lesson, width, height);
     harness->stage().addChild(panel);
     harness->step();
     return *panel;
@@ -235,22 +235,19 @@ TEST_F(DetailView, ATappedRecordingDownloadsAndItsRowTurnsToDownloaded) {
   show(lessonById(7));
   auto& row = recordingRow();
   harness->tap(row);
-  EXPECT_TRUE(panel->contentPanel->isChecking);
   bool sawRunning = false;
   ASSERT_TRUE(pump([&] { return row.loadShowState == LoadState::Loaded; },
                    [&] { sawRunning = sawRunning || row.loadShowState == LoadState::Loading; }));
   EXPECT_TRUE(sawRunning) << "the row followed the download while it ran";
   EXPECT_EQ(row.stateButton->showState, 0);
   EXPECT_FALSE(row.stateLabel->visible);
-  harness->step(2);
-  EXPECT_FALSE(panel->contentPanel->isChecking) << "nothing moves: the refresher stopped";
 
   harness->tap(row);
   EXPECT_EQ(panelChangeCount, 1);
   EXPECT_EQ(activity.panelOrder, PanelOrder::SoundView);
 }
 
-TEST_F(DetailView, RefreshersStopWithTheViewNameAndCatchUpWhenShownAgain) {
+TEST_F(DetailView, RowsFollowWhileTheDetailIsInFrontAndCatchUpWhenItShowsAgain) {
   auto lesson = fullLesson();
   lesson.sounds = {recording("later", 96 * 1024, 10)};
   signIn({lesson});
@@ -263,7 +260,7 @@ TEST_F(DetailView, RefreshersStopWithTheViewNameAndCatchUpWhenShownAgain) {
   EXPECT_NE(row.loadShowState, LoadState::Loaded) << "nobody looked while the viewer was in front";
 
   activity.viewName = ViewTypeManager::DetailView;
-  activity.soundResource = row.resource;
+  activity.setSoundResource(row.resource);
   panel->startMaskEffect(true);
   harness->step();
   EXPECT_EQ(row.loadShowState, LoadState::Loaded);
@@ -271,12 +268,18 @@ TEST_F(DetailView, RefreshersStopWithTheViewNameAndCatchUpWhenShownAgain) {
 
   activity.viewName = ViewTypeManager::SoundView;  // the player in front again
   harness->step();
-  activity.soundResource.reset();  // and stopped there
+  activity.setSoundResource(nullptr);  // and stopped there
   harness->step(2);
   EXPECT_TRUE(row.playMarker->visible) << "stopped in the player, not yet looked at";
   activity.viewName = ViewTypeManager::DetailView;
   panel->startMaskEffect(true);
   harness->step();
+  EXPECT_FALSE(row.playMarker->visible);
+
+  // While the detail is in front the marker follows the player at once.
+  activity.setSoundResource(row.resource);
+  EXPECT_TRUE(row.playMarker->visible);
+  activity.setSoundResource(nullptr);
   EXPECT_FALSE(row.playMarker->visible);
 }
 

@@ -16,7 +16,7 @@
 #include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
 #include "util/Convert.h"
-#include "util/DownLoadControl.h"
+#include "util/CoursewareController.h"
 #include "util/LessonText.h"
 #include "view/MobileDownloadPanel.h"
 #include "view/detailViewPanel/ResourceTitlePanel.h"
@@ -43,10 +43,10 @@ void centreOn(rt::Node& node, double width, double cx, double cy, double height)
 
 }  // namespace
 
-ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+ContentPanel::ContentPanel(Activity& activity_, CoursewareController& courseware_,
                            std::shared_ptr<Lesson> lesson_, int showWidth_, int showHeight_)
     : activity(activity_),
-      downLoadControl(downLoadControl_),
+      courseware(courseware_),
       lesson(std::move(lesson_)),
       showWidth(showWidth_),
       showHeight(showHeight_) {
@@ -80,6 +80,13 @@ ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl
   const double columnX = std::round(40 * cardScale);
   scrollControl = std::make_unique<ScrollControl>(activity.gestureName, *this, *resourceColumn,
                                                   rt::Rect{columnX, 0, 0, 0}, false, true);
+  itemWatch_ = courseware.itemChanged.connect([this](const Resource& item) { itemChanged(item); });
+  markerWatch_ = activity.soundResourceChanged.connect([this] {
+    if (attentive()) refreshMarkers();
+  });
+  portraitWatch_ = courseware.portraitLoaded.connect([this](const Teacher& teacher) {
+    if (lesson->teacher.get() == &teacher) loadTeacherPic();
+  });
   changeContent(lesson);
 }
 
@@ -208,18 +215,17 @@ void ContentPanel::buildColumn() {
 
   edge(AssetsManager::resourceUpBackgroundClass(), 7, 8);
   header("课件");
-  static const std::vector<std::shared_ptr<Resource>> none;
-  const auto& decks = lesson->course ? lesson->course->resources : none;
-  if (decks.empty()) {
+  const auto courseware = CoursewareController::coursewareOf(*lesson);
+  if (courseware.decks.empty()) {
     text("暂无课件");
   } else {
-    rows(decks);
+    rows(courseware.decks);
   }
   header("音频");
-  if (lesson->resources.empty()) {
+  if (courseware.recordings.empty()) {
     text("暂无音频");
   } else {
-    rows(lesson->resources);
+    rows(courseware.recordings);
   }
   header("评价");
   text(lesson->remark.empty() ? "暂无评论" : lesson->remark);
@@ -242,19 +248,10 @@ void ContentPanel::rowTap(ResourcePanel& row) {
   switch (resource->loadState) {
     case LoadState::NotLoaded:
     case LoadState::Stopped: {
-      // On mobile data the student is asked first.
-      std::weak_ptr<rt::Node> rowNode = row.shared_from_this();
-      MobileDownloadPanel::startDownload(activity, *this, [this, resource, rowNode] {
-        // Queued as the courseware manager queues it: in the prepare list, then
-        // handed to the download manager, which marks it waiting at once.
-        auto& prepare = activity.prepareResources;
-        if (std::find(prepare.begin(), prepare.end(), resource) == prepare.end()) {
-          prepare.push_back(resource);
-        }
-        downLoadControl.addResource(resource);
-        if (auto node = rowNode.lock()) static_cast<ResourcePanel&>(*node).changeLoadShowState();
-        checkListener();
-      });
+      // On mobile data the student is asked first; the row follows the
+      // controller's signal.
+      MobileDownloadPanel::startDownload(activity, *this,
+                                         [c = &courseware, resource] { c->download(resource); });
       break;
     }
     case LoadState::Loaded: {
@@ -273,29 +270,17 @@ void ContentPanel::rowTap(ResourcePanel& row) {
   }
 }
 
+bool ContentPanel::attentive() const { return activity.viewName == ViewTypeManager::DetailView; }
+
 void ContentPanel::checkListener() {
-  isChecking = true;
-  if (!rt::Application::exists()) return;
-  if (!stateRefresher_.connected()) {
-    stateRefresher_ = rt::Application::current().onFrame([this] { refreshStates(); });
-  }
-  if (!markerRefresher_.connected()) {
-    markerRefresher_ = rt::Application::current().onFrame([this] { refreshMarkers(); });
-  }
+  for (const auto& row : resourcePanels) row->changeLoadShowState();
+  refreshMarkers();
 }
 
-void ContentPanel::refreshStates() {
-  if (activity.viewName != ViewTypeManager::DetailView || !isChecking) {
-    isChecking = false;
-    stateRefresher_.disconnect();
-    return;
-  }
-  isChecking = false;
+void ContentPanel::itemChanged(const Resource& item) {
+  if (!attentive()) return;
   for (const auto& row : resourcePanels) {
-    if (row->loadShowState == LoadState::Waiting || row->loadShowState == LoadState::Loading) {
-      isChecking = true;
-    }
-    row->changeLoadShowState();
+    if (row->resource.get() == &item) row->changeLoadShowState();
   }
 }
 
@@ -304,49 +289,32 @@ void ContentPanel::refreshMarkers() {
     if (row->resource->type != ResourceTypeManager::Audio) continue;
     row->changePlayState(activity.soundResource && row->resource == activity.soundResource);
   }
-  if (activity.viewName != ViewTypeManager::DetailView || !activity.soundResource) {
-    markerRefresher_.disconnect();
-  }
 }
 
 void ContentPanel::startPortrait() {
   portraitDecode_.disconnect();  // a decode for the previous lesson is dropped
-  portraitWait_.disconnect();
   const auto teacher = lesson->teacher;
   if (!teacher || teacher->iconUrl.empty()) return;
-  if (teacher->isLoadComplete) {
-    loadTeacherPic();
-    return;
-  }
-  if (!rt::Application::exists()) return;
-  portraitWait_ = rt::Application::current().onFrame([this, teacher] {
-    if (activity.viewName != ViewTypeManager::DetailView || teacher->iconUrl.empty()) {
-      portraitWait_.disconnect();
-      return;
-    }
-    if (!teacher->isLoadComplete) return;
-    portraitWait_.disconnect();
-    loadTeacherPic();
-  });
+  // A portrait still on its way shows when it is stored (portraitLoaded).
+  if (teacher->isLoadComplete) loadTeacherPic();
 }
 
 void ContentPanel::loadTeacherPic() {
   if (!rt::Application::exists()) return;
-  const auto& url = lesson->teacher->iconUrl;
-  const auto path = DownLoadControl::storagePath(url);
-  if (!path) {
+  const auto path = CoursewareController::portraitPath(*lesson->teacher);
+  if (path.empty()) {
     rt::trace("detail: the portrait's address has no storage path");
     return;
   }
   auto& app = rt::Application::current();
-  auto bytes = app.files().read(*path);
+  auto bytes = app.files().read(path);
   if (!bytes || bytes->empty()) {
-    rt::trace("detail: portrait file missing: " + *path);
+    rt::trace("detail: portrait file missing: " + path);
     return;
   }
   portraitDecode_ = app.images().decode(
       std::move(*bytes),
-      [this, p = *path](std::shared_ptr<rt::BitmapData> pixels, std::string error) {
+      [this, p = path](std::shared_ptr<rt::BitmapData> pixels, std::string error) {
         if (!pixels) {
           rt::trace("detail: portrait not decoded: " + p + ": " + error);
           return;

@@ -18,7 +18,7 @@
 
 namespace quorvia {
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 }  // namespace quorvia
 
 namespace quorvia::detailViewPanel {
@@ -27,21 +27,22 @@ namespace quorvia::detailViewPanel {
 // date and time span, teacher with portrait, duration) and under it the
 // scrolling column of courseware rows and the teacher's remark.
 //
-// While the detail has the user's attention, two per-frame refreshers keep
-// the rows up to date: the state refresher runs while some row shows a queued
-// or running download, the marker refresher while a recording is held by the
-// audio player. Both stop by themselves when the view name changes;
-// checkListener starts them again.
+// While the detail has the user's attention (the view name is the detail's)
+// its rows follow the courseware controller's signals: a row shows its item's
+// download state as it changes, and a recording's row the playing marker
+// while the audio player holds it. Changes while a viewer is in front are
+// taken up when the detail shows again (checkListener). The portrait appears
+// when it is stored.
 class ContentPanel : public rt::Sprite {
  public:
   Activity& activity;
   // The input lock while a change that this view started runs.
   InputLock::Token busy;
-  DownLoadControl& downLoadControl;
+  CoursewareController& courseware;
   static constexpr int cardReferenceWidth = 596;
   static constexpr int cardHeight = 300;
 
-  ContentPanel(Activity& activity, DownLoadControl& downLoadControl, std::shared_ptr<Lesson> lesson,
+  ContentPanel(Activity& activity, CoursewareController& courseware, std::shared_ptr<Lesson> lesson,
                int showWidth, int showHeight);
 
   std::shared_ptr<Lesson> lesson;
@@ -66,25 +67,25 @@ class ContentPanel : public rt::Sprite {
   std::unique_ptr<ScrollControl> scrollControl;
   rt::Rect scrollBounds;
 
-  // The state refresher runs.
-  bool isChecking = false;
-
   // Shows another lesson: texts, rows and portrait; the column back at its top.
   void changeContent(std::shared_ptr<Lesson> lesson);
-  // Starts the state and marker refreshers again.
+  // Brings every row up to its item's state and the playing marker up to the
+  // player (the detail shows again).
   void checkListener();
 
  private:
   void buildCard();
   void buildColumn();
   void rowTap(ResourcePanel& row);
-  void refreshStates();
+  // The detail has the user's attention.
+  bool attentive() const;
+  void itemChanged(const Resource& item);
   void refreshMarkers();
   void startPortrait();
   void loadTeacherPic();
   void showTeacherPic(std::shared_ptr<rt::BitmapData> pixels);
 
-  rt::Connection stateRefresher_, markerRefresher_, portraitWait_;
+  rt::Connection itemWatch_, markerWatch_, portraitWatch_;
   // The portrait's decode: a new lesson or the panel's end cancels it.
   rt::Connection portraitDecode_;
   std::vector<rt::Connection> rowConnections_;

@@ -7,6 +7,7 @@
 #include "object/ResourceTypeManager.h"
 #include "object/activity/lesson/Course.h"
 #include "util/Convert.h"
+#include "util/CoursewareController.h"
 #include "util/LessonText.h"
 
 namespace quorvia::detailViewPanel {
@@ -95,7 +96,8 @@ ResourcePanel::ResourcePanel(std::shared_ptr<Resource> resource_,
 }
 
 void ResourcePanel::changeLoadShowState() {
-  const bool waiting = resource->loadState == LoadState::Loading && resource->waitingForNetwork;
+  const bool waiting =
+      CoursewareController::shownState(*resource) == CoursewareController::Shown::WaitingForNetwork;
   if (loadShowState == resource->loadState && waitShown == waiting) return;
   loadShowState = resource->loadState;
   waitShown = waiting;

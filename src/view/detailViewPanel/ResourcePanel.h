@@ -17,8 +17,8 @@ namespace quorvia::detailViewPanel {
 
 // One courseware row of the lesson detail: type icon, name, size, the
 // download notice or the playing marker, and the state button. It shows the
-// very record that the prepare and local lists hold, so the download
-// manager's changes reach it through changeLoadShowState.
+// very record that the prepare and local lists hold; the detail calls
+// changeLoadShowState when the courseware controller tells of a change.
 //
 // How a load state shows (state button picture, notice) and what a tap does:
 //   0 not downloaded   picture 1, no notice                a tap queues it
