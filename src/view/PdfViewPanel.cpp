@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -35,6 +36,8 @@ int64_t nowMs() {
   return rt::Application::exists() ? rt::Application::current().clock().nowMs() : 0;
 }
 
+double density() { return rt::Application::exists() ? rt::Application::current().density() : 1; }
+
 // Push-button looks: picture 1 while pressed, 0 otherwise, never while the
 // button shows picture 2 (invalid).
 void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
@@ -57,6 +60,7 @@ PdfViewPanel::PdfViewPanel(Activity& activity_, std::shared_ptr<Resource> r, int
       screenWidth(width),
       screenHeight(height) {
   name = "pdfViewPanel";
+  pageUnit = std::max(1.0, showWidth / ReferenceLength);
   activity.viewName = ViewTypeManager::PdfView;
   graphics.beginFill(0x2B2F36);
   graphics.drawRect(0, 0, width, height);
@@ -267,11 +271,12 @@ void PdfViewPanel::showPlaceholder(size_t index) {
   p.placeholder = true;
   rt::Sprite& node = *pages[index];
   node.graphics.beginFill(PageColour);
-  node.graphics.drawRect(0, 0, p.natural->width, p.natural->height);
+  const double w = p.natural->width * pageUnit, h = p.natural->height * pageUnit;
+  node.graphics.drawRect(0, 0, w, h);
   auto number = rt::make<TextLabel>(std::to_string(index + 1), 64, 0xB8C0CC);
   number->name = "pageNumber";
-  number->x = std::round((p.natural->width - number->width()) / 2);
-  number->y = std::round((p.natural->height - number->height()) / 2);
+  number->x = std::round((w - number->width()) / 2);
+  number->y = std::round((h - number->height()) / 2);
   node.addChildAt(number, 0);
 }
 
@@ -279,8 +284,8 @@ void PdfViewPanel::showPlaceholder(size_t index) {
 void PdfViewPanel::measurePage(size_t index) {
   const Page& p = pageStates[index];
   if (scale == 0 && p.natural && p.natural->width > 0) {
-    pageWidth = p.natural->width;
-    pageHeight = p.natural->height;
+    pageWidth = p.natural->width * pageUnit;
+    pageHeight = p.natural->height * pageUnit;
     scale = showWidth / pageWidth;
     if (scale < MaxScale) {
       scaleStep = (MaxScale - scale) / 5;
@@ -305,7 +310,12 @@ double PdfViewPanel::pageTop(size_t index) const { return static_cast<double>(in
 
 double PdfViewPanel::pageExtent(size_t index) const {
   const Page& p = pageStates[index];
-  return p.natural ? p.natural->height : pageHeight;
+  return p.natural ? pageUnitHeight(index) : pageHeight;
+}
+
+double PdfViewPanel::pageUnitHeight(size_t index) const {
+  const Page& p = pageStates[index];
+  return p.natural ? p.natural->height * pageUnit : 0;
 }
 
 double PdfViewPanel::stripScale() const { return pageSprite->scaleY; }
@@ -318,8 +328,8 @@ void PdfViewPanel::updateRanges() {
     for (size_t i = 0; i < pageStates.size(); ++i) {
       const Page& p = pageStates[i];
       if (!p.natural) continue;
-      w = std::max(w, static_cast<double>(p.natural->width));
-      h = std::max(h, pageTop(i) + p.natural->height);
+      w = std::max(w, p.natural->width * pageUnit);
+      h = std::max(h, pageTop(i) + pageUnitHeight(i));
     }
   }
   // The strip takes presses over its whole area, decoded or not.
@@ -354,8 +364,34 @@ void PdfViewPanel::showVisiblePages() {
     double b = t + pageExtent(i);
     pages[i]->visible = t < bottom && b > top;
     if (pages[i]->visible && !pageStates[i].picture) showPlaceholder(i);
+    if (pages[i]->visible) placePicture(i);
   }
   updateDecodes();
+}
+
+double PdfViewPanel::wantedPictureScale() const {
+  return std::min(1.0, pageUnit * stripScale() * density());
+}
+
+// The picture stands turned back a quarter, so that the frame draws it
+// upright on the screen. Drawn at its own pixels, its corner lies on a whole
+// device pixel: the frame then copies the pixels rather than filtering them.
+void PdfViewPanel::placePicture(size_t index) {
+  Page& p = pageStates[index];
+  if (!p.picture || !p.natural) return;
+  rt::Bitmap& b = *p.picture;
+  const double h = pageUnitHeight(index);
+  b.x = 0;
+  b.y = h;
+  const double d = density();
+  const double devicePerPixel = stripScale() * d * pageUnit / p.pictureScale;
+  if (std::fabs(devicePerPixel - 1) > 1e-9) return;
+  rt::Sprite& node = *pages[index];
+  rt::Point corner = node.localToGlobal({0, h});
+  rt::Point snapped{std::round(corner.x * d) / d, std::round(corner.y * d) / d};
+  rt::Point local = node.globalToLocal(snapped);
+  b.x = local.x;
+  b.y = local.y;
 }
 
 size_t PdfViewPanel::decodedPageCount() const {
@@ -385,7 +421,10 @@ void PdfViewPanel::updateDecodes() {
   const double keepTop = bandTop - band * 2 * PrefetchBands;
   const double keepBottom = bandBottom + band * 2 * PrefetchBands;
 
-  std::vector<std::pair<double, size_t>> wanted;
+  // Pages without pixels first, nearest first; then pictures held at another
+  // size than the strip's scale now needs.
+  const double pictureScale = wantedPictureScale();
+  std::vector<std::tuple<bool, double, size_t>> wanted;
   for (size_t i = 0; i < pageStates.size(); ++i) {
     Page& p = pageStates[i];
     double t = 0, b = 0;
@@ -409,27 +448,32 @@ void PdfViewPanel::updateDecodes() {
       p.decoding = false;
       --decodesInFlight;
     }
-    if (want && !p.picture && !p.decoding && !p.failed && p.measured && !p.path.empty()) {
+    const bool resize =
+        p.picture && scale != 0 && std::fabs(p.pictureScale - pictureScale) > 1e-9 * pictureScale;
+    if (want && (!p.picture || resize) && !p.decoding && !p.failed && p.measured &&
+        !p.path.empty()) {
       double distance = b <= bandTop ? bandTop - b : (t >= bandBottom ? t - bandBottom : 0);
-      wanted.emplace_back(distance, i);
+      wanted.emplace_back(p.picture != nullptr, distance, i);
     }
   }
   std::sort(wanted.begin(), wanted.end());
-  for (const auto& [distance, i] : wanted) {
+  for (const auto& [held, distance, i] : wanted) {
     if (decodesInFlight >= MaxDecodesInFlight) break;
-    requestDecode(i);
+    requestDecode(i, pictureScale);
   }
 }
 
-void PdfViewPanel::requestDecode(size_t index) {
+void PdfViewPanel::requestDecode(size_t index, double pictureScale) {
   if (!rt::Application::exists()) return;
   Page& p = pageStates[index];
   p.decoding = true;
+  p.decodingScale = pictureScale;
   ++decodesInFlight;
   const uint64_t generation = deckGeneration;
-  // The decoding thread reads the file: nothing of it passes this thread.
+  // The decoding thread reads the file, scales the picture to the pixels it
+  // is shown at and turns it for the screen: nothing of it passes this thread.
   p.decode = rt::Application::current().images().decodeFile(
-      p.path,
+      p.path, rt::ImageDecoder::Shape{pictureScale, 1},
       [this, generation, index](std::shared_ptr<rt::BitmapData> picture, std::string error) {
         // A decode for a deck no longer shown is dropped (the page states, which
         // own the decodes, are gone; the generation says so as well).
@@ -439,12 +483,14 @@ void PdfViewPanel::requestDecode(size_t index) {
         page.decoding = false;
         if (!picture) {
           page.failed = true;
-          // Such a page stays empty.
-          pages[index]->graphics.clear();
-          pages[index]->removeChildren();
-          page.placeholder = false;
           rt::trace("page viewer: page " + std::to_string(index + 1) +
                     " cannot be decoded: " + error);
+          // Such a page stays empty; one decoded before keeps its picture.
+          if (!page.picture) {
+            pages[index]->graphics.clear();
+            pages[index]->removeChildren();
+            page.placeholder = false;
+          }
         } else {
           bool keep = true;
           if (scale != 0) {
@@ -454,14 +500,21 @@ void PdfViewPanel::requestDecode(size_t index) {
             keep = t < bottom + band * 2 * PrefetchBands && b > top - band * 2 * PrefetchBands;
           }
           if (keep) {
-            page.natural = rt::ImageHeader::Size{picture->width(), picture->height()};
+            // Turned, the picture's height runs along the page's width.
+            if (page.decodingScale == 1 || !page.natural)
+              page.natural = rt::ImageHeader::Size{picture->height(), picture->width()};
+            page.pictureScale = page.decodingScale;
+            // Pixels per unit: the picture covers the page's size in units.
+            picture->setScale(page.decodingScale / pageUnit);
             page.picture = rt::make<rt::Bitmap>(std::move(picture), true);
-            // The picture takes the placeholder's place.
+            page.picture->rotation = -90;
+            // The picture takes the placeholder's (or the earlier picture's) place.
             pages[index]->graphics.clear();
             pages[index]->removeChildren();
             page.placeholder = false;
             pages[index]->addChild(page.picture);
             measurePage(index);
+            placePicture(index);
           }
         }
         updateDecodes();
@@ -574,6 +627,9 @@ void PdfViewPanel::onFrame() {
     pointerPress_.disconnect();
     return;
   }
+  // The viewer slides in and out: the pictures in view keep to whole pixels.
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (pages[i]->visible) placePicture(i);
   if (controls->alpha == 1 && !fadeTween && nowMs() - lastTouchTime > FadeAfterMs) {
     fadeTween = std::make_shared<Tween>(TweenObject(controls), "alpha", &Tween::linear, 1.0, 0.0,
                                         activity.fastTween);

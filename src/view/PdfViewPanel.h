@@ -35,6 +35,14 @@ class Activity;
 // (their files read by that thread too) and kept, and a page that moves far
 // away gives its pixels back. A page in view that is still decoding shows
 // as a plain page with its number.
+//
+// Pages count as on a 640 x 1136 phone: on a longer screen (a 1080 x 2400
+// phone is 640 x 1422 units) a pixel of a page file counts as showWidth /
+// 1136 units, so the fit and the zoom steps stay those of that phone. Each
+// page is decoded at the device pixels it is shown at (never more than its
+// file has), already turned for the screen, so a frame copies its pixels
+// instead of scaling and turning them; a zoom decodes it again at the new
+// size.
 class PdfViewPanel : public SlidingPanel {
  public:
   PdfViewPanel(Activity& activity, std::shared_ptr<Resource> resource, int width, int height);
@@ -66,6 +74,9 @@ class PdfViewPanel : public SlidingPanel {
   rt::Rect dragRange;
   double sliderSpan = 0;
   int screenWidth = 0, screenHeight = 0;
+  // Layout units per pixel of a page file (see above).
+  double pageUnit = 1;
+  static constexpr double ReferenceLength = 1136;
 
   // Display nodes.
   std::shared_ptr<rt::Sprite> content;     // carries the quarter turn
@@ -91,7 +102,11 @@ class PdfViewPanel : public SlidingPanel {
     bool decoding = false;                         // a decode is on its way
     rt::Connection decode;                         // owns that decode: dropping it cancels
     bool failed = false;                           // the bytes cannot be decoded
+    // Its pixels, turned for the screen (a quarter turn back in the strip).
     std::shared_ptr<rt::Bitmap> picture;
+    // Pixels per pixel of the file: of the picture held, of the decode on its way.
+    double pictureScale = 0;
+    double decodingScale = 0;
   };
   std::vector<Page> pageStates;
   // Bumped for every deck, so that a decode of an earlier deck is dropped.
@@ -111,6 +126,9 @@ class PdfViewPanel : public SlidingPanel {
   std::pair<int, int> visibleBand() const;
   // Number of pages holding decoded pixels (for tests and the benchmark).
   size_t decodedPageCount() const;
+  // Pixels per pixel of the file that a page shown at the strip's scale
+  // needs: its device pixels, at most the file's.
+  double wantedPictureScale() const;
 
  private:
   void buildControls();
@@ -119,7 +137,9 @@ class PdfViewPanel : public SlidingPanel {
   void placePage(size_t index);
   void updateRanges();
   void updateDecodes();
-  void requestDecode(size_t index);
+  void requestDecode(size_t index, double pictureScale);
+  void placePicture(size_t index);
+  double pageUnitHeight(size_t index) const;
   void showPlaceholder(size_t index);
   void startFading();
   void onFrame();

@@ -806,6 +806,58 @@ TEST(ImageDecode, DecodeNowIsSynchronous) {
   EXPECT_FALSE(error.empty());
 }
 
+// A picture file handed over scaled and turned: the size, the corners where a
+// clockwise turn puts them, the scale in pixels per pixel of the file, and
+// scaled pixels as a frame that draws the whole picture scaled shows them.
+TEST(ImageDecode, AFileIsHandedOverScaledAndTurned) {
+  rt::testing::Harness h;
+  BitmapData file(40, 20);
+  const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF;
+  file.fillRect({0, 0, 20, 10}, red);
+  file.fillRect({20, 0, 20, 10}, green);
+  file.fillRect({0, 10, 20, 10}, blue);
+  file.fillRect({20, 10, 20, 10}, white);
+  const std::string path = h.documents() + "/quarters.png";
+  ASSERT_TRUE(file.writePng(path.c_str()));
+  struct Case {
+    double scale;
+    int turns, width, height;
+    uint32_t topLeft, topRight, bottomLeft;
+  };
+  const Case cases[] = {
+      {1, 0, 40, 20, red, green, blue},   {1, 1, 20, 40, blue, red, white},
+      {0.5, 1, 10, 20, blue, red, white}, {0.25, 0, 10, 5, red, green, blue},
+      {1, 2, 40, 20, white, blue, green}, {1, 3, 20, 40, green, white, red},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + " turned " + std::to_string(c.turns));
+    Decoded d;
+    d.handle = h.app().images().decodeFile(path, ImageDecoder::Shape{c.scale, c.turns},
+                                           [&d](std::shared_ptr<BitmapData> p, std::string e) {
+                                             d.called = true;
+                                             d.picture = std::move(p);
+                                             d.error = std::move(e);
+                                           });
+    ASSERT_TRUE(decodedWithin(h, [&] { return d.called; }));
+    ASSERT_TRUE(d.picture) << d.error;
+    EXPECT_EQ(d.picture->width(), c.width);
+    EXPECT_EQ(d.picture->height(), c.height);
+    EXPECT_EQ(d.picture->scale(), c.scale);
+    const int r = d.picture->width() - 1, b = d.picture->height() - 1;
+    EXPECT_EQ(d.picture->getPixel(0, 0), c.topLeft);
+    EXPECT_EQ(d.picture->getPixel(r, 0), c.topRight);
+    EXPECT_EQ(d.picture->getPixel(0, b), c.bottomLeft);
+    if (c.turns == 0 && c.scale < 1) {
+      BitmapData shown(c.width, c.height);
+      shown.drawBitmap(file, {0, 0, 40, 20}, {0, 0, 40 * c.scale, 20 * c.scale}, true);
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+          EXPECT_LE(channelDiff(d.picture->getPixel(x, y), shown.getPixel(x, y)), 1)
+              << x << "," << y;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The desktop audio output
 

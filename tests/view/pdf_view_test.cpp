@@ -509,11 +509,79 @@ TEST_F(PdfView, DecodesOfADeckNoLongerShownAreDropped) {
   ASSERT_EQ(panel->pageStates.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     ASSERT_TRUE(panel->pageStates[i].picture) << i;
-    EXPECT_EQ(panel->pageStates[i].picture->bitmapData->width(), 800);
+    EXPECT_DOUBLE_EQ(panel->pageStates[i].picture->width(), 800);
     EXPECT_EQ(panel->pages[i]->numChildren(), 1u);
   }
   EXPECT_EQ(panel->decodesInFlight, 0);
 }
+
+// On every phone the fit and the zoom steps are those of 640x1136, the strip
+// fills the viewer's length, and each page is decoded at the device pixels
+// it is shown at: more of them after a zoom, never more than its file has.
+struct Screen {
+  int width, height;
+};
+class PdfViewOnScreen : public PdfView, public ::testing::WithParamInterface<Screen> {
+ protected:
+  PdfViewOnScreen() : PdfView(GetParam().width, GetParam().height) {}
+  // Pixels of the page's picture along the page's width (the picture is turned).
+  int picturePixels(size_t page) const {
+    return panel->pageStates[page].picture->bitmapData->height();
+  }
+  // What a page file of that width shows at the strip's scale, in device pixels.
+  int shownPixels(int fileWidth) {
+    return static_cast<int>(
+        std::lround(fileWidth * panel->pageUnit * stripScale() * h.app().density()));
+  }
+};
+
+TEST_P(PdfViewOnScreen, FitAndZoomStepsOfA640PhoneAndPagesAtTheirDevicePixels) {
+  const double fit = 1136.0 / 1024, step = (2 - fit) / 5;
+  open(deck(3, 1024, 768));
+  EXPECT_DOUBLE_EQ(panel->scale, fit);
+  EXPECT_DOUBLE_EQ(panel->scaleStep, step);
+  EXPECT_NEAR(panel->pageWidth * stripScale(), panel->showWidth, 1e-9);
+  for (int i = 1; i <= 5; ++i) {
+    tapZoomIn();
+    EXPECT_NEAR(stripScale(), i < 5 ? fit + i * step : 2.0, 1e-9) << i;
+  }
+  EXPECT_EQ(stripScale(), 2.0);
+
+  // Pages with more pixels than the screen shows at the fit.
+  open(deck(4, 2048, 1536));
+  const int atFit = picturePixels(0);
+  EXPECT_EQ(atFit, std::min(2048, shownPixels(2048)));
+  EXPECT_NEAR(panel->pageStates[0].picture->width(), panel->pageWidth, 1);
+  tapZoomIn();
+  settle();
+  const int zoomed = picturePixels(0);
+  EXPECT_EQ(zoomed, std::min(2048, shownPixels(2048)));
+  if (atFit < 2048) {
+    EXPECT_GT(zoomed, atFit);
+  }
+  for (int i = 0; i < 4; ++i) tapZoomIn();
+  settle();
+  EXPECT_EQ(picturePixels(0), 2048);
+  // Zoomed out again, the page gives back what it no longer shows.
+  for (int i = 0; i < 5; ++i) tapZoomOut();
+  settle();
+  EXPECT_EQ(picturePixels(0), atFit);
+  // Placed at whole device pixels where it is drawn at its own pixels.
+  if (atFit < 2048) {
+    rt::Point corner = panel->pageStates[0].picture->localToGlobal({0, 0});
+    const double d = h.app().density();
+    EXPECT_NEAR(corner.x * d, std::round(corner.x * d), 1e-6);
+    EXPECT_NEAR(corner.y * d, std::round(corner.y * d), 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, PdfViewOnScreen,
+                         ::testing::Values(Screen{640, 1136}, Screen{1080, 1917},
+                                           Screen{1080, 2400}, Screen{720, 1600}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 TEST_F(PdfView, ControlsFadeAfter2000msWithoutMovementAndComeBackOnMovement) {
   open(deck(2));

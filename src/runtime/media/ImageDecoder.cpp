@@ -2,14 +2,17 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "runtime/display/BitmapData.h"
 #include "runtime/io/Files.h"
@@ -50,6 +53,58 @@ std::shared_ptr<BitmapData> toBitmap(SDL_Surface* loaded, std::string* error) {
     *error = "empty picture";
   }
   SDL_FreeSurface(argb);
+  return picture;
+}
+
+// The picture scaled (never up) and turned clockwise by quarter turns.
+std::shared_ptr<BitmapData> shaped(std::shared_ptr<BitmapData> picture,
+                                   const ImageDecoder::Shape& shape) {
+  double scale = std::clamp(shape.scale, 1e-3, 1.0);
+  if (scale < 1) {
+    int w = std::max(1, static_cast<int>(std::lround(picture->width() * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(picture->height() * scale)));
+    auto out = std::make_shared<BitmapData>(w, h);
+    // The same filter, at the same scale, as a frame that draws the whole
+    // picture scaled: the pixels come out as that frame would show them.
+    cairo_t* cr = cairo_create(out->surface());
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, picture->surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, picture->width(), picture->height());
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out->surface());
+    out->markDirty();
+    picture = std::move(out);
+  }
+  const int turns = ((shape.quarterTurns % 4) + 4) % 4;
+  if (turns != 0) {
+    const int w = picture->width(), h = picture->height();
+    const bool across = turns % 2 == 1;
+    auto out = std::make_shared<BitmapData>(across ? h : w, across ? w : h);
+    const uint32_t* src = std::as_const(*picture).pixels();
+    uint32_t* dst = out->pixels();
+    const int ow = out->width();
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = src + static_cast<size_t>(y) * w;
+      for (int x = 0; x < w; ++x) {
+        int ox = x, oy = y;
+        if (turns == 1) {
+          ox = h - 1 - y;
+          oy = x;
+        } else if (turns == 2) {
+          ox = w - 1 - x;
+          oy = h - 1 - y;
+        } else if (turns == 3) {
+          ox = y;
+          oy = w - 1 - x;
+        }
+        dst[static_cast<size_t>(oy) * ow + ox] = row[x];
+      }
+    }
+    picture = std::move(out);
+  }
+  picture->setScale(scale);
   return picture;
 }
 
@@ -113,6 +168,7 @@ struct ImageDecoder::Impl {
     std::string path;                  // a file to decode, read here
     std::vector<std::string> measure;  // files whose headers are wanted
     bool isMeasure = false;
+    std::optional<Shape> shape;
   };
   struct Result {
     uint64_t id = 0;
@@ -198,6 +254,14 @@ struct ImageDecoder::Impl {
           r.error = "cannot read " + job.path;
         } else {
           r.picture = decodeNow(job.bytes.data(), job.bytes.size(), &r.error);
+          if (r.picture && job.shape) {
+            try {
+              r.picture = shaped(std::move(r.picture), *job.shape);
+            } catch (const std::bad_alloc&) {
+              r.picture.reset();
+              r.error = "picture too large";
+            }
+          }
         }
       }
       job.bytes = {};
@@ -228,6 +292,13 @@ Connection ImageDecoder::decode(std::vector<uint8_t> bytes, Done done) {
 Connection ImageDecoder::decodeFile(std::string path, Done done) {
   Impl::Job job;
   job.path = std::move(path);
+  return impl_->submit(std::move(job), std::move(done), nullptr);
+}
+
+Connection ImageDecoder::decodeFile(std::string path, Shape shape, Done done) {
+  Impl::Job job;
+  job.path = std::move(path);
+  job.shape = shape;
   return impl_->submit(std::move(job), std::move(done), nullptr);
 }
 

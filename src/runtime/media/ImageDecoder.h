@@ -33,6 +33,16 @@ class ImageDecoder {
   [[nodiscard]] Connection decode(std::vector<uint8_t> bytes, Done done);
   // The same for a picture file, which the worker reads (an absolute path).
   [[nodiscard]] Connection decodeFile(std::string path, Done done);
+  // How the worker hands a decoded picture over: scaled by `scale` (pixels
+  // out per pixel of the file, at most 1: a file has no more detail than its
+  // pixels; filtered as the renderer filters a smoothed picture) and turned
+  // by `quarterTurns` clockwise quarter turns. The picture's scale() is
+  // `scale`, so its size in units is the file's size (turned).
+  struct Shape {
+    double scale = 1;
+    int quarterTurns = 0;
+  };
+  [[nodiscard]] Connection decodeFile(std::string path, Shape shape, Done done);
   // The natural sizes of picture files from their headers, read by the
   // worker, one per path in order; unset for a file that is missing, is no
   // picture, or is larger than ImageHeader::acceptable() allows.
