@@ -34,7 +34,9 @@ class SignInApp : public ::testing::Test {
   void TearDown() override { stop(); }
 
   // Starts (or starts again, on the same documents folder) the application.
-  void start(const std::string& baseUrl, int64_t epochMs = 0, int width = 640, int height = 1136) {
+  // Without `firstRunDone` the introduction is shown first.
+  void start(const std::string& baseUrl, int64_t epochMs = 0, int width = 640, int height = 1136,
+             bool firstRunDone = true) {
     stop();
     state_ = std::make_unique<Activity>();  // a fresh start has a fresh state
     rt::testing::HarnessOptions o;
@@ -48,10 +50,12 @@ class SignInApp : public ::testing::Test {
                   {"registrationUrl", baseUrl + "/register"}};
     h = std::make_unique<rt::testing::Harness>(o);
     if (epochMs) h->clock().setEpochMs(epochMs);
-    DataBaseControl::getInstance().replaceVersion(activity().version);
+    if (firstRunDone) DataBaseControl::getInstance().replaceVersion(activity().version);
     root = rt::make<QuorviaForAndroid>(activity());
     h->stage().addChild(root);
-    ASSERT_TRUE(h->runUntil([this] { return !activity().nowBusy; }, 100));
+    if (firstRunDone) {
+      ASSERT_TRUE(h->runUntil([this] { return !activity().nowBusy; }, 100));
+    }
   }
   void stop() {
     if (!h) return;
