@@ -14,6 +14,8 @@ bool Faults::add(const std::vector<std::string>& words) {
       error = true;
     } else if (w == "notfound") {
       notFound = true;
+    } else if (w == "stall") {
+      stall = true;
     } else if (w != "none") {
       return false;
     }

@@ -1,6 +1,7 @@
 // How one file transfer misbehaves: without a length (chunked), cut off part-way, slowly,
-// or refused. Modes come from the address (/fault/<mode>/...), the query
-// (?fault=cut,slow&cutAt=N&rate=KBps) and the rules set through the control endpoint.
+// silent for a while part-way, or refused. Modes come from the address (/fault/<mode>/...),
+// the query (?fault=cut,slow,stall&cutAt=N&rate=KBps&stallAt=N&stallFor=S) and the rules set
+// through the control endpoint.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,15 @@ struct Faults {
   bool slow = false;
   bool error = false;
   bool notFound = false;
-  int64_t cutAt = -1;  // bytes sent before the cut; -1: half the file
-  int rateKBps = 0;    // for slow; 0: the service's throttle, else kSlowDefault
+  bool stall = false;
+  int64_t cutAt = -1;                // bytes sent before the cut; -1: half the file
+  int rateKBps = 0;                  // for slow; 0: the service's throttle, else kSlowDefault
+  int64_t stallAt = -1;              // bytes sent before the silence; -1: half the file
+  int stallSeconds = kStallDefault;  // how long nothing is sent; then the rest follows
 
   static constexpr int kSlowDefault = 64;
+  static constexpr int kStallDefault = 15;
+  static constexpr int kStallLongest = 600;
   // Adds the modes in `words`; false when one is unknown.
   bool add(const std::vector<std::string>& words);
 };

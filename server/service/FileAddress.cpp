@@ -6,7 +6,8 @@
 namespace quorvia::service {
 namespace {
 
-constexpr std::array<const char*, 5> kModes = {"nolength", "cut", "slow", "error", "notfound"};
+constexpr std::array<const char*, 6> kModes = {"nolength", "cut",      "slow",
+                                               "error",    "notfound", "stall"};
 
 std::string prefix(const std::string& faults) {
   std::string out;

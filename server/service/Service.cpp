@@ -107,6 +107,17 @@ long long toLong(const std::string& s, long long def) {
   }
 }
 
+// The numbers of the fault modes, from a file request's query or a control post.
+void readFaultNumbers(const httplib::Request& req, Faults& f) {
+  if (req.has_param("cutAt")) f.cutAt = toLong(req.get_param_value("cutAt"), -1);
+  if (req.has_param("rate")) f.rateKBps = toInt(req.get_param_value("rate"), 0);
+  if (req.has_param("stallAt")) f.stallAt = toLong(req.get_param_value("stallAt"), -1);
+  if (req.has_param("stallFor")) {
+    f.stallSeconds = std::clamp(toInt(req.get_param_value("stallFor"), Faults::kStallDefault), 0,
+                                Faults::kStallLongest);
+  }
+}
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -932,8 +943,7 @@ struct Service::Impl {
       res.set_content("unknown fault mode", kText);
       return;
     }
-    if (req.has_param("cutAt")) f.cutAt = toLong(req.get_param_value("cutAt"), -1);
-    if (req.has_param("rate")) f.rateKBps = toInt(req.get_param_value("rate"), 0);
+    readFaultNumbers(req, f);
     if (f.notFound) {
       res.status = 404;
       res.set_content("no such file", kText);
@@ -947,7 +957,7 @@ struct Service::Impl {
 
     // A plain transfer at full speed goes out from the cache folder's file: the front door
     // sends it (sendfile) without the bytes passing through here.
-    if (!f.noLength && !f.cut && !f.slow && opts.throttleKBps == 0) {
+    if (!f.noLength && !f.cut && !f.slow && !f.stall && opts.throttleKBps == 0) {
       std::optional<std::filesystem::path> path = deck ? content->pageFile(*deck, target->page)
                                                   : recording ? content->recordingFile(*recording)
                                                               : content->portraitFile(*teacher);
@@ -1021,7 +1031,8 @@ struct Service::Impl {
     return true;
   }
 
-  // The bytes from memory, as the faults have them: without a length, cut, or slowly.
+  // The bytes from memory, as the faults have them: without a length, cut, slowly, or with a
+  // silence part-way.
   void send(const httplib::Request& req, httplib::Response& res, const ContentStore::Bytes& bytes,
             const char* type, const std::string& etag, const Faults& f) {
     const size_t size = bytes->size();
@@ -1039,12 +1050,20 @@ struct Service::Impl {
         rate > 0 ? std::max<size_t>(256, static_cast<size_t>(rate) * 1024 / 20) : 256 * 1024;
     const auto delay = std::chrono::milliseconds(
         rate > 0 ? static_cast<long>(step * 1000 / (static_cast<size_t>(rate) * 1024)) : 0);
+    // The silence: once, where the transfer reaches stallAt of the file (a range that starts
+    // beyond it has none). The bytes before it are written first, so they reach the client.
+    size_t stallAt = end;
+    if (f.stall && size > 0) stallAt = f.stallAt >= 0 ? static_cast<size_t>(f.stallAt) : size / 2;
+    const auto silence = std::chrono::seconds(f.stallSeconds);
+    auto stalled = std::make_shared<std::atomic<bool>>(stallAt < begin);
     // Offsets are the answer's; the cut stays at its place in the file.
-    auto writePiece = [this, bytes, begin, end, cutAt, step, delay](size_t offset, size_t room,
-                                                                    httplib::DataSink& sink) {
+    auto writePiece = [this, bytes, begin, end, cutAt, step, delay, stallAt, silence, stalled](
+                          size_t offset, size_t room, httplib::DataSink& sink) {
       const size_t at = begin + offset;
       if (stopping || at >= cutAt || at >= end) return false;
-      const size_t n = std::min({room, step, cutAt - at, end - at});
+      if (at >= stallAt && !stalled->exchange(true) && !pause(silence)) return false;
+      size_t n = std::min({room, step, cutAt - at, end - at});
+      if (at < stallAt) n = std::min(n, stallAt - at);
       if (delay.count() > 0 && !pause(delay)) return false;
       return sink.write(bytes->data() + at, n);
     };
@@ -1087,8 +1106,7 @@ void Service::Impl::control(const httplib::Request& req, httplib::Response& res,
     FaultPlan::Rule rule;
     rule.match = req.get_param_value("match");
     if (!rule.faults.add(FileAddress::splitModes(mode))) return answer(400, "unknown fault mode");
-    if (req.has_param("cutAt")) rule.faults.cutAt = toLong(req.get_param_value("cutAt"), -1);
-    if (req.has_param("rate")) rule.faults.rateKBps = toInt(req.get_param_value("rate"), 0);
+    readFaultNumbers(req, rule.faults);
     if (req.has_param("count"))
       rule.remaining = std::max(1, toInt(req.get_param_value("count"), 1));
     faults.addRule(rule);

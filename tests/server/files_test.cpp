@@ -277,6 +277,87 @@ TEST_F(FilesTest, ControlRulesApplyToMatchingTransfersForTheirCount) {
   EXPECT_EQ(bad->status, 400);
 }
 
+// A stalled transfer: the headers and the bytes before the stall point arrive, then nothing
+// for the stall's seconds, then the rest (or, with cut, the end of the connection).
+TEST_F(FilesTest, AStallHoldsTheTransferSilentPartWayThenGoesOn) {
+  using Clock = std::chrono::steady_clock;
+  struct Timed {
+    Transfer t;
+    double headersAt = -1;  // seconds from the request
+    size_t beforeGap = 0;   // bytes that had arrived when the longest silence began
+    double gap = 0;         // the longest silence between two arrivals, in seconds
+  };
+  auto timedFetch = [&](const std::string& path, const httplib::Headers& headers = {}) {
+    Timed r;
+    auto client = harness.client();
+    client->set_read_timeout(10, 0);
+    const auto start = Clock::now();
+    auto last = start;
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    auto res = client->Get(
+        path.c_str(), headers,
+        [&](const httplib::Response& res) {
+          r.headersAt = seconds(Clock::now() - start);
+          r.t.hasLength = res.has_header("Content-Length");
+          last = Clock::now();
+          return true;
+        },
+        [&](const char* data, size_t n) {
+          const auto now = Clock::now();
+          if (seconds(now - last) > r.gap) {
+            r.gap = seconds(now - last);
+            r.beforeGap = r.t.body.size();
+          }
+          last = now;
+          r.t.body.append(data, n);
+          return true;
+        });
+    r.t.completed = static_cast<bool>(res);
+    return r;
+  };
+  struct Case {
+    std::string path;
+    bool completed;
+    size_t bytes;
+    size_t beforeGap;
+  };
+  const std::vector<Case> cases = {
+      {"/fault/stall" + kPage + "?stallFor=1&stallAt=5000", true, 20000, 5000},
+      {kPage + "?fault=stall,cut&stallFor=1&cutAt=15000", false, 15000, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Timed r = timedFetch(c.path);
+    EXPECT_EQ(r.t.completed, c.completed);
+    EXPECT_TRUE(r.t.hasLength);
+    EXPECT_EQ(r.t.body, whole.body.substr(0, c.bytes));
+    EXPECT_GE(r.headersAt, 0.0);
+    EXPECT_LT(r.headersAt, 0.9) << "the headers come before the silence";
+    EXPECT_GE(r.gap, 0.9);
+    EXPECT_EQ(r.beforeGap, c.beforeGap);
+  }
+  // A part that starts beyond the stall point has no silence.
+  Timed part =
+      timedFetch(kPage + "?fault=stall&stallFor=1&stallAt=100", {{"Range", "bytes=4000-"}});
+  EXPECT_TRUE(part.t.completed);
+  EXPECT_EQ(part.t.body, whole.body.substr(4000));
+  EXPECT_LT(part.gap, 0.9);
+
+  // Through the control endpoint: the next recording is silent for a second, then whole.
+  auto client = harness.client();
+  ASSERT_TRUE(client->Post("/control/fault", httplib::Params{{"mode", "stall"},
+                                                             {"match", "/lesson/"},
+                                                             {"stallFor", "1"},
+                                                             {"stallAt", "2000"},
+                                                             {"count", "1"}}));
+  Timed rec = timedFetch(bobs("lesson/1/rec.mp3"));
+  EXPECT_TRUE(rec.t.completed);
+  EXPECT_EQ(rec.t.body.size(), 30000u);
+  EXPECT_GE(rec.gap, 0.9);
+  EXPECT_EQ(rec.beforeGap, 2000u);
+  EXPECT_LT(timedFetch(bobs("lesson/1/rec.mp3")).gap, 0.9) << "the rule was for one transfer";
+}
+
 TEST(Throttle, ThrottledFilesArriveWholeInManySmallPieces) {
   ServiceHarness plain(filesFixture());
   ServiceHarness throttled(filesFixture(), [](ServiceOptions& o) { o.throttleKBps = 32; });
