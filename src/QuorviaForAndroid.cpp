@@ -138,7 +138,7 @@ void QuorviaForAndroid::buildPanels() {
   addChild(exitPanel);
 
   mainPanel =
-      rt::make<MainPanel>(activity, *downLoadControl_, *signInController_, showWidth, showHeight);
+      rt::make<MainPanel>(activity, *courseware_, *signInController_, showWidth, showHeight);
   connections_.push_back(
       mainPanel->on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));

@@ -5,7 +5,7 @@
 #include "object/BitmapScale9Grid.h"
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
-#include "util/DownLoadControl.h"
+#include "util/CoursewareController.h"
 #include "util/SignInController.h"
 #include "util/Tween.h"
 #include "view/mainPanel/DeletePanel.h"
@@ -14,10 +14,10 @@
 
 namespace quorvia {
 
-MainPanel::MainPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+MainPanel::MainPanel(Activity& activity_, CoursewareController& courseware_,
                      SignInController& signInController_, int width, int height)
     : SlidingPanel(activity_, width, height, false),
-      downLoadControl(downLoadControl_),
+      courseware(courseware_),
       signInController(signInController_) {
   name = "mainPanel";
   activity.viewOrder = ViewOrder::Login;
@@ -38,11 +38,11 @@ MainPanel::MainPanel(Activity& activity_, DownLoadControl& downLoadControl_,
   navigatorPanel->y = height;
   addChild(navigatorPanel);
 
-  viewPanel = rt::make<ViewPanel>(activity, downLoadControl, signInController, width,
+  viewPanel = rt::make<ViewPanel>(activity, courseware, signInController, width,
                                   height - navigatorPanel->showHeight, navigatorPanel->showHeight);
   addChild(viewPanel);
 
-  deletePanel = rt::make<DeletePanel>(activity, downLoadControl, width, navigatorPanel->showHeight);
+  deletePanel = rt::make<DeletePanel>(activity, courseware, width, navigatorPanel->showHeight);
   deletePanel->y = height;
   addChild(deletePanel);
 

@@ -7,7 +7,7 @@
 namespace quorvia {
 
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 class SignInController;
 
 class BitmapScale9Grid;
@@ -25,9 +25,9 @@ class ViewPanel;
 // it is on the display.
 class MainPanel : public SlidingPanel {
  public:
-  DownLoadControl& downLoadControl;
+  CoursewareController& courseware;
   SignInController& signInController;
-  MainPanel(Activity& activity, DownLoadControl& downLoadControl,
+  MainPanel(Activity& activity, CoursewareController& courseware,
             SignInController& signInController, int width, int height);
   ~MainPanel() override;
 

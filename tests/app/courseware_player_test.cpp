@@ -11,11 +11,11 @@
 #include "runtime/io/Files.h"
 #include "runtime/media/Sound.h"
 #include "runtime/testing/Harness.h"
+#include "util/CoursewareController.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
 #include "view/MainPanel.h"
 #include "view/SoundViewPanel.h"
-#include "view/mainPanel/ResourceDeletion.h"
 
 using quorvia::GestureTypeManager;
 using quorvia::ListOrder;
@@ -71,7 +71,7 @@ TEST(CoursewarePlayer, DeletingTheHeldRecordingStopsThePlayer) {
 
     activity.listOrder = ListOrder::Local;
     recording->selected = true;
-    quorvia::ResourceDeletion(activity, *root->downLoadControl()).deleteSelected();
+    root->courseware()->deleteSelected();
     EXPECT_FALSE(player.player.playState);
     EXPECT_EQ(h.app().sound().playingCount(), 0u);
     EXPECT_FALSE(activity.soundResource);

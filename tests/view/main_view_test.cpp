@@ -7,6 +7,7 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "runtime/testing/Harness.h"
+#include "util/CoursewareController.h"
 #include "util/DownLoadControl.h"
 #include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
@@ -57,6 +58,7 @@ class MainViewTest : public ::testing::Test {
   }
   rt::testing::Harness h;
   quorvia::DownLoadControl downLoadControl{activity};
+  quorvia::CoursewareController courseware{activity, downLoadControl};
   quorvia::SignInController signInController{activity, downLoadControl};
   std::vector<std::string> events;
   std::vector<rt::Connection> conns;
@@ -72,7 +74,7 @@ TEST_F(MainViewTest, EachViewSendsItsStartEventOnceWhenItFirstShows) {
        EventManager::NavigatorTabbedChangeStart},
       {rt::make<quorvia::LessonArrangementPanel>(activity, 640, 1025), EventManager::LoginEnd},
       {rt::make<quorvia::LessonReviewPanel>(activity, 640, 1025), EventManager::LoginEnd},
-      {rt::make<quorvia::ResourceManagePanel>(activity, downLoadControl, 640, 1025),
+      {rt::make<quorvia::ResourceManagePanel>(activity, courseware, 640, 1025),
        EventManager::NavigatorTabbedChangeStart},
       {rt::make<quorvia::MorePanel>(activity, 640, 1025), EventManager::NavigatorTabbedChangeStart},
   };

@@ -22,7 +22,6 @@
 #include "util/file_server.h"
 #include "util/sync_fixture.h"
 #include "view/mainPanel/DeletePanel.h"
-#include "view/mainPanel/ResourceDeletion.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/ContentPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/ListPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
@@ -42,13 +41,13 @@ constexpr int kTabBar = 111;
 
 // The manager and the delete bar on the stage, joined as the main panel joins them.
 struct Host {
-  Host(Activity& activity, DownLoadControl& downloads, rt::testing::Harness& h, int width = 640,
-       int height = 1136)
+  Host(Activity& activity, CoursewareController& courseware, rt::testing::Harness& h,
+       int width = 640, int height = 1136)
       : activity(activity) {
     root = h.stage().add(std::make_shared<rt::Sprite>());
     view =
-        std::make_shared<ResourceManagePanel>(activity, downloads, width, height - kTabBar, true);
-    deletePanel = std::make_shared<DeletePanel>(activity, downloads, width, kTabBar);
+        std::make_shared<ResourceManagePanel>(activity, courseware, width, height - kTabBar, true);
+    deletePanel = std::make_shared<DeletePanel>(activity, courseware, width, kTabBar);
     deletePanel->y = height;
     root->addChild(view);
     root->addChild(deletePanel);
@@ -150,7 +149,7 @@ class ManagerTest : public SyncTest {
     return l;
   }
   Host& show(int width = 640, int height = 1136) {
-    host = std::make_unique<Host>(activity, downLoadControl(), *harness, width, height);
+    host = std::make_unique<Host>(activity, courseware(), *harness, width, height);
     harness->step(activity.fastTween + activity.slowTween + 2);
     return *host;
   }
@@ -328,19 +327,19 @@ TEST_F(ManagerTest, PrepareListFollowsTheDownloads) {
   EXPECT_TRUE(rowA.progressBar->visible);
   EXPECT_FALSE(rowA.reloadText->visible);
 
-  // b finishes: the list is rebuilt without it within one frame.
+  // b finishes while a viewer is in front: the list takes it up on the way back.
+  activity.viewName = ViewTypeManager::PdfView;
   ASSERT_TRUE(pump([&] { return items["b"]->loadState == LoadState::Loaded; }));
-  harness->step();
+  EXPECT_EQ(h.list().resourcePanels.size(), 2u);
+  activity.viewName = ViewTypeManager::ResourceManage;
+  h.view->checkListener();
   ASSERT_EQ(h.list().resourcePanels.size(), 1u);
   EXPECT_EQ(h.list().resourcePanels[0]->resource->name, "a");
   EXPECT_EQ(h.list().content->y, 0);
+  // a finishes while the list is shown: it leaves at once.
   ASSERT_TRUE(pump([&] { return items["a"]->loadState == LoadState::Loaded; }));
-  harness->step(2);
   EXPECT_TRUE(h.list().resourcePanels.empty());
   EXPECT_TRUE(h.list().noResource);
-  // Nothing left: the watcher ends.
-  harness->step(2);
-  EXPECT_FALSE(h.list().watching());
   EXPECT_EQ(activity.localResources.size(), 2u);
 }
 
@@ -376,21 +375,11 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   ASSERT_EQ(local.type, "downed");
   EXPECT_EQ(local.resourcePanels.size(), 9u);
 
-  // A viewer in front stops the watcher; back in the manager it follows again.
-  activity.viewName = ViewTypeManager::SoundView;
-  harness->step();
-  EXPECT_FALSE(local.watching());
-  activity.viewName = ViewTypeManager::ResourceManage;
-  h.view->checkListener();
-  EXPECT_TRUE(local.watching());
   // The slow item lands at the top while the list is shown.
   server.release();
   ASSERT_TRUE(pump([&] { return items["slow"]->loadState == LoadState::Loaded; }));
-  harness->step(2);
-  ASSERT_EQ(local.resourcePanels.size(), 10u);
+  ASSERT_EQ(local.resourcePanels.size(), 10u) << "at once";
   EXPECT_EQ(local.resourcePanels[0]->resource->name, "slow");
-  harness->step(2);
-  EXPECT_FALSE(local.watching()) << "nothing queued or running any more";
 
   // A drag that turns into a scroll opens nothing, and the row loses its pressed look.
   auto& pressedRow = *local.resourcePanels[3];
@@ -417,16 +406,19 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
   EXPECT_TRUE(activity.nowBusy);
   activity.nowBusy.release();
 
-  // The playing marker follows the player.
-  activity.soundResource = local.resourcePanels[2]->resource;
-  local.checkListener();
-  harness->step();
+  // The playing marker follows the player; with a viewer in front it is
+  // taken up on the way back.
+  activity.setSoundResource(local.resourcePanels[2]->resource);
   EXPECT_TRUE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
   EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
-  activity.soundResource.reset();
-  harness->step(2);
+  activity.viewName = ViewTypeManager::SoundView;
+  activity.setSoundResource(local.resourcePanels[1]->resource);
+  activity.viewName = ViewTypeManager::ResourceManage;
+  h.view->checkListener();
+  EXPECT_TRUE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
   EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
-  EXPECT_FALSE(local.refreshingPlayState());
+  activity.setSoundResource(nullptr);
+  EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
 
   // Back through setUI: the prepare list at once.
   h.view->setUI();
@@ -595,7 +587,7 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   server.release();
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
   ASSERT_EQ(items["next"]->loadState, LoadState::Loaded);
-  activity.soundResource = items["next"];
+  activity.setSoundResource(items["next"]);
   harness->tap(*h.view->content->subheadPanel->halves[1]);
   harness->step(activity.slowTween + 1);
   harness->tap(*h.view->title->editButton);
@@ -662,16 +654,16 @@ TEST_F(ManagerTest, SelectionsOfTheOtherListAreLeftAlone) {
   activity.prepareResources = {waiting};
   activity.localResources = {local};
   activity.listOrder = ListOrder::Local;
-  DeletePanel bar(activity, downLoadControl(), 640, kTabBar);
+  DeletePanel bar(activity, courseware(), 640, kTabBar);
   EXPECT_EQ(bar.label->text, "删除(0)");
-  EXPECT_TRUE(ResourceDeletion(activity, downLoadControl()).deleteSelected().empty());
+  EXPECT_TRUE(courseware().deleteSelected().empty());
   EXPECT_EQ(activity.prepareResources.size(), 1u);
   EXPECT_EQ(waiting->loadState, LoadState::Stopped);
   EXPECT_TRUE(waiting->selected);
   local->selected = true;
   bar.setCount();
   EXPECT_EQ(bar.label->text, "删除(1)");
-  EXPECT_EQ(ResourceDeletion(activity, downLoadControl()).deleteSelected().size(), 1u);
+  EXPECT_EQ(courseware().deleteSelected().size(), 1u);
   EXPECT_TRUE(activity.localResources.empty());
   EXPECT_EQ(activity.prepareResources.size(), 1u);
 }

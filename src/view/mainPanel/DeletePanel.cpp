@@ -5,17 +5,13 @@
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "util/Convert.h"
-#include "util/DownLoadControl.h"
-#include "view/mainPanel/ResourceDeletion.h"
+#include "util/CoursewareController.h"
 
 namespace quorvia {
 
-DeletePanel::DeletePanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+DeletePanel::DeletePanel(Activity& activity_, CoursewareController& courseware_, int showWidth_,
                          int showHeight_)
-    : activity(activity_),
-      downLoadControl(downLoadControl_),
-      showWidth(showWidth_),
-      showHeight(showHeight_) {
+    : activity(activity_), courseware(courseware_), showWidth(showWidth_), showHeight(showHeight_) {
   name = "deletePanel";
   graphics.beginFill(BarColor);
   graphics.drawRect(0, 0, showWidth, showHeight);
@@ -61,9 +57,7 @@ void DeletePanel::setCount() {
   layoutLabel();
 }
 
-void DeletePanel::deleteSelectedResources() {
-  ResourceDeletion(activity, downLoadControl).deleteSelected();
-}
+void DeletePanel::deleteSelectedResources() { courseware.deleteSelected(); }
 
 void DeletePanel::layoutLabel() {
   label->boxWidth = label->textWidth() + 10;

@@ -11,7 +11,7 @@
 namespace quorvia {
 
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 
 // The delete bar of the courseware manager's edit mode: as wide as the screen
 // and as tall as the tab bar, a button face with the delete icon and "删除(n)",
@@ -23,7 +23,7 @@ class DownLoadControl;
 class DeletePanel : public rt::Sprite {
  public:
   Activity& activity;
-  DownLoadControl& downLoadControl;
+  CoursewareController& courseware;
   static constexpr uint32_t BarColor = 0x4A5663;
   static constexpr uint32_t CountColor = 0xE0606A;
   static constexpr uint32_t EmptyColor = 0x95A1AE;
@@ -31,7 +31,7 @@ class DeletePanel : public rt::Sprite {
   static constexpr int FaceHeight = 81;
   static constexpr int IconGap = 20;
 
-  DeletePanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight);
+  DeletePanel(Activity& activity, CoursewareController& courseware, int showWidth, int showHeight);
 
   int showWidth;
   int showHeight;

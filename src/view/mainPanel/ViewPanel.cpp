@@ -4,7 +4,7 @@
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 #include "object/ViewTypeManager.h"
-#include "util/DownLoadControl.h"
+#include "util/CoursewareController.h"
 #include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
@@ -14,11 +14,11 @@
 
 namespace quorvia {
 
-ViewPanel::ViewPanel(Activity& activity_, DownLoadControl& downLoadControl_,
+ViewPanel::ViewPanel(Activity& activity_, CoursewareController& courseware_,
                      SignInController& signInController_, int showWidth_, int showHeight_,
                      int navigatorPanelShowHeight_)
     : activity(activity_),
-      downLoadControl(downLoadControl_),
+      courseware(courseware_),
       signInController(signInController_),
       showWidth(showWidth_),
       showHeight(showHeight_),
@@ -72,7 +72,7 @@ void ViewPanel::create(int order) {
       break;
     case 2:
       resourceManagePanel =
-          rt::make<ResourceManagePanel>(activity, downLoadControl, showWidth, h, effectMode);
+          rt::make<ResourceManagePanel>(activity, courseware, showWidth, h, effectMode);
       adopt(resourceManagePanel);
       break;
     case 3:
@@ -100,7 +100,7 @@ void ViewPanel::prepare(int order, bool isNew) {
     switch (order) {
       case -1:
         // Back at the login view: nothing downloads for a signed-out account.
-        downLoadControl.stopDownLoad();
+        courseware.stopDownloads();
         loginPanel->setUI();
         break;
       case 0:

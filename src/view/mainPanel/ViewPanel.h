@@ -9,7 +9,7 @@
 namespace quorvia {
 
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 class SignInController;
 
 class LessonArrangementPanel;
@@ -27,10 +27,10 @@ class ResourceManagePanel;
 class ViewPanel : public rt::Sprite {
  public:
   Activity& activity;
-  DownLoadControl& downLoadControl;
+  CoursewareController& courseware;
   SignInController& signInController;
   // `showHeight` is the view area's height (the screen less the tab bar).
-  ViewPanel(Activity& activity, DownLoadControl& downLoadControl,
+  ViewPanel(Activity& activity, CoursewareController& courseware,
             SignInController& signInController, int showWidth, int showHeight,
             int navigatorPanelShowHeight);
   ~ViewPanel() override;

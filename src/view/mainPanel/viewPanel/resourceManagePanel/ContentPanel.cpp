@@ -5,7 +5,7 @@
 #include "object/Activity.h"
 #include "object/DownLoadTypeManager.h"
 #include "object/TweenEvent.h"
-#include "util/DownLoadControl.h"
+#include "util/CoursewareController.h"
 
 namespace quorvia::resourceManagePanel {
 
@@ -13,19 +13,16 @@ namespace {
 constexpr int SubheadHeight = 70;
 }
 
-ContentPanel::ContentPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+ContentPanel::ContentPanel(Activity& activity_, CoursewareController& courseware_, int showWidth_,
                            int showHeight_)
-    : activity(activity_),
-      downLoadControl(downLoadControl_),
-      showWidth(showWidth_),
-      showHeight(showHeight_) {
+    : activity(activity_), courseware(courseware_), showWidth(showWidth_), showHeight(showHeight_) {
   subheadPanel = add(std::make_shared<SubheadPanel>(activity, showWidth, SubheadHeight));
   window = add(std::make_shared<rt::Sprite>());
   window->y = SubheadHeight;
   const int listHeight = std::max(0, showHeight - SubheadHeight);
   window->scrollRect =
       rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(listHeight)};
-  downingPanel = std::make_shared<ListPanel>(activity, downLoadControl, showWidth, listHeight,
+  downingPanel = std::make_shared<ListPanel>(activity, courseware, showWidth, listHeight,
                                              DownLoadTypeManager::Downing);
   window->addChild(downingPanel);
 }
@@ -53,7 +50,7 @@ void ContentPanel::resourcePanelChange() {
   double target = 0;
   if (activity.listOrder == ListOrder::Local) {
     if (!downedPanel) {
-      downedPanel = std::make_shared<ListPanel>(activity, downLoadControl, showWidth,
+      downedPanel = std::make_shared<ListPanel>(activity, courseware, showWidth,
                                                 static_cast<int>(window->scrollRect->height),
                                                 DownLoadTypeManager::Downed);
       downedPanel->x = showWidth;
@@ -86,9 +83,7 @@ void ContentPanel::resourceRefresh() { listInFront().resourceRefresh(); }
 void ContentPanel::resourceEditChange() { listInFront().changeEditState(true); }
 
 void ContentPanel::checkListener() {
-  // A viewer in front stopped the watchers: the list in front follows the
-  // downloads again, and the local list the player.
-  listInFront().resumeWatching();
+  listInFront().catchUp();
   if (downedPanel) downedPanel->checkListener();
 }
 

@@ -10,7 +10,7 @@
 
 namespace quorvia {
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 }  // namespace quorvia
 
 namespace quorvia::resourceManagePanel {
@@ -21,8 +21,8 @@ namespace quorvia::resourceManagePanel {
 class ContentPanel : public rt::Sprite {
  public:
   Activity& activity;
-  DownLoadControl& downLoadControl;
-  ContentPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight);
+  CoursewareController& courseware;
+  ContentPanel(Activity& activity, CoursewareController& courseware, int showWidth, int showHeight);
 
   int showWidth;
   int showHeight;
@@ -39,6 +39,8 @@ class ContentPanel : public rt::Sprite {
   // Rebuilds the list in front.
   void resourceRefresh();
   void resourceEditChange();
+  // Back from a viewer: the list in front takes up what changed meanwhile,
+  // and the local list's playing markers the player's recording.
   void checkListener();
   // The list of the current listOrder (the prepare list when the other is not built).
   ListPanel& listInFront();

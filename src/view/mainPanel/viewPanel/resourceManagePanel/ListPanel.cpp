@@ -12,18 +12,17 @@
 #include "object/SendEvent.h"
 #include "object/TweenEvent.h"
 #include "object/ViewTypeManager.h"
-#include "runtime/app/Application.h"
-#include "util/DownLoadControl.h"
+#include "util/CoursewareController.h"
 #include "view/MobileDownloadPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadingResourcePanel.h"
 
 namespace quorvia::resourceManagePanel {
 
-ListPanel::ListPanel(Activity& activity_, DownLoadControl& downLoadControl_, int showWidth_,
+ListPanel::ListPanel(Activity& activity_, CoursewareController& courseware_, int showWidth_,
                      int showHeight_, std::string type_)
     : activity(activity_),
-      downLoadControl(downLoadControl_),
+      courseware(courseware_),
       showWidth(showWidth_),
       showHeight(showHeight_),
       type(std::move(type_)) {
@@ -44,6 +43,13 @@ ListPanel::ListPanel(Activity& activity_, DownLoadControl& downLoadControl_, int
                                         }
                                       });
   scrollControl->placed = [this] { updateVisibleRows(); };
+  itemWatch_ = courseware.itemChanged.connect([this](const Resource& item) { itemChanged(item); });
+  listsWatch_ = courseware.listsChanged.connect([this] { listsChanged(); });
+  if (type == DownLoadTypeManager::Downed) {
+    markerWatch_ = activity.soundResourceChanged.connect([this] {
+      if (activity.viewName == ViewTypeManager::ResourceManage) refreshPlayState();
+    });
+  }
   changeData();
 }
 
@@ -56,7 +62,7 @@ double ListPanel::rowScale() const {
 double ListPanel::editShift() const { return ResourceRow::MarkerColumn * rowScale(); }
 
 const std::vector<std::shared_ptr<Resource>>& ListPanel::source() const {
-  return type == DownLoadTypeManager::Downing ? activity.prepareResources : activity.localResources;
+  return type == DownLoadTypeManager::Downing ? courseware.downloading() : courseware.downloaded();
 }
 
 double ListPanel::rowStep() const { return ResourceRow::RowHeight * rowScale() + 1; }
@@ -67,7 +73,6 @@ void ListPanel::changeData() {
   resourcePanels.clear();
   content->removeChildren();
   noResource.reset();
-  continuation = true;
 
   resources = source();
   double contentHeight = 0;
@@ -90,7 +95,6 @@ void ListPanel::changeData() {
 
   content->y = 0;
   updateVisibleRows();
-  startWatcher();
   if (type == DownLoadTypeManager::Downed) checkListener();
 
   if (contentHeight > showHeight) {
@@ -155,10 +159,7 @@ void ListPanel::updateVisibleRows() {
   }
 }
 
-void ListPanel::resourceRefresh() {
-  watcher_.disconnect();
-  changeData();
-}
+void ListPanel::resourceRefresh() { changeData(); }
 
 void ListPanel::addRowHandlers(size_t index, const std::shared_ptr<ResourceRow>& row) {
   ResourceRow* r = row.get();
@@ -183,24 +184,14 @@ void ListPanel::rowTap(ResourceRow& row) {
     return;
   }
   if (type == DownLoadTypeManager::Downing) {
-    auto& manager = downLoadControl;
+    // The row follows the controller's signal.
     if (resource->loadState == LoadState::Waiting || resource->loadState == LoadState::Loading) {
-      manager.deleteResource(resource);
+      courseware.stopDownload(resource);
     } else if (resource->loadState == LoadState::Stopped) {
       // A restart on mobile data asks first.
-      std::weak_ptr<rt::Node> rowNode = row.shared_from_this();
-      MobileDownloadPanel::startDownload(activity, *this, [this, resource, rowNode] {
-        downLoadControl.addResource(resource);
-        if (auto node = rowNode.lock()) {
-          if (auto* loading = dynamic_cast<LoadingResourcePanel*>(node.get()))
-            loading->changeLoadShowState();
-        }
-      });
-      return;
-    } else {
-      return;
+      MobileDownloadPanel::startDownload(activity, *this,
+                                         [c = &courseware, resource] { c->download(resource); });
     }
-    if (auto* loading = dynamic_cast<LoadingResourcePanel*>(&row)) loading->changeLoadShowState();
     return;
   }
   if (activity.nowBusy) return;
@@ -212,35 +203,40 @@ void ListPanel::rowTap(ResourceRow& row) {
   dispatchEvent(SendEvent(EventManager::PanelChange, true));
 }
 
-void ListPanel::startWatcher() {
-  if (!rt::Application::exists()) return;
-  if (type == DownLoadTypeManager::Downing) {
-    watcher_ = rt::Application::current().onFrame([this] { watchDowning(); });
-  } else {
-    watcher_ = rt::Application::current().onFrame([this] { watchDowned(); });
-  }
-}
-
-void ListPanel::resumeWatching() {
-  if (watcher_.connected()) return;
-  continuation = true;
-  startWatcher();
+bool ListPanel::inFront() const {
+  const ListOrder order =
+      type == DownLoadTypeManager::Downing ? ListOrder::Prepare : ListOrder::Local;
+  return activity.viewName == ViewTypeManager::ResourceManage && activity.listOrder == order;
 }
 
 void ListPanel::sendRefresh() { dispatchEvent(SendEvent(EventManager::ResourceRefresh, true)); }
 
-void ListPanel::watchDowning() {
-  if (activity.viewName != ViewTypeManager::ResourceManage ||
-      activity.listOrder != ListOrder::Prepare || !continuation) {
-    watcher_.disconnect();
-    return;
-  }
-  continuation = !activity.prepareResources.empty();
-  if (resources.size() != activity.prepareResources.size()) {
+void ListPanel::itemChanged(const Resource& item) {
+  if (!inFront() || type != DownLoadTypeManager::Downing) return;
+  if (resources != source()) {
     sendRefresh();
     return;
   }
   // A row whose item has been downloaded asks for the rebuild itself.
+  auto rows = resourcePanels;
+  for (const auto& row : rows) {
+    if (row->resource.get() != &item) continue;
+    if (auto* loading = dynamic_cast<LoadingResourcePanel*>(row.get())) {
+      loading->changeLoadShowState();
+    }
+  }
+}
+
+void ListPanel::listsChanged() {
+  if (inFront() && resources != source()) sendRefresh();
+}
+
+void ListPanel::catchUp() {
+  if (!inFront()) return;
+  if (resources != source()) {
+    sendRefresh();
+    return;
+  }
   auto rows = resourcePanels;
   for (const auto& row : rows) {
     if (auto* loading = dynamic_cast<LoadingResourcePanel*>(row.get())) {
@@ -249,22 +245,8 @@ void ListPanel::watchDowning() {
   }
 }
 
-void ListPanel::watchDowned() {
-  if (activity.viewName != ViewTypeManager::ResourceManage ||
-      activity.listOrder != ListOrder::Local || !continuation) {
-    watcher_.disconnect();
-    return;
-  }
-  continuation = std::any_of(
-      activity.prepareResources.begin(), activity.prepareResources.end(), [](const auto& r) {
-        return r->loadState == LoadState::Waiting || r->loadState == LoadState::Loading;
-      });
-  if (resources.size() != activity.localResources.size()) sendRefresh();
-}
-
 void ListPanel::checkListener() {
-  if (!rt::Application::exists() || type != DownLoadTypeManager::Downed) return;
-  playRefresher_ = rt::Application::current().onFrame([this] { refreshPlayState(); });
+  if (type == DownLoadTypeManager::Downed) refreshPlayState();
 }
 
 void ListPanel::refreshPlayState() {
@@ -274,9 +256,6 @@ void ListPanel::refreshPlayState() {
         loaded->changePlayState(row->resource == activity.soundResource);
       }
     }
-  }
-  if (activity.viewName != ViewTypeManager::ResourceManage || !activity.soundResource) {
-    playRefresher_.disconnect();
   }
 }
 

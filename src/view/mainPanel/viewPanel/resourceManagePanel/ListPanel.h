@@ -15,24 +15,32 @@
 
 namespace quorvia {
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 }  // namespace quorvia
 
 namespace quorvia::resourceManagePanel {
 
 // One list of the courseware manager: the prepare list ("downing") or the
-// local list ("downed"), scrolled vertically, watched on every display frame
-// while it is in front, and shifted right by the selection column in edit mode.
-// Rows exist only for the items near the part in view.
+// local list ("downed"), scrolled vertically and shifted right by the
+// selection column in edit mode. Rows exist only for the items near the part
+// in view.
+//
+// While the manager is current and the list in front, it follows the
+// courseware controller's signals: the prepare list's rows show their items'
+// downloads as they change, and a list whose items changed asks to be rebuilt
+// ("resourceRefresh"), so that a finished item leaves the prepare list and
+// lands at the top of the local list at once. The local list's playing
+// markers follow the player while the manager is current. Changes while a
+// viewer is in front are taken up on the way back (catchUp, checkListener).
 class ListPanel : public rt::Sprite {
  public:
   Activity& activity;
   // The input lock while a change that this view started runs.
   InputLock::Token busy;
-  DownLoadControl& downLoadControl;
+  CoursewareController& courseware;
   static constexpr uint32_t BackgroundColor = 0xEDF1F5;
 
-  ListPanel(Activity& activity, DownLoadControl& downLoadControl, int showWidth, int showHeight,
+  ListPanel(Activity& activity, CoursewareController& courseware, int showWidth, int showHeight,
             std::string type);
   ~ListPanel() override;
 
@@ -44,8 +52,6 @@ class ListPanel : public rt::Sprite {
   std::vector<std::shared_ptr<Resource>> resources;
   // The rows that exist, in list order.
   std::vector<std::shared_ptr<ResourceRow>> resourcePanels;
-  // Keeps the per-frame watcher running.
-  bool continuation = false;
   // The scrolling group: the rows or the empty-list picture, over a hit area.
   std::shared_ptr<rt::Sprite> content;
   std::shared_ptr<rt::Bitmap> noResource;
@@ -53,12 +59,14 @@ class ListPanel : public rt::Sprite {
 
   // Rebuilds the rows and puts the content back at its top.
   void changeData();
-  // Stops the watcher and rebuilds.
+  // Rebuilds.
   void resourceRefresh();
-  // Restarts the playing-marker refresher.
+  // The playing markers take up the player's recording.
   void checkListener();
-  // Starts the per-frame watcher again if it has stopped (back from a viewer).
-  void resumeWatching();
+  // Takes up what changed while the list was not in front (back from a
+  // viewer): asks to be rebuilt when its items changed, brings the rows up to
+  // their items' states otherwise.
+  void catchUp();
   // Enters or leaves edit mode (prepareEdit of Activity), with the shift over
   // fastTween frames when isTween is true, at once otherwise.
   void changeEditState(bool isTween = false);
@@ -69,10 +77,8 @@ class ListPanel : public rt::Sprite {
   double editShift() const;
   // The horizontal offset of the clip window: 0, or minus the selection column in edit mode.
   double clipOffset() const { return scrollRect ? scrollRect->x : 0; }
-  bool watching() const { return watcher_.connected(); }
   // Builds the rows that came near the part in view and drops those far from it.
   void updateVisibleRows();
-  bool refreshingPlayState() const { return playRefresher_.connected(); }
 
  private:
   const std::vector<std::shared_ptr<Resource>>& source() const;
@@ -80,9 +86,10 @@ class ListPanel : public rt::Sprite {
   std::shared_ptr<ResourceRow> makeRow(size_t index);
   double rowStep() const;
   void rowTap(ResourceRow& row);
-  void startWatcher();
-  void watchDowning();
-  void watchDowned();
+  // The manager is current and this list is the one chosen.
+  bool inFront() const;
+  void itemChanged(const Resource& item);
+  void listsChanged();
   void refreshPlayState();
   void setClipOffset(double x);
   void sendRefresh();
@@ -90,8 +97,7 @@ class ListPanel : public rt::Sprite {
   // By item index; empty where the row does not exist.
   std::vector<std::shared_ptr<ResourceRow>> rows_;
   std::vector<std::vector<rt::Connection>> rowConnections_;
-  rt::Connection watcher_;
-  rt::Connection playRefresher_;
+  rt::Connection itemWatch_, listsWatch_, markerWatch_;
   std::shared_ptr<Tween> editTween_;
   rt::Connection editTweenFinish_;
 };

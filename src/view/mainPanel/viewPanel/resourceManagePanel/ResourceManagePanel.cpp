@@ -3,20 +3,19 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "object/ViewTypeManager.h"
-#include "util/DownLoadControl.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/ContentPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
 namespace quorvia {
 
-ResourceManagePanel::ResourceManagePanel(Activity& activity_, DownLoadControl& downLoadControl_,
+ResourceManagePanel::ResourceManagePanel(Activity& activity_, CoursewareController& courseware_,
                                          int width, int height, bool directionY)
     : MainView(activity_, width, height, directionY, EventManager::NavigatorTabbedChangeStart),
-      downLoadControl(downLoadControl_) {
+      courseware(courseware_) {
   name = "resourceManagePanel";
   activity.viewName = ViewTypeManager::ResourceManage;
   title = std::make_shared<resourceManagePanel::TitlePanel>(activity, width, titleHeight);
-  content = std::make_shared<resourceManagePanel::ContentPanel>(activity, downLoadControl, width,
+  content = std::make_shared<resourceManagePanel::ContentPanel>(activity, courseware, width,
                                                                 height - titleHeight);
   setParts(title, content);
 }

@@ -7,7 +7,7 @@
 namespace quorvia {
 
 class Activity;
-class DownLoadControl;
+class CoursewareController;
 
 namespace resourceManagePanel {
 class TitlePanel;
@@ -19,8 +19,8 @@ class ContentPanel;
 // "navigatorTabbedChangeStart" when it first shows.
 class ResourceManagePanel : public MainView {
  public:
-  DownLoadControl& downLoadControl;
-  ResourceManagePanel(Activity& activity, DownLoadControl& downLoadControl, int width, int height,
+  CoursewareController& courseware;
+  ResourceManagePanel(Activity& activity, CoursewareController& courseware, int width, int height,
                       bool directionY = true);
 
   std::shared_ptr<resourceManagePanel::TitlePanel> title;
