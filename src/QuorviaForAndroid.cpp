@@ -20,6 +20,7 @@
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
+#include "util/Preferences.h"
 #include "util/SignInController.h"
 #include "util/SoundPlayer.h"
 #include "util/Tween.h"
@@ -76,6 +77,7 @@ QuorviaForAndroid::QuorviaForAndroid(Activity& activity_) : activity(activity_) 
 
 void QuorviaForAndroid::start() {
   name = "quorviaForAndroid";
+  preferences_ = std::make_unique<Preferences>(activity);
   connections_.push_back(on(rt::EventType::Added, [this](rt::Event& e) {
     if (e.target == this) onAddedToStage();
   }));
@@ -100,14 +102,10 @@ void QuorviaForAndroid::onAddedToStage() {
   contentLayer->addChild(appBackground);
   addChild(contentLayer);
 
-  // The first statement creates the database and its tables on the first start.
-  bool firstRunDone = false;
-  DataBaseControl::getInstance().selectVersion(
-      activity.version, [&firstRunDone](const SqlResult& r) { firstRunDone = !r.data.empty(); });
-  if (firstRunDone) {
+  if (preferences_->firstRunDone()) {
     buildPanels();
   } else {
-    introducePanel = rt::make<IntroducePanel>(activity, showWidth, showHeight);
+    introducePanel = rt::make<IntroducePanel>(activity, *preferences_, showWidth, showHeight);
     connections_.push_back(
         introducePanel->on(EventManager::IntroduceEnd, [this](rt::Event&) { introduceEnd(); }));
     addChild(introducePanel);
@@ -137,8 +135,8 @@ void QuorviaForAndroid::buildPanels() {
   exitPanel = rt::make<ExitPanel>(activity, showWidth, showHeight);
   addChild(exitPanel);
 
-  mainPanel =
-      rt::make<MainPanel>(activity, *courseware_, *signInController_, showWidth, showHeight);
+  mainPanel = rt::make<MainPanel>(activity, *courseware_, *signInController_, *preferences_,
+                                  showWidth, showHeight);
   connections_.push_back(
       mainPanel->on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));

@@ -24,6 +24,7 @@ class ExitPanel;
 class MobileDownloadPanel;
 class IntroducePanel;
 class MainPanel;
+class Preferences;
 class PdfViewPanel;
 class RegisterViewPanel;
 class ScaleBitmap;
@@ -58,9 +59,12 @@ class QuorviaForAndroid : public rt::Sprite {
   SignInController* signInController() const { return signInController_.get(); }
   // What the views need of the courseware; made with the download manager.
   CoursewareController* courseware() const { return courseware_.get(); }
+  // The first-run record and the user's preferences.
+  Preferences& preferences() const { return *preferences_; }
 
  private:
   // Declared before the panels, which hold references to them.
+  std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<DownLoadControl> downLoadControl_;
   std::unique_ptr<SignInController> signInController_;
   std::unique_ptr<CoursewareController> courseware_;

@@ -7,14 +7,15 @@
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 #include "object/TweenEvent.h"
-#include "util/DataBaseControl.h"
+#include "util/Preferences.h"
 #include "util/Tween.h"
 #include "view/comp/PressLook.h"
 
 namespace quorvia {
 
-IntroducePanel::IntroducePanel(Activity& activity_, int width, int height)
-    : SlidingPanel(activity_, width, height, false) {
+IntroducePanel::IntroducePanel(Activity& activity_, Preferences& preferences_, int width,
+                               int height)
+    : SlidingPanel(activity_, width, height, false), preferences(preferences_) {
   name = "introducePanel";
   const double W = width;
 
@@ -124,7 +125,7 @@ void IntroducePanel::startClick() {
   if (std::abs(contentSprite->x - lastPoint) > TapSlop) return;
   start = true;
   // The first-run record of this version: the next start skips the introduction.
-  DataBaseControl::getInstance().replaceVersion(activity.version);
+  preferences.storeFirstRun();
   SendEvent e(EventManager::IntroduceEnd);
   dispatchEvent(e);
 }

@@ -12,13 +12,14 @@
 namespace quorvia {
 
 class Activity;
+class Preferences;
 
 class Tween;
 
 // The first-run introduction: a strip of four slides the user swipes
 // through, one slide at a time, the page dots that show where the user is,
 // and the start button on the last slide, which stores the first-run record
-// of this version and sends "introduceEnd".
+// of this version (Preferences) and sends "introduceEnd".
 //
 // The start button acts only when the strip moved 5 units or less since the
 // press: a swipe that begins on the button and ends over it does not start
@@ -29,7 +30,8 @@ class IntroducePanel : public SlidingPanel {
   // How far the strip may move between press and release for a tap.
   static constexpr double TapSlop = 5;
 
-  IntroducePanel(Activity& activity, int width, int height);
+  IntroducePanel(Activity& activity, Preferences& preferences, int width, int height);
+  Preferences& preferences;
   ~IntroducePanel() override;
 
   // The slide the strip rests on or is snapping to, 0 to 3.

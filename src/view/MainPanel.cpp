@@ -15,10 +15,12 @@
 namespace quorvia {
 
 MainPanel::MainPanel(Activity& activity_, CoursewareController& courseware_,
-                     SignInController& signInController_, int width, int height)
+                     SignInController& signInController_, Preferences& preferences_, int width,
+                     int height)
     : SlidingPanel(activity_, width, height, false),
       courseware(courseware_),
-      signInController(signInController_) {
+      signInController(signInController_),
+      preferences(preferences_) {
   name = "mainPanel";
   activity.viewOrder = ViewOrder::Login;
   activity.lastViewOrder = ViewOrder::None;
@@ -38,7 +40,7 @@ MainPanel::MainPanel(Activity& activity_, CoursewareController& courseware_,
   navigatorPanel->y = height;
   addChild(navigatorPanel);
 
-  viewPanel = rt::make<ViewPanel>(activity, courseware, signInController, width,
+  viewPanel = rt::make<ViewPanel>(activity, courseware, signInController, preferences, width,
                                   height - navigatorPanel->showHeight, navigatorPanel->showHeight);
   addChild(viewPanel);
 

@@ -8,6 +8,7 @@ namespace quorvia {
 
 class Activity;
 class CoursewareController;
+class Preferences;
 class SignInController;
 
 class BitmapScale9Grid;
@@ -27,8 +28,9 @@ class MainPanel : public SlidingPanel {
  public:
   CoursewareController& courseware;
   SignInController& signInController;
+  Preferences& preferences;
   MainPanel(Activity& activity, CoursewareController& courseware,
-            SignInController& signInController, int width, int height);
+            SignInController& signInController, Preferences& preferences, int width, int height);
   ~MainPanel() override;
 
   // Counters of "loginEnd" and "navigatorTabbedChangeStart", reset each time they trigger.

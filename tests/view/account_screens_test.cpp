@@ -14,6 +14,7 @@
 #include "runtime/testing/Harness.h"
 #include "support/Reference.h"
 #include "util/DataBaseControl.h"
+#include "util/Preferences.h"
 #include "view/ClockPanel.h"
 #include "view/ExitPanel.h"
 #include "view/IntroducePanel.h"
@@ -48,6 +49,7 @@ class Screens : public ::testing::TestWithParam<Size> {
   // control that has started a change holds it.
   quorvia::Activity activity;
   quorvia::InputLock::Token held;
+  quorvia::Preferences preferences{activity};
 
   Screens() : h({.width = GetParam().w, .height = GetParam().h}) {
     activity.nowBusy.release();
@@ -127,7 +129,8 @@ TEST_P(Screens, Reminder) {
 }
 
 TEST_P(Screens, IntroductionSlides) {
-  auto p = h.stage().add(rt::make<quorvia::IntroducePanel>(activity, GetParam().w, GetParam().h));
+  auto p = h.stage().add(
+      rt::make<quorvia::IntroducePanel>(activity, preferences, GetParam().w, GetParam().h));
   h.step();
   EXPECT_TRUE(shot("introduce-1"));
   for (int i = 0; i < 3; ++i) {
@@ -165,7 +168,7 @@ TEST_P(Screens, Settings) {
   activity.user->lessonArrangementCount = 30;
   // The view above the tab bar's 111 units.
   auto p = h.stage().add(
-      rt::make<quorvia::MorePanel>(activity, GetParam().w, GetParam().h - 111, false));
+      rt::make<quorvia::MorePanel>(activity, preferences, GetParam().w, GetParam().h - 111, false));
   p->startMaskEffect(true);
   h.step(activity.slowTween + 2);
   auto b = p->content->contentSprite->getBounds(&h.stage());

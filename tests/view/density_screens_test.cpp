@@ -26,6 +26,7 @@
 #include "support/Reference.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
+#include "util/Preferences.h"
 #include "view/PdfViewPanel.h"
 #include "view/SoundViewPanel.h"
 #include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
@@ -122,11 +123,15 @@ std::shared_ptr<Resource> deck(rt::testing::Harness& h) {
 }  // namespace
 
 TEST(DenseScreens, TheSettingsViewScaledDownMatchesAndIsSharper) {
+  // The preferences of each screen's state, kept while its panel lives.
+  std::vector<std::unique_ptr<quorvia::Preferences>> preferences;
   expectAlikeAndSharper(
-      [](rt::testing::Harness& h, quorvia::Activity& activity) {
+      [&preferences](rt::testing::Harness& h, quorvia::Activity& activity) {
         background(h);
         activity.user->lessonArrangementCount = 30;
-        auto p = h.stage().add(rt::make<quorvia::MorePanel>(activity, h.stage().stageWidth(),
+        preferences.push_back(std::make_unique<quorvia::Preferences>(activity));
+        auto p = h.stage().add(rt::make<quorvia::MorePanel>(activity, *preferences.back(),
+                                                            h.stage().stageWidth(),
                                                             h.stage().stageHeight() - 111, false));
         p->startMaskEffect(true);
         h.step(activity.slowTween + 2);

@@ -8,6 +8,7 @@
 #include "object/EventManager.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
+#include "util/Preferences.h"
 #include "view/IntroducePanel.h"
 
 using quorvia::GestureTypeManager;
@@ -29,10 +30,11 @@ class Introduction : public ::testing::Test {
   // control that has started a change holds it.
   quorvia::Activity activity;
   quorvia::InputLock::Token held;
+  quorvia::Preferences preferences{activity};
 
   Introduction() {
     quorvia::DataBaseControl::resetInstance();
-    panel = h.stage().add(rt::make<IntroducePanel>(activity, 640, 1136));
+    panel = h.stage().add(rt::make<IntroducePanel>(activity, preferences, 640, 1136));
     ends = panel->on(quorvia::EventManager::IntroduceEnd, [this](rt::Event&) { ++endCount; });
     h.step();
   }

@@ -9,6 +9,7 @@
 #include "runtime/testing/Harness.h"
 #include "util/CoursewareController.h"
 #include "util/DownLoadControl.h"
+#include "util/Preferences.h"
 #include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
@@ -36,6 +37,7 @@ class MainViewTest : public ::testing::Test {
   // control that has started a change holds it.
   quorvia::Activity activity;
   quorvia::InputLock::Token held;
+  quorvia::Preferences preferences{activity};
 
   void TearDown() override { h.stage().removeChildren(); }
   // Records the protocol's events of a view, in order.
@@ -76,7 +78,8 @@ TEST_F(MainViewTest, EachViewSendsItsStartEventOnceWhenItFirstShows) {
       {rt::make<quorvia::LessonReviewPanel>(activity, 640, 1025), EventManager::LoginEnd},
       {rt::make<quorvia::ResourceManagePanel>(activity, courseware, 640, 1025),
        EventManager::NavigatorTabbedChangeStart},
-      {rt::make<quorvia::MorePanel>(activity, 640, 1025), EventManager::NavigatorTabbedChangeStart},
+      {rt::make<quorvia::MorePanel>(activity, preferences, 640, 1025),
+       EventManager::NavigatorTabbedChangeStart},
   };
   for (auto& c : cases) {
     events.clear();
@@ -91,7 +94,7 @@ TEST_F(MainViewTest, EachViewSendsItsStartEventOnceWhenItFirstShows) {
 }
 
 TEST_F(MainViewTest, EnteringDropsTheTitleThenTheContent) {
-  auto v = rt::make<quorvia::MorePanel>(activity, 640, 1025, true);
+  auto v = rt::make<quorvia::MorePanel>(activity, preferences, 640, 1025, true);
   h.stage().addChild(v);
   watch(*v);
   // Built out of sight above its clip.

@@ -9,6 +9,7 @@
 #include "object/activity/User.h"
 #include "runtime/testing/Harness.h"
 #include "util/DataBaseControl.h"
+#include "util/Preferences.h"
 #include "view/mainPanel/viewPanel/morePanel/MorePanel.h"
 
 using quorvia::GestureTypeManager;
@@ -37,6 +38,7 @@ class Settings : public ::testing::Test {
   // control that has started a change holds it.
   quorvia::Activity activity;
   quorvia::InputLock::Token held;
+  quorvia::Preferences preferences{activity};
 
   void start(const std::string& network = "wifi", int width = 640, int height = 1136,
              const std::string& documents = "") {
@@ -48,7 +50,7 @@ class Settings : public ::testing::Test {
     activity.user->name = "alice";
     activity.user->password = "secret1";
     DataBaseControl::getInstance().replaceUser(*activity.user);
-    panel = h->stage().add(rt::make<MorePanel>(activity, width, height - 111, false));
+    panel = h->stage().add(rt::make<MorePanel>(activity, preferences, width, height - 111, false));
     panel->startMaskEffect(true);
     h->step(activity.slowTween + 2);
   }

@@ -15,11 +15,12 @@
 namespace quorvia {
 
 ViewPanel::ViewPanel(Activity& activity_, CoursewareController& courseware_,
-                     SignInController& signInController_, int showWidth_, int showHeight_,
-                     int navigatorPanelShowHeight_)
+                     SignInController& signInController_, Preferences& preferences_, int showWidth_,
+                     int showHeight_, int navigatorPanelShowHeight_)
     : activity(activity_),
       courseware(courseware_),
       signInController(signInController_),
+      preferences(preferences_),
       showWidth(showWidth_),
       showHeight(showHeight_),
       navigatorPanelShowHeight(navigatorPanelShowHeight_) {
@@ -76,7 +77,7 @@ void ViewPanel::create(int order) {
       adopt(resourceManagePanel);
       break;
     case 3:
-      morePanel = rt::make<MorePanel>(activity, showWidth, h, effectMode);
+      morePanel = rt::make<MorePanel>(activity, preferences, showWidth, h, effectMode);
       adopt(morePanel);
       break;
     default:

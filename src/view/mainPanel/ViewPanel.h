@@ -10,6 +10,7 @@ namespace quorvia {
 
 class Activity;
 class CoursewareController;
+class Preferences;
 class SignInController;
 
 class LessonArrangementPanel;
@@ -29,10 +30,11 @@ class ViewPanel : public rt::Sprite {
   Activity& activity;
   CoursewareController& courseware;
   SignInController& signInController;
+  Preferences& preferences;
   // `showHeight` is the view area's height (the screen less the tab bar).
   ViewPanel(Activity& activity, CoursewareController& courseware,
-            SignInController& signInController, int showWidth, int showHeight,
-            int navigatorPanelShowHeight);
+            SignInController& signInController, Preferences& preferences, int showWidth,
+            int showHeight, int navigatorPanelShowHeight);
   ~ViewPanel() override;
 
   int showWidth = 0;

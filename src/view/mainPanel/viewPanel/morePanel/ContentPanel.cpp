@@ -7,7 +7,7 @@
 #include "object/GestureTypeManager.h"
 #include "runtime/app/Application.h"
 #include "runtime/net/NetworkInfo.h"
-#include "util/DataBaseControl.h"
+#include "util/Preferences.h"
 #include "view/comp/PressLook.h"
 
 namespace quorvia::morePanel {
@@ -40,8 +40,8 @@ std::shared_ptr<BitmapScale9Grid> box(const PictureClass& entry, double x, doubl
 
 }  // namespace
 
-ContentPanel::ContentPanel(Activity& activity_, int width, int height)
-    : activity(activity_), showWidth(width), showHeight(height) {
+ContentPanel::ContentPanel(Activity& activity_, Preferences& preferences_, int width, int height)
+    : activity(activity_), preferences(preferences_), showWidth(width), showHeight(height) {
   name = "moreContent";
   layoutWidth = std::max(width, ReferenceWidth);
   layoutScale = static_cast<double>(width) / layoutWidth;
@@ -288,22 +288,19 @@ void ContentPanel::setCloseState(double, double) {
   const double ratio = r.width > 0 ? (switchKnob->x - r.x) / r.width : 1;
   const bool on = interfacesListable() && ratio < 0.5;
   placeKnob(on);
-  auto& user = *activity.user;
-  user.autoDownUnderWifi = on;
-  DataBaseControl::getInstance().updateUserAutoDownUnderWifi(user.name, on);
+  preferences.setAutoDownUnderWifi(on);
 }
 
 void ContentPanel::stepperClick(bool arrangement, bool up) {
-  auto& user = *activity.user;
-  int& count = arrangement ? user.lessonArrangementCount : user.lessonReviewCount;
-  count = up ? stepUp(count) : stepDown(count);
-  showCounts();
-  // Written on every tap, also when the count stayed.
-  auto& db = DataBaseControl::getInstance();
+  const auto& user = *activity.user;
+  const int count = arrangement ? user.lessonArrangementCount : user.lessonReviewCount;
+  const int next = up ? stepUp(count) : stepDown(count);
+  // Stored on every tap, also when the count stayed.
   if (arrangement)
-    db.updateUserLessonArrangementCount(user.name, count);
+    preferences.setLessonArrangementCount(next);
   else
-    db.updateUserLessonReviewCount(user.name, count);
+    preferences.setLessonReviewCount(next);
+  showCounts();
 }
 
 }  // namespace quorvia::morePanel

@@ -16,24 +16,26 @@
 
 namespace quorvia {
 class Activity;
+class Preferences;
 }  // namespace quorvia
 
 namespace quorvia::morePanel {
 
 // The settings: the Wi-Fi switch of "自动下载课件", the two steppers of how many
 // lessons the lists hold, the display size of the device, and the about block. Every change goes
-// into the user's record and that user's row at once.
+// through `Preferences` into the user's record and that user's row at once.
 //
 // Laid out on a logical width of at least 560; on a narrower screen the whole
 // content is drawn at (screen width / 560). It scrolls when taller than the view.
 class ContentPanel : public rt::Node {
  public:
   Activity& activity;
+  Preferences& preferences;
   static constexpr int ReferenceWidth = 560;
   // The steps of both counts.
   static constexpr std::array<int, 10> lessonCounts = {10, 20, 30, 40, 50, 60, 70, 80, 90, 99};
 
-  ContentPanel(Activity& activity, int width, int height);
+  ContentPanel(Activity& activity, Preferences& preferences, int width, int height);
 
   int showWidth = 0;
   int showHeight = 0;

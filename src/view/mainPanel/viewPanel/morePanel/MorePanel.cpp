@@ -6,12 +6,13 @@
 
 namespace quorvia {
 
-MorePanel::MorePanel(Activity& activity_, int width, int height, bool directionY)
+MorePanel::MorePanel(Activity& activity_, Preferences& preferences, int width, int height,
+                     bool directionY)
     : MainView(activity_, width, height, directionY, EventManager::NavigatorTabbedChangeStart) {
   name = "morePanel";
   activity.viewName = ViewTypeManager::MorePanel;
   title = rt::make<morePanel::TitlePanel>(width);
-  content = rt::make<morePanel::ContentPanel>(activity, width, height - titleHeight);
+  content = rt::make<morePanel::ContentPanel>(activity, preferences, width, height - titleHeight);
   setParts(title, content);
 }
 

@@ -9,12 +9,14 @@
 namespace quorvia {
 
 class Activity;
+class Preferences;
 
 // The settings (viewOrder 3): the title bar and the scrolling settings below
 // it. Sends "navigatorTabbedChangeStart" when it first shows.
 class MorePanel : public MainView {
  public:
-  MorePanel(Activity& activity, int width, int height, bool directionY = true);
+  MorePanel(Activity& activity, Preferences& preferences, int width, int height,
+            bool directionY = true);
 
   // Entry operation: the view becomes current again and shows the stored
   // preferences, scrolled to the top.
