@@ -21,6 +21,7 @@
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
 #include "util/Preferences.h"
+#include "util/ReminderSchedule.h"
 #include "util/SignInController.h"
 #include "util/SoundPlayer.h"
 #include "util/Tween.h"
@@ -142,7 +143,9 @@ void QuorviaForAndroid::buildPanels() {
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));
   contentLayer->addChild(mainPanel);
 
-  clockPanel = rt::make<ClockPanel>(activity, showWidth, showHeight);
+  // Made after the main panel: in each frame its check follows the main panel's frame work.
+  reminderSchedule_ = std::make_unique<ReminderSchedule>(activity);
+  clockPanel = rt::make<ClockPanel>(activity, *reminderSchedule_, showWidth, showHeight);
   connections_.push_back(
       clockPanel->on(EventManager::ClockStart, [this](rt::Event&) { clockPanelClockStart(); }));
   contentLayer->addChild(clockPanel);

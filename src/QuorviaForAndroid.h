@@ -27,6 +27,7 @@ class MainPanel;
 class Preferences;
 class PdfViewPanel;
 class RegisterViewPanel;
+class ReminderSchedule;
 class ScaleBitmap;
 class SoundViewPanel;
 class SoundPlayer;
@@ -61,6 +62,8 @@ class QuorviaForAndroid : public rt::Sprite {
   CoursewareController* courseware() const { return courseware_.get(); }
   // The first-run record and the user's preferences.
   Preferences& preferences() const { return *preferences_; }
+  // The reminder schedule; made with the download manager.
+  ReminderSchedule* reminderSchedule() const { return reminderSchedule_.get(); }
 
  private:
   // Declared before the panels, which hold references to them.
@@ -70,6 +73,8 @@ class QuorviaForAndroid : public rt::Sprite {
   std::unique_ptr<CoursewareController> courseware_;
   // The audio player: what plays, beyond the player panel.
   std::unique_ptr<SoundPlayer> soundPlayer_;
+  // What reminders are due; the reminder overlay shows them.
+  std::unique_ptr<ReminderSchedule> reminderSchedule_;
 
  public:
   bool effectMode = false;

@@ -13,7 +13,6 @@
 #include "object/activity/lesson/Course.h"
 #include "runtime/app/Application.h"
 #include "runtime/media/Sound.h"
-#include "util/DataBaseControl.h"
 #include "util/LessonText.h"
 #include "util/Tween.h"
 #include "view/comp/PressLook.h"
@@ -27,13 +26,10 @@ rt::Application* application() {
   return rt::Application::exists() ? &rt::Application::current() : nullptr;
 }
 
-// Local wall-clock times as instants, for the comparisons below.
-int64_t epochOf(const rt::LocalDateTime& t) { return t.toEpochMs(); }
-
 }  // namespace
 
-ClockPanel::ClockPanel(Activity& activity_, int width, int height)
-    : SlidingPanel(activity_, width, height, false) {
+ClockPanel::ClockPanel(Activity& activity_, ReminderSchedule& schedule_, int width, int height)
+    : SlidingPanel(activity_, width, height, false), schedule(schedule_) {
   name = "clockPanel";
   // The veil: while a reminder is up nothing beneath can be used.
   graphics.beginFill(0x000000, 0.5);
@@ -104,9 +100,14 @@ ClockPanel::ClockPanel(Activity& activity_, int width, int height)
   for (auto& c : PressLook::attach(*cancelButton, [this] { cancelClick(); }))
     connections.push_back(std::move(c));
 
+  connections.push_back(schedule.rang.connect([this](Reminder r) { playClock(r); }));
+  connections.push_back(schedule.answered.connect([this] {
+    stopSound();
+    fadeTo(0);
+  }));
+
   alpha = 0;
   visible = false;
-  if (auto* app = application()) frame_ = app->onFrame([this] { onFrame(); });
 }
 
 ClockPanel::~ClockPanel() {
@@ -114,86 +115,13 @@ ClockPanel::~ClockPanel() {
   stopSound();
 }
 
-int64_t ClockPanel::nowMs() const {
-  auto* app = application();
-  return app ? app->clock().nowMs() : 0;
-}
-
-void ClockPanel::onFrame() {
-  if (restartSound_) {
-    restartSound_ = false;
-    if (channel_) playSound();
-  }
-  if (++nowStep < CheckFrames) return;
-  nowStep = 0;
-  check();
-}
-
-void ClockPanel::drop() {
-  nowHourLesson.reset();
-  nowDateLesson.reset();
-  nowHourDate = 0;
-  nowDateDate = 0;
-  nowType = 0;
-}
-
-void ClockPanel::check() {
-  // Only a signed-in user is reminded: after a sign-out one account's lessons
-  // are not announced to whoever uses the device next.
-  if (!activity.isLogined || activity.viewName == ViewTypeManager::None ||
-      activity.viewName == ViewTypeManager::Login) {
-    drop();
-    return;
-  }
-  if (visible) return;
-  if (!nowHourLesson && !activity.hourLessons.empty()) {
-    nowHourLesson = activity.hourLessons.front();
-    activity.hourLessons.erase(activity.hourLessons.begin());
-  }
-  if (!nowDateLesson && !activity.dateLessons.empty()) {
-    nowDateLesson = activity.dateLessons.front();
-    activity.dateLessons.erase(activity.dateLessons.begin());
-  }
-  auto* app = application();
-  if (!app) return;
-  const int64_t now = app->clock().epochMs();
-  const int64_t runMs = app->clock().nowMs();
-
-  if (nowHourLesson && (nowHourDate == 0 || runMs - nowHourDate > DelayMs)) {
-    // A lesson without a start can never be due: it is dropped like one that has begun.
-    const auto& start = nowHourLesson->dateDate;
-    if (!start || epochOf(*start) < now) {
-      nowHourLesson.reset();
-      nowHourDate = 0;
-      nowType = 0;
-    } else if (epochOf(*start) - now < HourMs) {
-      playClock(1);
-      return;
-    }
-  }
-  if (nowDateLesson && (nowDateDate == 0 || runMs - nowDateDate > DelayMs)) {
-    const auto& start = nowDateLesson->dateDate;
-    const int64_t t = now + DayMs;
-    if (start && start->sameDay(rt::LocalDateTime::fromEpochMs(t))) {
-      playClock(2);
-      return;
-    }
-    if (!start || epochOf(*start) < t) {
-      nowDateLesson.reset();
-      nowDateDate = 0;
-      nowType = 0;
-    }
-  }
-}
-
-void ClockPanel::playClock(int type) {
+void ClockPanel::playClock(Reminder reminder) {
   SendEvent e(EventManager::ClockStart);
   dispatchEvent(e);
-  nowType = type;
-  messageField->text = type == 1 ? HourMessage : DateMessage;
+  messageField->text = reminder == Reminder::HourBefore ? HourMessage : DateMessage;
   const double layoutWidth = std::max(showWidth, ReferenceWidth);
   messageField->x = (layoutWidth - messageField->width()) / 2;
-  const std::shared_ptr<Lesson>& lesson = type == 1 ? nowHourLesson : nowDateLesson;
+  const std::shared_ptr<Lesson> lesson = schedule.lessonOf(reminder);
   titleField->setText(lesson && lesson->course ? lesson->course->classTitle : std::string());
   timeField->setText(lesson && lesson->dateDate ? startText(*lesson->dateDate) : std::string());
   for (auto* line : {&titleField, &timeField}) {
@@ -205,31 +133,9 @@ void ClockPanel::playClock(int type) {
   playSound();
 }
 
-void ClockPanel::cancelClick() {
-  stopSound();
-  if (nowType == 1 && nowHourLesson) {
-    nowHourLesson->hourClock = true;
-    DataBaseControl::getInstance().updateLessonHourClock(nowHourLesson->id);
-    nowHourDate = 0;
-    nowHourLesson.reset();
-  } else if (nowType == 2 && nowDateLesson) {
-    nowDateLesson->dateClock = true;
-    DataBaseControl::getInstance().updateLessonDateClock(nowDateLesson->id);
-    nowDateDate = 0;
-    nowDateLesson.reset();
-  }
-  nowType = 0;
-  fadeTo(0);
-}
+void ClockPanel::cancelClick() { schedule.cancel(); }
 
-void ClockPanel::delayClick() {
-  stopSound();
-  // Never 0, which would read as "not delayed".
-  const int64_t at = std::max<int64_t>(1, nowMs());
-  if (nowType == 1) nowHourDate = at;
-  if (nowType == 2) nowDateDate = at;
-  fadeTo(0);
-}
+void ClockPanel::delayClick() { schedule.delay(); }
 
 void ClockPanel::fadeTo(double target) {
   // The end handler of a fade that is replaced is forgotten with it.
@@ -240,7 +146,9 @@ void ClockPanel::fadeTo(double target) {
                                   activity.fastTween);
   fadeConnections_.push_back(tween->on(TweenEvent::MOTION_FINISH, [this](rt::Event&) {
     tween.reset();
-    if (alpha <= 0) visible = false;
+    if (alpha > 0) return;
+    visible = false;
+    schedule.closed();
   }));
 }
 
@@ -253,14 +161,18 @@ void ClockPanel::playSound() {
   if (!sound_) return;
   channel_ = app->sound().play(sound_);
   if (!channel_) return;
-  // Over and over, until a button stops it. Started again from the frame
-  // callback: the ended channel is still delivering its notice here.
-  soundEnd_ =
-      channel_->on(rt::SoundChannel::SoundComplete, [this](rt::Event&) { restartSound_ = true; });
+  // Over and over, until a button stops it. Started again in this frame's
+  // frame signal: the ended channel is still delivering its notice here.
+  soundEnd_ = channel_->on(rt::SoundChannel::SoundComplete, [this, app](rt::Event&) {
+    soundRestart_ = app->onFrame([this] {
+      soundRestart_.disconnect();
+      if (channel_) playSound();
+    });
+  });
 }
 
 void ClockPanel::stopSound() {
-  restartSound_ = false;
+  soundRestart_.disconnect();
   soundEnd_.disconnect();
   if (channel_) channel_->stop();
   channel_.reset();
@@ -272,7 +184,7 @@ std::string ClockPanel::startText(const rt::LocalDateTime& start) const {
       app ? rt::LocalDateTime::fromEpochMs(app->clock().epochMs()) : start;
   const std::string clock = LessonText::clockText(start);
   if (start.sameDay(now)) return "今天 " + clock;
-  if (start.sameDay(rt::LocalDateTime::fromEpochMs(now.toEpochMs() + DayMs)))
+  if (start.sameDay(rt::LocalDateTime::fromEpochMs(now.toEpochMs() + ReminderSchedule::DayMs)))
     return "明天 " + clock;
   return LessonText::dateLine(start) + " " + clock;
 }

@@ -247,7 +247,7 @@ TEST_F(Root, ClockStartPutsTheReminderOverlayOnTop) {
   framesUntilFree();
   auto& layer = *root->contentLayer;
   EXPECT_NE(layer.getChildAt(layer.numChildren() - 1), root->clockPanel.get());
-  root->clockPanel->playClock(1);
+  root->clockPanel->playClock(quorvia::Reminder::HourBefore);
   EXPECT_EQ(layer.getChildAt(layer.numChildren() - 1), root->clockPanel.get());
 }
 

@@ -15,6 +15,7 @@
 #include "support/Reference.h"
 #include "util/DataBaseControl.h"
 #include "util/Preferences.h"
+#include "util/ReminderSchedule.h"
 #include "view/ClockPanel.h"
 #include "view/ExitPanel.h"
 #include "view/IntroducePanel.h"
@@ -91,6 +92,7 @@ class Screens : public ::testing::TestWithParam<Size> {
     return ::testing::AssertionSuccess();
   }
   rt::testing::Harness h;
+  quorvia::ReminderSchedule schedule{activity};
 };
 
 }  // namespace
@@ -117,8 +119,9 @@ TEST_P(Screens, UpdateNotice) {
 }
 
 TEST_P(Screens, Reminder) {
-  auto p = h.stage().add(rt::make<quorvia::ClockPanel>(activity, GetParam().w, GetParam().h));
-  p->playClock(2);
+  auto p =
+      h.stage().add(rt::make<quorvia::ClockPanel>(activity, schedule, GetParam().w, GetParam().h));
+  p->playClock(quorvia::Reminder::DayBefore);
   h.step(activity.fastTween + 2);
   expectApart(*p->delayButton, *p->cancelButton);
   auto m = p->messageField->getBounds(&h.stage());

@@ -16,6 +16,7 @@
 #include "util/DataBaseControl.h"
 #include "util/DataBaseParse.h"
 #include "util/DownLoadControl.h"
+#include "util/ReminderSchedule.h"
 #include "view/ClockPanel.h"
 
 using quorvia::GestureTypeManager;
@@ -30,6 +31,7 @@ using quorvia::Activity;
 using quorvia::ClockPanel;
 using quorvia::DataBaseControl;
 using quorvia::Lesson;
+using quorvia::ReminderSchedule;
 
 namespace {
 
@@ -63,11 +65,15 @@ class Reminders : public ::testing::Test {
   ~Reminders() override {
     h.stage().removeChildren();
     panel.reset();
+    schedule.reset();
     DataBaseControl::resetInstance();
   }
+  // A fresh schedule (as the root makes it) and its overlay.
   void startAt(const rt::LocalDateTime& now) {
     h.clock().setLocalTime(now);
-    panel = h.stage().add(rt::make<ClockPanel>(activity, 640, 1136));
+    panel.reset();
+    schedule = std::make_unique<ReminderSchedule>(activity);
+    panel = h.stage().add(rt::make<ClockPanel>(activity, *schedule, 640, 1136));
   }
   // A lesson of the user, stored, starting at `start`.
   std::shared_ptr<Lesson> lesson(int id, const rt::LocalDateTime& start) {
@@ -80,8 +86,8 @@ class Reminders : public ::testing::Test {
   }
   // Runs one check (24 frames); returns the reminder shown (0 none).
   int check() {
-    h.step(ClockPanel::CheckFrames);
-    return panel->visible ? panel->nowType : 0;
+    h.step(ReminderSchedule::CheckFrames);
+    return panel->visible ? static_cast<int>(schedule->nowType) : 0;
   }
   // Answers the reminder and lets the fade-out end.
   void answer(bool cancel) {
@@ -105,6 +111,7 @@ class Reminders : public ::testing::Test {
   void advanceTo(const rt::LocalDateTime& t) { h.advance(t.toEpochMs() - h.clock().epochMs()); }
 
   rt::testing::Harness h;
+  std::unique_ptr<ReminderSchedule> schedule;
   std::shared_ptr<ClockPanel> panel;
 };
 
@@ -150,8 +157,8 @@ TEST_F(Reminders, TheFirstCheckShowsWhatIsDue) {
     // Taken off the front of the lists.
     EXPECT_TRUE(activity.hourLessons.empty());
     EXPECT_TRUE(activity.dateLessons.empty());
-    EXPECT_EQ(panel->nowHourLesson != nullptr, c.hourWatched);
-    EXPECT_EQ(panel->nowDateLesson != nullptr, c.dateWatched);
+    EXPECT_EQ(schedule->nowHourLesson != nullptr, c.hourWatched);
+    EXPECT_EQ(schedule->nowDateLesson != nullptr, c.dateWatched);
     panel->cancelClick();
     h.step(activity.fastTween + 2);
   }
@@ -168,19 +175,19 @@ TEST_F(Reminders, DelayAsksAgainAfterFiveMinutesAndCancelIsStoredForGood) {
   advanceTo(local(3, 4, 9, 11));
   answer(false);
   EXPECT_FALSE(panel->ringing());
-  EXPECT_EQ(panel->nowHourLesson, l);  // still watched
+  EXPECT_EQ(schedule->nowHourLesson, l);  // still watched
   // Not asked again before five minutes of the run-time clock have passed;
   // the first check after that shows it.
-  const int64_t delayedAt = panel->nowHourDate;
-  h.advance(ClockPanel::DelayMs - 3000);
+  const int64_t delayedAt = schedule->nowHourDate;
+  h.advance(ReminderSchedule::DelayMs - 3000);
   int checks = 0;
   while (check() == 0 && checks < 10) {
     ++checks;
-    EXPECT_LE(h.clock().nowMs() - 1000 / 24, delayedAt + ClockPanel::DelayMs + 1000);
+    EXPECT_LE(h.clock().nowMs() - 1000 / 24, delayedAt + ReminderSchedule::DelayMs + 1000);
   }
   EXPECT_GT(checks, 1);
-  EXPECT_GT(h.clock().nowMs(), delayedAt + ClockPanel::DelayMs);
-  EXPECT_LE(h.clock().nowMs(), delayedAt + ClockPanel::DelayMs + 2100);
+  EXPECT_GT(h.clock().nowMs(), delayedAt + ReminderSchedule::DelayMs);
+  EXPECT_LE(h.clock().nowMs(), delayedAt + ReminderSchedule::DelayMs + 2100);
   ASSERT_TRUE(panel->visible);
 
   answer(true);
@@ -205,10 +212,10 @@ TEST_F(Reminders, ADelayThatEndsAfterTheStartDropsTheLessonUnseen) {
   answer(false);
   advanceTo(local(3, 4, 10, 2));
   EXPECT_EQ(check(), 0);
-  EXPECT_NE(panel->nowHourLesson, nullptr);  // not looked at while delayed
+  EXPECT_NE(schedule->nowHourLesson, nullptr);  // not looked at while delayed
   advanceTo(local(3, 4, 10, 3, 30));
   EXPECT_EQ(check(), 0);
-  EXPECT_EQ(panel->nowHourLesson, nullptr);
+  EXPECT_EQ(schedule->nowHourLesson, nullptr);
 }
 
 // Under the message: the class title and the start, one line each, a long
@@ -321,7 +328,7 @@ TEST_F(Reminders, OnlyASignedInUserIsReminded) {
     EXPECT_EQ(check(), c.reminded ? 1 : 0);
     if (!c.reminded) {
       // Nothing is watched; the next sign-in fills the lists afresh.
-      EXPECT_EQ(panel->nowHourLesson, nullptr);
+      EXPECT_EQ(schedule->nowHourLesson, nullptr);
       EXPECT_EQ(activity.hourLessons.size(), 1u);
     }
     panel->cancelClick();
