@@ -278,6 +278,26 @@ void PdfViewPanel::showPlaceholder(size_t index) {
   number->x = std::round((w - number->width()) / 2);
   number->y = std::round((h - number->height()) / 2);
   node.addChildAt(number, 0);
+  centrePageNumber(index);
+}
+
+// A placeholder's number stays in the middle of the part of its page in view (on a page
+// longer than the view, or zoomed, the page's middle may lie outside it), inside the page.
+void PdfViewPanel::centrePageNumber(size_t index) {
+  const Page& p = pageStates[index];
+  rt::Node* number = pages[index]->getChildByName("pageNumber");
+  const double s = stripScale();
+  if (!number || !p.natural || s <= 0) return;
+  const double w = p.natural->width * pageUnit, h = p.natural->height * pageUnit;
+  const double top = pageTop(index);
+  auto middle = [](double from, double to, double size, double extent) {
+    const double at = std::clamp((from + to - size) / 2, 0.0, std::max(0.0, extent - size));
+    return std::round(at);
+  };
+  number->x = middle(std::max(0.0, -pageSprite->x / s),
+                     std::min(w, (showWidth - pageSprite->x) / s), number->width(), w);
+  number->y = middle(std::max(0.0, -pageSprite->y / s - top),
+                     std::min(h, (showHeight - pageSprite->y) / s - top), number->height(), h);
 }
 
 // Step 5 of loading, for a page added or a picture arrived.
@@ -363,7 +383,10 @@ void PdfViewPanel::showVisiblePages() {
     double t = pageTop(i);
     double b = t + pageExtent(i);
     pages[i]->visible = t < bottom && b > top;
-    if (pages[i]->visible && !pageStates[i].picture) showPlaceholder(i);
+    if (pages[i]->visible && !pageStates[i].picture) {
+      showPlaceholder(i);
+      centrePageNumber(i);
+    }
     if (pages[i]->visible) placePicture(i);
   }
   updateDecodes();

@@ -141,6 +141,7 @@ class PdfViewPanel : public SlidingPanel {
   void placePicture(size_t index);
   double pageUnitHeight(size_t index) const;
   void showPlaceholder(size_t index);
+  void centrePageNumber(size_t index);
   void startFading();
   void onFrame();
   void onPointerMove();

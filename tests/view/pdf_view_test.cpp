@@ -190,7 +190,24 @@ class PdfView : public ::testing::Test {
       auto* number = dynamic_cast<rt::TextField*>(panel->pages[i]->getChildByName("pageNumber"));
       ASSERT_NE(number, nullptr) << i;
       EXPECT_EQ(number->text, std::to_string(i + 1));
+      // Where the page shows enough of itself to hold its number, the number is in view.
+      const rt::Rect screen{0, 0, static_cast<double>(h.stage().stageWidth()),
+                            static_cast<double>(h.stage().stageHeight())};
+      const rt::Rect shown = intersection(panel->pages[i]->getBounds(&h.stage()), screen);
+      const rt::Rect at = number->getBounds(&h.stage());
+      if (shown.width >= at.width && shown.height >= at.height) {
+        EXPECT_GE(at.x, shown.x - 0.5) << i;
+        EXPECT_GE(at.y, shown.y - 0.5) << i;
+        EXPECT_LE(at.x + at.width, shown.x + shown.width + 0.5) << i;
+        EXPECT_LE(at.y + at.height, shown.y + shown.height + 0.5) << i;
+      }
     }
+  }
+  static rt::Rect intersection(const rt::Rect& a, const rt::Rect& b) {
+    const double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    const double r = std::min(a.x + a.width, b.x + b.width);
+    const double bottom = std::min(a.y + a.height, b.y + b.height);
+    return {x, y, std::max(0.0, r - x), std::max(0.0, bottom - y)};
   }
 
   rt::testing::Harness h;
