@@ -343,6 +343,25 @@ TEST_F(ManagerTest, PrepareListFollowsTheDownloads) {
   EXPECT_EQ(activity.localResources.size(), 2u);
 }
 
+// Wi-Fi coming up queues what the upcoming lessons miss: the prepare list in
+// front shows it at once, rebuilt once for the whole queue.
+TEST_F(ManagerTest, WifiQueuesAndThePrepareListShowsItAtOnce) {
+  auto items =
+      signIn({lesson(1, {recording("a", {patterned(64 * 1024, 1), Mode::Whole, 4 * 1024, 0, true}),
+                         recording("b", {patterned(8 * 1024, 2), Mode::Whole}),
+                         recording("c", {patterned(8 * 1024, 3), Mode::Whole})})});
+  auto& h = show();
+  ASSERT_TRUE(h.list().noResource);
+  int rebuilds = 0;
+  auto counted = h.view->on(EventManager::ResourceRefresh, [&](rt::Event&) { ++rebuilds; });
+  downLoadControl().wifiOpen();
+  ASSERT_EQ(h.list().resourcePanels.size(), 3u);
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_FALSE(h.list().noResource);
+  EXPECT_EQ(loadingRow(h.list(), 0).statePicture->showState, 1) << "the first one downloads";
+  EXPECT_EQ(loadingRow(h.list(), 1).statePicture->showState, 0);
+}
+
 // The local list grows at its top while a download runs, taps open the item,
 // and a touch that became a scroll neither opens nor stops anything.
 TEST_F(ManagerTest, LocalListAndSubheadSwitch) {

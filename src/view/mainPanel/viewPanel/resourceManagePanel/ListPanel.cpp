@@ -213,11 +213,9 @@ void ListPanel::sendRefresh() { dispatchEvent(SendEvent(EventManager::ResourceRe
 
 void ListPanel::itemChanged(const Resource& item) {
   if (!inFront() || type != DownLoadTypeManager::Downing) return;
-  if (resources != source()) {
-    sendRefresh();
-    return;
-  }
-  // A row whose item has been downloaded asks for the rebuild itself.
+  // Items that joined or left the list are followed by listsChanged, which
+  // rebuilds it once (Wi-Fi coming up queues many items in a row).
+  if (resources != source()) return;
   auto rows = resourcePanels;
   for (const auto& row : rows) {
     if (row->resource.get() != &item) continue;
