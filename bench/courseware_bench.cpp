@@ -9,6 +9,9 @@
 //                        as a viewer that holds the whole deck does;
 //   Drag                 frame costs (p50, p99, drawing included) while the strip is
 //                        dragged through the deck, against still frames of the viewer;
+//                        at 640 x 1136 and at 1080 x 2400, composed from layers (new)
+//                        against every frame rasterised whole (old), and the floor:
+//                        one copy of a whole frame;
 //   Recording/streamed   a recording of QUORVIA_BENCH_MINUTES minutes (default 45)
 //                        opened and played for 20 s of frames with the spectrum
 //                        drawn: open time, frame costs, peak memory;
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -129,8 +133,10 @@ std::shared_ptr<quorvia::Resource> benchDeck() {
   return r;
 }
 
-rt::testing::HarnessOptions options() {
+rt::testing::HarnessOptions options(int width = 640, int height = 1136) {
   rt::testing::HarnessOptions o;
+  o.width = width;
+  o.height = height;
   o.documentsDirectory = docs;
   o.drawEveryFrame = true;
   return o;
@@ -154,12 +160,16 @@ Result baseline() {
   return {};
 }
 
-Result nearBand() {
+// The viewer on a screen of width x height device pixels; `layers`: frames
+// composed from layers, else every frame rasterised whole.
+Result nearBand(int width = 640, int height = 1136, bool layers = true) {
   quorvia::Activity activity;
-  rt::testing::Harness h(options());
+  rt::testing::Harness h(options(width, height));
+  h.app().composeLayers = layers;
+  const double sw = h.stage().stageWidth(), sh = h.stage().stageHeight();
   activity.gestureName = quorvia::GestureTypeManager::None;
   auto start = Clock::now();
-  auto panel = rt::make<quorvia::PdfViewPanel>(activity, benchDeck(), 640, 1136);
+  auto panel = rt::make<quorvia::PdfViewPanel>(activity, benchDeck(), sw, sh);
   h.stage().addChild(panel);
   Result r;
   waitFor(h, [&] { return panel->pageStates[0].picture != nullptr; });
@@ -174,22 +184,23 @@ Result nearBand() {
     still.push_back(msSince(t));
   }
   percentiles(still, r.stillP50, r.stillP99);
-  // The strip dragged from end to end and back, 200 px a frame, between the
-  // two bars (screen x 100 to 500), pressed again for every stroke.
+  // The strip dragged from end to end and back, 200 units a frame, between
+  // the two bars (x 100 to 500), pressed again for every stroke.
   int decodedMax = 0;
+  const double cy = sh / 2;
   for (int lap = 0; lap < 2; ++lap) {
     const double dir = lap == 0 ? 1 : -1;
     for (int stroke = 0; stroke < 2000; ++stroke) {
       double x0 = dir > 0 ? 100 : 500;
-      h.pressAt(x0, 568);
+      h.pressAt(x0, cy);
       for (int k = 1; k <= 2; ++k) {
-        h.moveTo(x0 + dir * 200 * k, 568);
+        h.moveTo(x0 + dir * 200 * k, cy);
         auto t = Clock::now();
         h.step();
         drag.push_back(msSince(t));
         decodedMax = std::max(decodedMax, static_cast<int>(panel->decodedPageCount()));
       }
-      h.releaseAt(x0 + dir * 400, 568);
+      h.releaseAt(x0 + dir * 400, cy);
       h.step();
       bool atEnd =
           dir > 0 ? panel->pageSprite->y <= panel->dragRange.y + 1 : panel->pageSprite->y >= -1;
@@ -235,6 +246,20 @@ Result wholeDeck() {
   waitFor(h, [&] { return arrived == pageCount; });
   r.allMs = msSince(start);
   r.decodedAtOnce = arrived;
+  return r;
+}
+
+// One copy of a whole frame (median of 200).
+Result frameCopy(int width, int height) {
+  rt::BitmapData from(width, height, 0xFF3A7BD5), to(width, height);
+  std::vector<double> ms;
+  for (int i = 0; i < 200; ++i) {
+    auto t = Clock::now();
+    std::memcpy(to.pixels(), from.pixels(), static_cast<size_t>(from.stride()) * from.height());
+    ms.push_back(msSince(t));
+  }
+  Result r;
+  percentiles(ms, r.p50, r.p99);
   return r;
 }
 
@@ -325,7 +350,7 @@ int main(int argc, char** argv) {
 
   const Result base = isolated(baseline);
   auto mb = [&](const Result& r) { return (r.maxRssKb - base.maxRssKb) / 1024.0; };
-  const Result near = isolated(nearBand);
+  const Result near = isolated([] { return nearBand(); });
   const Result whole = isolated(wholeDeck);
   std::printf("\nDeck of %d pages of 1024 x 768 (baseline process %.0f MB)\n", pageCount,
               base.maxRssKb / 1024.0);
@@ -344,6 +369,22 @@ int main(int argc, char** argv) {
       "p99 %.2f ms; still viewer (nothing redrawn) p50 %.2f ms, p99 %.2f ms\n",
       near.decodedAtOnce >= 0 ? near.frames : 0, near.p50, near.p99, near.stillP50, near.stillP99);
 
+  // The strip drag composed from layers against every frame rasterised whole.
+  struct DragFigures {
+    int width, height;
+    Result fresh, old, floor;
+  };
+  std::vector<DragFigures> drags;
+  for (auto [w, hgt] : {std::pair{640, 1136}, std::pair{1080, 2400}}) {
+    DragFigures d{w, hgt, {}, {}, frameCopy(w, hgt)};
+    d.fresh = isolated([w, hgt] { return nearBand(w, hgt, true); });
+    d.old = isolated([w, hgt] { return nearBand(w, hgt, false); });
+    std::printf(
+        "  drag at %dx%d (%d frames): new p50 %.2f ms, p99 %.2f ms; old p50 %.2f ms, p99 %.2f ms\n",
+        w, hgt, d.fresh.frames, d.fresh.p50, d.fresh.p99, d.old.p50, d.old.p99);
+    drags.push_back(d);
+  }
+
   const Result stream = isolated(streamed);
   const Result full = isolated(wholeRecording);
   std::printf("\nRecording of %d minutes (%.1f MB file)\n", minutes,
@@ -358,5 +399,9 @@ int main(int argc, char** argv) {
       "  frames while playing with the spectrum (25 s, a seek to the middle): p50 %.2f "
       "ms, p99 %.2f ms; idle player (nothing redrawn) p50 %.2f ms, p99 %.2f ms\n",
       stream.p50, stream.p99, stream.stillP50, stream.stillP99);
+  std::printf("\n");
+  for (const auto& d : drags)
+    std::printf("drag %dx%d: new p99 %.2f ms, old p99 %.2f ms, floor %.2f ms\n", d.width, d.height,
+                d.fresh.p99, d.old.p99, d.floor.p50);
   return 0;
 }

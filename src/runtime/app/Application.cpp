@@ -8,6 +8,7 @@
 
 #include "runtime/app/Backend.h"
 #include "runtime/display/BitmapData.h"
+#include "runtime/display/Compositor.h"
 #include "runtime/display/Renderer.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
@@ -69,6 +70,7 @@ Application::Application(Settings settings, std::unique_ptr<Clock> clock,
   images_ = std::make_unique<ImageDecoder>();
   network_ = std::make_unique<NetworkInfo>(settings_.networkType);
   frameBuffer_ = std::make_unique<BitmapData>(settings_.screenWidth, settings_.screenHeight);
+  compositor_ = std::make_unique<Compositor>();
   backend_->attach(*this);
   sound_ = std::make_unique<SoundMixer>(backend_->audioOutput());
   stage_->onEditingChange = [this](bool on) {
@@ -136,10 +138,19 @@ void Application::sendDeactivate() {
   stage_->sendDeactivate();
 }
 
-bool Application::renderFrame() {
+bool Application::renderFrame() { return drawFrame(true); }
+
+bool Application::drawFrame(bool exact) {
   uint64_t now = stage_->displayFingerprint();
-  if (everDrawn_ && now == drawnFingerprint_) return false;
-  Renderer::render(*stage_, *frameBuffer_, 0xFF000000u | stage_->color, density_);
+  const bool settled = !composeLayers || compositor_->settled();
+  if (everDrawn_ && now == drawnFingerprint_ && settled) return false;
+  const uint32_t background = 0xFF000000u | stage_->color;
+  if (composeLayers) {
+    compositor_->render(*stage_, *frameBuffer_, background, density_, exact);
+  } else {
+    Renderer::render(*stage_, *frameBuffer_, background, density_);
+    compositor_->forget();
+  }
   drawnFingerprint_ = now;
   everDrawn_ = true;
   ++stats_.drawn;
@@ -180,7 +191,7 @@ void Application::step() {
   frame_.emit();
   ++frames_;
   if (drawEveryFrame || !backend_->headless()) {
-    if (renderFrame()) backend_->present(*frameBuffer_);
+    if (drawFrame(false)) backend_->present(*frameBuffer_);
   }
   ++stats_.stepped;
   std::chrono::duration<float, std::milli> cost = std::chrono::steady_clock::now() - begin;

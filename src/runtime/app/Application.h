@@ -16,6 +16,7 @@ namespace rt {
 
 class Backend;
 class BitmapData;
+class Compositor;
 class Files;
 class HttpClient;
 class ImageDecoder;
@@ -120,8 +121,14 @@ class Application {
   // The last frame drawn.
   const BitmapData& frame() const { return *frameBuffer_; }
   // Brings the frame up to date: draws it when something that shows changed
-  // since the last drawing. True when it drew.
+  // since the last drawing (or a layer moving in the last frame was shown
+  // near its place). True when it drew.
   bool renderFrame();
+  // How frames are drawn: on, by the compositor (only what changed is drawn
+  // again, what stays the same is kept as layers); off, every changed frame
+  // is rasterised whole.
+  bool composeLayers = true;
+  Compositor& compositor() { return *compositor_; }
   // Whether step() draws in the headless runner (tests that never look turn
   // it off). Either way a frame in which nothing changed is neither drawn nor
   // presented.
@@ -160,6 +167,10 @@ class Application {
   std::unique_ptr<NetworkInfo> network_;
   std::unique_ptr<SoundMixer> sound_;
   std::unique_ptr<BitmapData> frameBuffer_;
+  std::unique_ptr<Compositor> compositor_;
+  // `exact`: no layer shown away from its place (screenshots, tests that
+  // look); the frames of step() are live.
+  bool drawFrame(bool exact);
   std::vector<std::pair<std::type_index, OwnedService>> services_;
   Signal<> frame_;
   Signal<> deactivate_;

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/display/Fingerprint.h"
@@ -128,6 +129,19 @@ Rect Graphics::bounds() const {
     if (b.height <= 0) b.height = 1e-9;
     r = r.united(b);
   }
+  return r;
+}
+
+Rect Graphics::inkBounds() const {
+  Rect r = bounds();
+  double reach = 0;
+  for (const auto& op : ops_) {
+    // A polyline's joins are mitred: a sharp corner reaches up to the miter
+    // limit (10) times half the line width past the point.
+    if (op.kind == Kind::Path && op.line > 0) reach = std::max(reach, op.line * 5);
+  }
+  if (reach > 0 && !r.empty())
+    r = {r.x - reach, r.y - reach, r.width + 2 * reach, r.height + 2 * reach};
   return r;
 }
 

@@ -26,6 +26,8 @@ class Graphics {
   void lineTo(double x, double y);
 
   Rect bounds() const;
+  // The bounds and the corners of strokes that join at a sharp angle.
+  Rect inkBounds() const;
   // The largest filled plain rectangle that covers what lies below it
   // (opaque fill); empty when there is none.
   Rect opaqueRect() const;
@@ -68,6 +70,7 @@ class Shape : public Node {
   Graphics graphics;
   void hashContent(Fingerprint& f) const override;
   Rect contentBounds() const override { return graphics.bounds(); }
+  Rect inkBounds() const override { return graphics.inkBounds(); }
   bool hitContent(double lx, double ly) const override { return graphics.hitFill(lx, ly); }
   void drawContent(RenderContext& ctx) const override { graphics.draw(ctx); }
   bool interactive() const override { return false; }
@@ -80,6 +83,7 @@ class Sprite : public Node {
   Graphics graphics;
   void hashContent(Fingerprint& f) const override;
   Rect contentBounds() const override { return graphics.bounds(); }
+  Rect inkBounds() const override { return graphics.inkBounds(); }
   bool hitContent(double lx, double ly) const override { return graphics.hitFill(lx, ly); }
   void drawContent(RenderContext& ctx) const override { graphics.draw(ctx); }
 };

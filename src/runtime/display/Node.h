@@ -89,6 +89,9 @@ class Node : public EventDispatcher, public std::enable_shared_from_this<Node> {
 
   // Extension points for nodes with content.
   virtual Rect contentBounds() const { return {}; }
+  // Where drawContent() may put pixels (the content bounds and what strokes
+  // reach past them), for finding what a change covers.
+  virtual Rect inkBounds() const { return contentBounds(); }
   virtual bool hitContent(double lx, double ly) const;
   virtual void drawContent(RenderContext&) const {}
   // Bitmaps and shapes are never targets themselves: a touch on them goes to

@@ -160,6 +160,13 @@ void drawNode(const Node& n, cairo_t* cr, double alpha, bool own) {
 
 }  // namespace
 
+void Renderer::paintNode(const Node& node, cairo_t* cr, double alpha, bool own) {
+  rt::drawNode(node, cr, alpha, own);
+}
+
+Renderer::DensityScope::DensityScope(double density) { g_density = density; }
+Renderer::DensityScope::~DensityScope() { g_density = 1; }
+
 void Renderer::render(const Node& root, BitmapData& target, uint32_t background, double density) {
   target.fillRect({0, 0, static_cast<double>(target.width()), static_cast<double>(target.height())},
                   background);

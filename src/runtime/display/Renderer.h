@@ -27,6 +27,19 @@ namespace Renderer {
 void render(const Node& root, BitmapData& target, uint32_t background, double density = 1);
 // Draws a subtree into the target without clearing it.
 void drawInto(const Node& node, BitmapData& target, const Matrix& m);
+
+// For the compositor: draws a node as render() draws it, into a context that
+// already carries the transforms and clips above it (`own`: with the node's
+// own transform and alpha as well). Call inside a DensityScope.
+void paintNode(const Node& node, cairo_t* cr, double alpha, bool own);
+// The density of the frame being drawn, while it lives.
+class DensityScope {
+ public:
+  explicit DensityScope(double density);
+  ~DensityScope();
+  DensityScope(const DensityScope&) = delete;
+  DensityScope& operator=(const DensityScope&) = delete;
+};
 }  // namespace Renderer
 
 }  // namespace rt
