@@ -71,6 +71,7 @@ Application::Application(Settings settings, std::unique_ptr<Clock> clock,
   network_ = std::make_unique<NetworkInfo>(settings_.networkType);
   frameBuffer_ = std::make_unique<BitmapData>(settings_.screenWidth, settings_.screenHeight);
   compositor_ = std::make_unique<Compositor>();
+  composeLayers = settings_.composeLayers;
   backend_->attach(*this);
   sound_ = std::make_unique<SoundMixer>(backend_->audioOutput());
   stage_->onEditingChange = [this](bool on) {

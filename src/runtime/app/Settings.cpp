@@ -48,6 +48,7 @@ const Field kFields[] = {
     {"frameRate", nullptr, &Settings::frameRate, nullptr, 1, 240},
     {"density", nullptr, nullptr, &Settings::density, 0.75, 4, true},
     {"fullscreen", nullptr, nullptr, nullptr, 0, 0, false, &Settings::fullscreen},
+    {"composeLayers", nullptr, nullptr, nullptr, 0, 0, false, &Settings::composeLayers},
     {"fontFile", &Settings::fontFile},
     {"networkType", &Settings::networkType},
     {"caFile", &Settings::caFile},

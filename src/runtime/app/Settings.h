@@ -35,6 +35,9 @@ struct Settings {
   double density = 0;
   // Take the whole display (its size replaces the screen size).
   bool fullscreen = false;
+  // Frames composed from layers, redrawing only what changed (off: every
+  // changed frame rasterised whole).
+  bool composeLayers = true;
 
   // Font file standing in for the app's typeface; empty: found through fontconfig.
   std::string fontFile;

@@ -55,6 +55,9 @@ int clampToInt(double v) {
 // The whole device pixels a rectangle touches, grown by `margin`.
 IRect outward(const Rect& r, int margin) {
   if (r.width <= 0 && r.height <= 0) return {};
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+      !std::isfinite(r.height))
+    return {};
   return {clampToInt(std::floor(r.x)) - margin, clampToInt(std::floor(r.y)) - margin,
           clampToInt(std::ceil(r.x + std::max(r.width, 0.0))) + margin,
           clampToInt(std::ceil(r.y + std::max(r.height, 0.0))) + margin};
