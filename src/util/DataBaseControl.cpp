@@ -68,7 +68,10 @@ void DataBaseControl::open() {
   const std::vector<const char*> setup(schema.begin(), schema.end());
   std::string error;
   bool damaged = false;
-  if (openConnection(path_, setup, &error, &damaged)) return;
+  if (openConnection(path_, setup, &error, &damaged)) {
+    migrate();
+    return;
+  }
   rt::trace("DataBaseControl: open " + path_ + ": " + error);
   if (!damaged) return;
   // A damaged file would refuse every sign-in: it is kept aside (with its
@@ -91,6 +94,28 @@ void DataBaseControl::open() {
             ", a new database is made");
   if (!openConnection(path_, setup, &error)) {
     rt::trace("DataBaseControl: open " + path_ + ": " + error);
+    return;
+  }
+  migrate();
+}
+
+void DataBaseControl::migrate() {
+  // The columns added since the first version, each with its default.
+  bool hasAllowOffline = false;
+  bool read = false;
+  addSql("PRAGMA table_info(userTable)", {}, [&](const SqlResult& r) {
+    read = true;
+    for (const auto& row : r.data) {
+      if (row.getText("name") == "allowOffline") hasAllowOffline = true;
+    }
+  });
+  if (!read) {
+    rt::trace("DataBaseControl: migrate " + path_ + ": the columns of userTable cannot be read");
+    return;
+  }
+  if (!hasAllowOffline) {
+    addSql(DataBaseSchema::userTableAllowOffline);
+    rt::trace("DataBaseControl: " + path_ + ": userTable has the column allowOffline now");
   }
 }
 

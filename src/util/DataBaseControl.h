@@ -54,6 +54,8 @@ class DataBaseControl : public SqlRunner,
  private:
   DataBaseControl();
   void open();
+  // Brings a database of an earlier version to today's tables.
+  void migrate();
   SqlRunner& runner() { return *this; }
 
   PasswordSeal seal_;

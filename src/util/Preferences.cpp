@@ -25,6 +25,12 @@ void Preferences::setAutoDownUnderWifi(bool on) {
   DataBaseControl::getInstance().updateUserAutoDownUnderWifi(user.name, on);
 }
 
+void Preferences::setAllowOffline(bool on) {
+  auto& user = *activity.user;
+  user.allowOffline = on;
+  DataBaseControl::getInstance().updateUserAllowOffline(user.name, on);
+}
+
 void Preferences::setLessonArrangementCount(int count) {
   auto& user = *activity.user;
   user.lessonArrangementCount = count;

@@ -111,6 +111,7 @@ void SignInController::readPreferencesAtStart(const SqlResult& result) {
   user.lessonArrangementCount = static_cast<int>(row.getInt("lessonArrangementCount"));
   user.lessonReviewCount = static_cast<int>(row.getInt("lessonReviewCount"));
   user.autoPlayAudioAtBackground = row.getBool("autoPlayAudioAtBackground");
+  user.allowOffline = row.getBool("allowOffline");
 }
 
 void SignInController::addKnownLessons(const SqlResult& result) {
@@ -236,6 +237,7 @@ void SignInController::writeAccount(const SqlResult& result) {
     user.lessonArrangementCount = static_cast<int>(row.getInt("lessonArrangementCount"));
     user.lessonReviewCount = static_cast<int>(row.getInt("lessonReviewCount"));
     user.autoPlayAudioAtBackground = row.getBool("autoPlayAudioAtBackground");
+    user.allowOffline = row.getBool("allowOffline");
     db.updateUserLogin(user.name, user.password, user.rememberPassword, written);
   } else {
     db.replaceUser(user, written);

@@ -263,3 +263,45 @@ TEST_F(Settings, TheDisplaySizeIsChosenForTheDeviceAndAppliesAtTheNextStart) {
   h.reset();
   rt::testing::removeTree(docs);
 }
+
+// "允许离线使用": off for a new account; a tap on the switch or on the row's
+// text turns it and stores it; the guest's switch stays off.
+TEST_F(Settings, TheOfflineSwitchTurnsOnATapOfItOrItsTextAndIsStored) {
+  start();
+  auto allowed = [] {
+    bool on = false;
+    DataBaseControl::getInstance().selectUserPreferences("alice",
+                                                         [&on](const quorvia::SqlResult& r) {
+                                                           if (!r.data.empty())
+                                                             on = r.data[0].getBool("allowOffline");
+                                                         });
+    return on;
+  };
+  EXPECT_FALSE(activity.user->allowOffline);
+  EXPECT_FALSE(allowed());
+  EXPECT_EQ(content().offlineSwitch->showState, 0);
+  EXPECT_EQ(content().offlineLabel->text, "允许离线使用");
+  for (rt::Node* target : {static_cast<rt::Node*>(content().offlineSwitch.get()),
+                           static_cast<rt::Node*>(content().offlineLabel.get()),
+                           static_cast<rt::Node*>(content().offlineLabel.get())}) {
+    const bool before = activity.user->allowOffline;
+    h->tap(*target);
+    h->step(2);
+    EXPECT_EQ(activity.user->allowOffline, !before);
+    EXPECT_EQ(allowed(), !before);
+    EXPECT_EQ(content().offlineSwitch->showState, before ? 0 : 1);
+  }
+  // Shown as stored when the view comes again.
+  panel->setUI();
+  EXPECT_EQ(content().offlineSwitch->showState, 1);
+
+  // The guest has no offline use: its switch stays off whatever is tapped.
+  activity.probation = true;
+  activity.user->allowOffline = false;
+  panel->setUI();
+  h->tap(*content().offlineLabel);
+  h->tap(*content().offlineSwitch);
+  h->step(2);
+  EXPECT_FALSE(activity.user->allowOffline);
+  EXPECT_EQ(content().offlineSwitch->showState, 0);
+}

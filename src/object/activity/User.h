@@ -22,6 +22,9 @@ class User {
   bool autoPlayAudioAtBackground = true;
   int lessonArrangementCount = 10;
   int lessonReviewCount = 20;
+  // The stored lessons may be opened when the service cannot be reached (off
+  // for a new account).
+  bool allowOffline = false;
   std::optional<rt::LocalDateTime> lastLoginTime;
 };
 

@@ -10,7 +10,12 @@ struct DataBaseSchema {
   static constexpr const char* userTable =
       "CREATE TABLE IF NOT EXISTS userTable (userName TEXT PRIMARY KEY, password TEXT, "
       "rememberPassword Boolean, autoDownUnderWifi Boolean, lessonArrangementCount INTEGER, "
-      "lessonReviewCount INTEGER, autoPlayAudioAtBackground Boolean, lastLoginTime Date)";
+      "lessonReviewCount INTEGER, autoPlayAudioAtBackground Boolean, lastLoginTime Date, "
+      "allowOffline Boolean DEFAULT 0)";
+  // A database made before offline use gets the column at start (off for
+  // every stored account).
+  static constexpr const char* userTableAllowOffline =
+      "ALTER TABLE userTable ADD COLUMN allowOffline Boolean DEFAULT 0";
   static constexpr const char* lessonTable =
       "CREATE TABLE IF NOT EXISTS lessonTable (lessonId INTEGER PRIMARY KEY, duration INTEGER, "
       "dateDate Date, state INTEGER, remark TEXT, userName TEXT, dateClock Boolean, "

@@ -14,17 +14,19 @@ constexpr const char* selectLastUser =
     "ORDER BY lastLoginTime DESC LIMIT 1";
 constexpr const char* selectUserPreferencesWithPassword =
     "SELECT autoDownUnderWifi, lessonArrangementCount, lessonReviewCount, "
-    "autoPlayAudioAtBackground, password FROM userTable WHERE userName = ?";
+    "autoPlayAudioAtBackground, allowOffline, password FROM userTable WHERE userName = ?";
 constexpr const char* selectUserPreferences =
     "SELECT autoDownUnderWifi, lessonArrangementCount, lessonReviewCount, "
-    "autoPlayAudioAtBackground FROM userTable WHERE userName = ?";
+    "autoPlayAudioAtBackground, allowOffline FROM userTable WHERE userName = ?";
 constexpr const char* updateUserLogin =
     "UPDATE userTable SET password = ?, rememberPassword = ?, "
     "lastLoginTime = datetime('now', 'localtime') WHERE userName = ?";
 constexpr const char* replaceUser =
     "INSERT OR REPLACE INTO userTable (userName, password, rememberPassword, autoDownUnderWifi, "
-    "lessonArrangementCount, lessonReviewCount, autoPlayAudioAtBackground, lastLoginTime) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, datetime('now', 'localtime'))";
+    "lessonArrangementCount, lessonReviewCount, autoPlayAudioAtBackground, allowOffline, "
+    "lastLoginTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, datetime('now', 'localtime'))";
+constexpr const char* updateUserAllowOffline =
+    "UPDATE userTable SET allowOffline = ? WHERE userName = ?";
 constexpr const char* updateUserAutoDownUnderWifi =
     "UPDATE userTable SET autoDownUnderWifi = ? WHERE userName = ?";
 constexpr const char* updateUserLessonArrangementCount =
@@ -86,11 +88,16 @@ void UserTable::updateUserLogin(const std::string& userName, const std::string& 
 }
 
 void UserTable::replaceUser(const User& user, ResultFunction r, CancelFunction c) {
-  runner_.addSql(
-      sql::replaceUser,
-      {user.name, seal_.seal(user.password), user.rememberPassword, user.autoDownUnderWifi,
-       user.lessonArrangementCount, user.lessonReviewCount, user.autoPlayAudioAtBackground},
-      std::move(r), std::move(c));
+  runner_.addSql(sql::replaceUser,
+                 {user.name, seal_.seal(user.password), user.rememberPassword,
+                  user.autoDownUnderWifi, user.lessonArrangementCount, user.lessonReviewCount,
+                  user.autoPlayAudioAtBackground, user.allowOffline},
+                 std::move(r), std::move(c));
+}
+
+void UserTable::updateUserAllowOffline(const std::string& userName, bool allowOffline,
+                                       ResultFunction r, CancelFunction c) {
+  runner_.addSql(sql::updateUserAllowOffline, {allowOffline, userName}, std::move(r), std::move(c));
 }
 
 void UserTable::updateUserAutoDownUnderWifi(const std::string& userName, bool autoDownUnderWifi,

@@ -22,11 +22,11 @@ class UserTable {
                       CancelFunction cancelFunction = {});
   // The preferences of the account when the stored password equals `password`.
   // Rows (0 or 1): autoDownUnderWifi, lessonArrangementCount, lessonReviewCount,
-  // autoPlayAudioAtBackground.
+  // autoPlayAudioAtBackground, allowOffline.
   void selectUserPreferencesByPassword(const std::string& userName, const std::string& password,
                                        ResultFunction resultFunction = {},
                                        CancelFunction cancelFunction = {});
-  // The same four columns for the account.
+  // The same five columns for the account.
   void selectUserPreferences(const std::string& userName, ResultFunction resultFunction = {},
                              CancelFunction cancelFunction = {});
   // Sets password, rememberPassword and lastLoginTime = now.
@@ -36,6 +36,9 @@ class UserTable {
   // Inserts or replaces the account's row from the record, lastLoginTime = now.
   void replaceUser(const User& user, ResultFunction resultFunction = {},
                    CancelFunction cancelFunction = {});
+  void updateUserAllowOffline(const std::string& userName, bool allowOffline,
+                              ResultFunction resultFunction = {},
+                              CancelFunction cancelFunction = {});
   void updateUserAutoDownUnderWifi(const std::string& userName, bool autoDownUnderWifi,
                                    ResultFunction resultFunction = {},
                                    CancelFunction cancelFunction = {});

@@ -121,6 +121,9 @@ ContentPanel::ContentPanel(Activity& activity_, Preferences& preferences_, int w
   }
   y += 272 + 30;
 
+  // Offline use, below everything else.
+  y = addOfflineRow(y);
+
   // A press anywhere in the content, also between the boxes, can start a scroll.
   hitArea->graphics.beginFill(0xFFFFFF, 0);
   hitArea->graphics.drawRect(0, 0, layoutWidth, y);
@@ -137,6 +140,49 @@ ContentPanel::ContentPanel(Activity& activity_, Preferences& preferences_, int w
         [this](double rx, double ry) { setCloseState(rx, ry); });
   }
   setUI();
+}
+
+double ContentPanel::addOfflineRow(double y) {
+  // A tap on the switch or on the row's text turns it.
+  const double x = boxX_, w = boxWidth_, right = boxX_ + boxWidth_ - 24;
+  contentSprite->addChild(box(AssetsManager::moreArrangeBackgroundClass(), x, y, w, 91));
+  offlineLabel = addText(offlineText, 30, kInk, x + 24, y + 45);
+  offlineLabel->name = "offlineLabel";
+  offlineLabel->mouseEnabled = true;
+  offlineTrack = AssetsManager::selectedBackgroundClass().create();
+  offlineTrack->name = "offlineTrack";
+  offlineTrack->x = right - offlineTrack->width();
+  offlineTrack->y = y + 45 - offlineTrack->height() / 2;
+  contentSprite->addChild(offlineTrack);
+  offlineSwitch = rt::make<ShowStatusFixSprite>(
+      std::vector<PictureClass>{AssetsManager::offIconClass(), AssetsManager::onIconClass()});
+  offlineSwitch->name = "offlineSwitch";
+  offlineSwitch->y = offlineTrack->y + (offlineTrack->height() - offlineSwitch->showHeight) / 2;
+  contentSprite->addChild(offlineSwitch);
+  for (rt::Node* n :
+       {static_cast<rt::Node*>(offlineLabel.get()), static_cast<rt::Node*>(offlineTrack.get()),
+        static_cast<rt::Node*>(offlineSwitch.get())}) {
+    connections_.push_back(n->on(rt::EventType::Tap, [this](rt::Event&) { offlineClick(); }));
+  }
+  return y + 91 + 30;
+}
+
+void ContentPanel::placeOfflineSwitch(bool on) {
+  // As the Wi-Fi switch: the knob on the left is on. The guest has no
+  // offline use: its switch stays off and dimmed.
+  const double from = offlineTrack->x + kTrackInset;
+  const double travel =
+      offlineTrack->width() - kTrackInset - offlineSwitch->showWidth - kTrackInset;
+  offlineSwitch->x = on ? from : from + travel;
+  offlineSwitch->changeShowState(on ? 1 : 0);
+  const double alpha = activity.probation ? 0.4 : 1.0;
+  offlineSwitch->alpha = offlineTrack->alpha = offlineLabel->alpha = alpha;
+}
+
+void ContentPanel::offlineClick() {
+  if (activity.gestureName != GestureTypeManager::None || activity.probation) return;
+  preferences.setAllowOffline(!activity.user->allowOffline);
+  placeOfflineSwitch(activity.user->allowOffline);
 }
 
 double ContentPanel::addDisplaySize(double y) {
@@ -272,6 +318,7 @@ void ContentPanel::showCounts() {
 
 void ContentPanel::setUI() {
   placeKnob(activity.user->autoDownUnderWifi);
+  placeOfflineSwitch(activity.user->allowOffline && !activity.probation);
   showCounts();
   showDisplaySize();
   contentSprite->y = 0;

@@ -22,8 +22,9 @@ class Preferences;
 namespace quorvia::morePanel {
 
 // The settings: the Wi-Fi switch of "自动下载课件", the two steppers of how many
-// lessons the lists hold, the display size of the device, and the about block. Every change goes
-// through `Preferences` into the user's record and that user's row at once.
+// lessons the lists hold, the display size of the device, the about block, and the switch
+// "允许离线使用" at the end. Every change goes through `Preferences` into the user's record and
+// that user's row at once.
 //
 // Laid out on a logical width of at least 560; on a narrower screen the whole
 // content is drawn at (screen width / 560). It scrolls when taller than the view.
@@ -55,6 +56,13 @@ class ContentPanel : public rt::Node {
   // "显示大小": standard, larger, largest; the stored choice is marked (it
   // takes effect at the next start).
   std::array<std::shared_ptr<rt::TextField>, 3> displaySizeFields;
+  // "允许离线使用": the row's text, the track and the knob.
+  static constexpr const char* offlineText = "允许离线使用";
+  std::shared_ptr<rt::TextField> offlineLabel;
+  std::shared_ptr<rt::Bitmap> offlineTrack;
+  std::shared_ptr<ShowStatusFixSprite> offlineSwitch;
+  // Turns offline use on or off for the signed-in account (not the guest).
+  void offlineClick();
 
   // Shows the stored preferences and scrolls back to the top.
   void setUI();
@@ -74,6 +82,8 @@ class ContentPanel : public rt::Node {
                                          double x, double centreY);
   void addStepper(double rowCentreY, bool arrangement);
   double addDisplaySize(double y);
+  double addOfflineRow(double y);
+  void placeOfflineSwitch(bool on);
   void showDisplaySize();
   void placeKnob(bool on);
   void stepperClick(bool arrangement, bool up);
