@@ -115,7 +115,7 @@ TEST_F(OfflineUse, ADatabaseOfTheVersionBeforeGetsTheColumnAndKeepsWorking) {
   EXPECT_TRUE(activity().isLogined) << error();
   EXPECT_FALSE(activity().user->allowOffline);
   EXPECT_EQ(rows("SELECT lessonId FROM lessonTable"), lessons);
-  db.updateUserAllowOffline("alice", true);
+  DataBaseControl::getInstance().updateUserAllowOffline("alice", true);
   EXPECT_TRUE(allowedInStorage("alice"));
 
   // A third start finds the column in place and the choice kept.
