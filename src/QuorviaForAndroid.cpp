@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <any>
+#include <cmath>
 #include <cstdlib>
 
 #include "object/Activity.h"
@@ -15,11 +16,13 @@
 #include "object/ViewTypeManager.h"
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
 #include "runtime/net/HttpClient.h"
 #include "util/CoursewareController.h"
 #include "util/DataBaseControl.h"
 #include "util/DownLoadControl.h"
 #include "util/LessonText.h"
+#include "util/OfflineSync.h"
 #include "util/Preferences.h"
 #include "util/ReminderSchedule.h"
 #include "util/SignInController.h"
@@ -121,6 +124,8 @@ void QuorviaForAndroid::buildPanels() {
   downLoadControl_ = std::make_unique<DownLoadControl>(activity);  // detects the network
   signInController_ = std::make_unique<SignInController>(activity, *downLoadControl_);
   courseware_ = std::make_unique<CoursewareController>(activity, *downLoadControl_);
+  offlineSync_ = std::make_unique<OfflineSync>(activity, *signInController_, *downLoadControl_);
+  signInController_->offlineSync = offlineSync_.get();
   soundPlayer_ = std::make_unique<SoundPlayer>(activity);
 
   // The question before a tapped download on mobile data, beneath the exit confirmation.
@@ -143,12 +148,40 @@ void QuorviaForAndroid::buildPanels() {
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));
   contentLayer->addChild(mainPanel);
 
+  // What needs the service, asked for offline: "网络连接失败" for a moment,
+  // over every panel.
+  serviceNotice_ = rt::make<rt::Sprite>();
+  serviceNotice_->name = "serviceNotice";
+  serviceNotice_->mouseEnabled = false;
+  serviceNotice_->visible = false;
+  auto noticeText = rt::make<rt::TextField>();
+  noticeText->format.size = 26;
+  noticeText->format.color = 0xFFFFFF;
+  noticeText->autoSize = rt::AutoSize::Left;
+  noticeText->mouseEnabled = false;
+  noticeText->text = SignInController::networkMessage;
+  const double noticeW = noticeText->width() + 48, noticeH = noticeText->height() + 24;
+  serviceNotice_->graphics.beginFill(0x2B3440, 0.88);
+  serviceNotice_->graphics.drawRoundRect(0, 0, noticeW, noticeH, 12);
+  noticeText->x = 24;
+  noticeText->y = 12;
+  serviceNotice_->addChild(noticeText);
+  serviceNotice_->x = std::round((showWidth - noticeW) / 2);
+  serviceNotice_->y = std::round(showHeight * 0.72 - noticeH / 2);
+  connections_.push_back(activity.needsService.connect([this] {
+    serviceNotice_->visible = true;
+    setChildIndex(serviceNotice_.get(), numChildren() - 1);
+    serviceNoticeTimer_ = rt::Application::current().clock().setTimeout(
+        2000, [this] { serviceNotice_->visible = false; });
+  }));
+
   // Made after the main panel: in each frame its check follows the main panel's frame work.
   reminderSchedule_ = std::make_unique<ReminderSchedule>(activity);
   clockPanel = rt::make<ClockPanel>(activity, *reminderSchedule_, showWidth, showHeight);
   connections_.push_back(
       clockPanel->on(EventManager::ClockStart, [this](rt::Event&) { clockPanelClockStart(); }));
   contentLayer->addChild(clockPanel);
+  addChild(serviceNotice_);
 
   contentLayer->mask =
       rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
@@ -389,6 +422,7 @@ void QuorviaForAndroid::backKey(rt::Event& e) {
 }
 
 void QuorviaForAndroid::loginOut() {
+  offlineSync_->end();
   if (soundViewPanel) soundViewPanel->stopAudio();
 }
 

@@ -25,6 +25,7 @@ class MobileDownloadPanel;
 class IntroducePanel;
 class MainPanel;
 class Preferences;
+class OfflineSync;
 class PdfViewPanel;
 class RegisterViewPanel;
 class ReminderSchedule;
@@ -64,6 +65,7 @@ class QuorviaForAndroid : public rt::Sprite {
   Preferences& preferences() const { return *preferences_; }
   // The reminder schedule; made with the download manager.
   ReminderSchedule* reminderSchedule() const { return reminderSchedule_.get(); }
+  OfflineSync* offlineSync() const { return offlineSync_.get(); }
 
  private:
   // Declared before the panels, which hold references to them.
@@ -71,6 +73,8 @@ class QuorviaForAndroid : public rt::Sprite {
   std::unique_ptr<DownLoadControl> downLoadControl_;
   std::unique_ptr<SignInController> signInController_;
   std::unique_ptr<CoursewareController> courseware_;
+  // Offline use beside the sign-in; made with it.
+  std::unique_ptr<OfflineSync> offlineSync_;
   // The audio player: what plays, beyond the player panel.
   std::unique_ptr<SoundPlayer> soundPlayer_;
   // What reminders are due; the reminder overlay shows them.
@@ -130,6 +134,9 @@ class QuorviaForAndroid : public rt::Sprite {
   void reuseOrMake(std::shared_ptr<Panel>& kept, Make make, Refresh refresh);
   void addSlidingPanel(const std::shared_ptr<rt::Node>& panel);
   std::vector<rt::Connection> connections_;
+  // "网络连接失败" for a moment, when offline use refused what needs the service.
+  std::shared_ptr<rt::Sprite> serviceNotice_;
+  rt::Connection serviceNoticeTimer_;
   std::vector<rt::Connection> tweenConnections_;
   // The update check while it runs; dropped with the panel, which cancels it.
   std::shared_ptr<rt::HttpTransfer> updateRequest_;

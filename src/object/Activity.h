@@ -88,6 +88,15 @@ class Activity {
   NetworkTypeManager networkType = NetworkTypeManager::Unknown;
   // The last sign-in attempt used the guest account.
   bool probation = false;
+  // Signed in from the stored account without the service (offline use), and
+  // whether the service has since refused the stored password; each change
+  // of the two is announced.
+  bool offline = false;
+  bool offlinePasswordChanged = false;
+  rt::Signal<> offlineChanged;
+  // Offline, the student asked for what needs the service (a download): it
+  // was refused and changed nothing.
+  rt::Signal<> needsService;
   // The current user and that user's preferences.
   std::shared_ptr<User> user = std::make_shared<User>();
 

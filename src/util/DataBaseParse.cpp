@@ -248,7 +248,7 @@ void DataBaseParse::sortOn(std::vector<std::shared_ptr<Resource>>& list,
 
 bool DataBaseParse::autoDownload() const {
   return activity.networkType == NetworkTypeManager::Wifi && activity.user &&
-         activity.user->autoDownUnderWifi;
+         activity.user->autoDownUnderWifi && !activity.offline;
 }
 
 void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,

@@ -252,6 +252,12 @@ std::optional<rt::HttpClient::Batch> httpBatch() {
 
 void DownLoadControl::addResource(const std::shared_ptr<Resource>& resource) {
   if (!resource) return;
+  // Offline nothing can come: the item stays as it is.
+  if (activity.offline) {
+    rt::trace("download: offline, " + resource->name + " is not queued");
+    activity.needsService.emit();
+    return;
+  }
   auto batch = httpBatch();
   // Queueing the item that is downloading again would only mark it as waiting.
   if (resource == nowResource) return;
@@ -303,6 +309,8 @@ void DownLoadControl::abandonCurrent() {
 }
 
 void DownLoadControl::wifiOpen() {
+  // Offline use queues nothing; the sign-in that ends it loads the lists again.
+  if (activity.offline) return;
   auto batch = httpBatch();
   // Work on copies: an item may finish (and move between lists) while queueing.
   auto prepare = activity.prepareResources;

@@ -267,7 +267,7 @@ void SignInController::loadLists() {
   // The import is in: partial files no address claims any more can go.
   DownLoadControl::removeUnclaimedPartials();
   DataBaseParse(activity, downLoadControl).parseDataBase();
-  activity.viewOrder = ViewOrder::LessonArrangement;
+  if (!quiet) activity.viewOrder = ViewOrder::LessonArrangement;
 }
 
 void SignInController::succeed() {

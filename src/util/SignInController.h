@@ -23,6 +23,7 @@ namespace quorvia {
 
 class Activity;
 class DownLoadControl;
+class OfflineSync;
 
 // The sign-in and the sync behind it, apart from the form that asks for it.
 //
@@ -60,6 +61,8 @@ class SignInController {
 
   Activity& activity;
   DownLoadControl& downLoadControl;
+  // Offline use beside the sign-in, when the root has made it.
+  OfflineSync* offlineSync = nullptr;
 
   // The last account that signed in here (not the guest): into activity.user.
   // True when there was one.
@@ -105,6 +108,10 @@ class SignInController {
   rt::Signal<> succeeded;
   // The sign-in ended without an account: the message to show.
   rt::Signal<const std::string&> failed;
+
+  // A sign-in in the background (offline use's retry): the lists load where
+  // the student is, the current view stays.
+  bool quiet = false;
 
   // The known-lessons list of the last request.
   nlohmann::json lessons = nlohmann::json::array();

@@ -1,13 +1,18 @@
 #include "view/MainPanel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
 #include "object/BitmapScale9Grid.h"
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 #include "util/CoursewareController.h"
+#include "util/OfflineSync.h"
 #include "util/SignInController.h"
 #include "util/Tween.h"
+#include "view/comp/TitleBar.h"
 #include "view/mainPanel/DeletePanel.h"
 #include "view/mainPanel/NavigatorPanel.h"
 #include "view/mainPanel/ViewPanel.h"
@@ -48,7 +53,30 @@ MainPanel::MainPanel(Activity& activity_, CoursewareController& courseware_,
   deletePanel->y = height;
   addChild(deletePanel);
 
+  offlineBanner = rt::make<rt::Sprite>();
+  offlineBanner->name = "offlineBanner";
+  // Hanging from the title bar in the middle, clear of the title, of the
+  // buttons at its right and of the controls below it at either side.
+  offlineBanner->y = TitleBar::barHeight - offlineBannerHeight + 14;
+  offlineBanner->visible = false;
+  offlineBannerText = rt::make<rt::TextField>();
+  offlineBannerText->format.size = 20;
+  offlineBannerText->format.color = 0xFFFFFF;
+  offlineBannerText->autoSize = rt::AutoSize::Left;
+  offlineBannerText->mouseEnabled = false;
+  offlineBanner->addChild(offlineBannerText);
+  addChild(offlineBanner);
+
   auto& c = connections;
+  c.push_back(activity.offlineChanged.connect([this] { showOfflineBanner(); }));
+  c.push_back(offlineBanner->on(rt::EventType::Tap, [this](rt::Event&) { offlineBannerClick(); }));
+  if (signInController.offlineSync) {
+    // Back online: every list shows the new lessons, the view stays.
+    c.push_back(signInController.offlineSync->synced.connect([this] {
+      viewPanel->refreshLists();
+      deletePanel->setCount();
+    }));
+  }
   auto onView = [&](const char* type, auto fn) {
     c.push_back(viewPanel->on(type, [fn](rt::Event&) { fn(); }));
   };
@@ -57,6 +85,7 @@ MainPanel::MainPanel(Activity& activity_, CoursewareController& courseware_,
   onView(EventManager::NavigatorTabbedChangeEnd, [this] {
     activity.lastViewOrder = activity.viewOrder;
     entrance.release();
+    bannerBusy_.release();
     activity.nowBusy.release();
   });
   onView(EventManager::LoginStart, [this] {
@@ -86,6 +115,43 @@ MainPanel::MainPanel(Activity& activity_, CoursewareController& courseware_,
 }
 
 MainPanel::~MainPanel() = default;
+
+void MainPanel::showOfflineBanner() {
+  const bool shown = activity.offline || activity.offlinePasswordChanged;
+  offlineBanner->visible = shown;
+  if (!shown) return;
+  offlineBannerText->text = activity.offlinePasswordChanged ? passwordChangedText : offlineText;
+  // A pill of 36 over the title bar's lower edge; the hit area is 44 high,
+  // reaching up into the title.
+  const double w = std::round(offlineBannerText->width() + 2 * 18), pill = 36;
+  const double top = offlineBannerHeight - pill;
+  offlineBanner->graphics.clear();
+  offlineBanner->graphics.beginFill(0xE08A2E, 0);
+  offlineBanner->graphics.drawRect(0, 0, w, offlineBannerHeight);
+  offlineBanner->graphics.beginFill(0xE08A2E, 0.96);
+  offlineBanner->graphics.drawRoundRect(0, top, w, pill, pill / 2);
+  // Centred when that clears the buttons at the title's right edge, else
+  // just left of them.
+  const double buttonsLeft = showWidth - 20 - AssetsManager::editMouseUpClass().width() - 8;
+  offlineBanner->x = std::round(std::max(8.0, std::min((showWidth - w) / 2, buttonsLeft - w)));
+  offlineBannerText->x = 18;
+  offlineBannerText->y = std::round(top + (pill - offlineBannerText->height()) / 2);
+  setChildIndex(offlineBanner.get(), numChildren() - 1);
+}
+
+void MainPanel::offlineBannerClick() {
+  if (activity.nowBusy || activity.viewOrder == ViewOrder::Login) return;
+  if (!activity.offlinePasswordChanged) {
+    if (signInController.offlineSync) signInController.offlineSync->retryNow();
+    return;
+  }
+  // The stored password is no longer the account's: back to the login view,
+  // as the sign-out button goes.
+  bannerBusy_ = activity.nowBusy.take();
+  activity.isLogined = false;
+  activity.viewOrder = ViewOrder::Login;
+  viewPanel->setViewUI();
+}
 
 int MainPanel::viewPanelHeight() const { return viewPanel->showHeight; }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "runtime/display/TextField.h"
 #include "view/SlidingPanel.h"
 
 namespace quorvia {
@@ -56,6 +57,15 @@ class MainPanel : public SlidingPanel {
   // A tap on the delete bar: deletes the selected courseware and leaves edit mode.
   void deletePanelClick();
 
+  // The thin bar at the top while the app is used offline: "离线模式"
+  // (a tap tries the sign-in again), or "密码已变更，请重新登录" once the
+  // service has refused the stored password (a tap signs out).
+  std::shared_ptr<rt::Sprite> offlineBanner;
+  std::shared_ptr<rt::TextField> offlineBannerText;
+  static constexpr const char* offlineText = "离线模式";
+  static constexpr const char* passwordChangedText = "密码已变更，请重新登录";
+  static constexpr int offlineBannerHeight = 44;
+
   // Height of the view area: the screen less the tab bar.
   int viewPanelHeight() const;
 
@@ -70,6 +80,10 @@ class MainPanel : public SlidingPanel {
   void slideNavigator(bool shown);
   void slideDeletePanel(bool up);
   void sendLoginOut();
+  void showOfflineBanner();
+  void offlineBannerClick();
+  // The input lock of a sign-out from the banner.
+  InputLock::Token bannerBusy_;
 };
 
 }  // namespace quorvia

@@ -10,6 +10,8 @@
 
 #include "service/Service.h"
 #include "signin_fixture.h"
+#include "util/OfflineSync.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
 namespace quorvia::testing {
 namespace {
@@ -24,7 +26,7 @@ class OfflineUse : public SignInApp {
            {"password", "secret1"},
            {"lessons",
             {{{"id", 101},
-              {"dateDate", "2026-03-11 09:00:00"},
+              {"dateDate", "2026-03-14 09:00:00"},
               {"course",
                {{"id", 501},
                 {"classTitle", "Unit1 Lesson1 Hello"},
@@ -56,6 +58,70 @@ class OfflineUse : public SignInApp {
     service->stop();
     service.reset();
   }
+  // Signed in once with the switch as given, signed out, the service
+  // stopped, the app started again: the login view without the service.
+  void signedInOnceThenServiceStopped(bool allowOffline, int width = 640, int height = 1136) {
+    start(service->baseUrl(), now, width, height);
+    signIn("alice", "secret1");
+    ASSERT_TRUE(activity().isLogined);
+    DataBaseControl::getInstance().updateUserAllowOffline("alice", allowOffline);
+    baseUrl = service->baseUrl();
+    stopService();
+    start(baseUrl, now, width, height);
+  }
+  // The service back with another password for the account.
+  void serviceBackWithPassword(const std::string& password) {
+    setPassword(password);
+    startService(port);
+  }
+  void setPassword(const std::string& password) {
+    nlohmann::json fixture;
+    std::ifstream(dataDir + "/fixture.json") >> fixture;
+    fixture["accounts"][0]["password"] = password;
+    std::ofstream(dataDir + "/fixture.json") << fixture.dump();
+  }
+  // A text on screen: its field and every parent visible.
+  bool shown(const std::string& text) {
+    return h->findType<rt::TextField>([&](rt::TextField& f) {
+      if (f.text.find(text) == std::string::npos) return false;
+      for (const rt::Node* n = &f; n; n = n->parent()) {
+        if (!n->visible || n->alpha == 0) return false;
+      }
+      return true;
+    }) != nullptr;
+  }
+  bool offerShown() { return form().offlineButton->visible; }
+  rt::Node& banner() { return *mainPanel().offlineBanner; }
+  std::string bannerText() {
+    return banner().visible ? mainPanel().offlineBannerText->text : std::string();
+  }
+  // Fills the form and signs in; without the service it fails.
+  void tryPassword(const std::string& password) {
+    fill(nameField(), "alice");
+    fill(passwordField(), password);
+    h->tap(*form().loginButton);
+    ASSERT_TRUE(settle());
+  }
+  void openOffline() {
+    tryPassword("secret1");
+    ASSERT_TRUE(offerShown()) << error();
+    h->tap(*form().offlineButton);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(activity().isLogined);
+    ASSERT_TRUE(activity().offline);
+  }
+  void tapTab(int i) {
+    h->step(activity().slowTween);  // the tab bar in place
+    h->tap(*mainPanel().navigatorPanel->tabs[i]);
+
+    ASSERT_TRUE(settle());
+  }
+  bool hasLesson(int id) {
+    for (const auto& l : activity().arrangementLessons)
+      if (l->id == id) return true;
+    return false;
+  }
+
   bool allowedInStorage(const std::string& name) {
     bool on = false;
     DataBaseControl::getInstance().selectUserPreferences(name, [&on](const SqlResult& r) {
@@ -75,6 +141,7 @@ class OfflineUse : public SignInApp {
 
   int64_t now = rt::LocalDateTime{2026, 3, 10, 10}.toEpochMs();
   int port = 0;
+  std::string baseUrl;
   std::string dataDir;
   std::unique_ptr<service::Service> service;
 };
@@ -123,6 +190,191 @@ TEST_F(OfflineUse, ADatabaseOfTheVersionBeforeGetsTheColumnAndKeepsWorking) {
   EXPECT_EQ(userColumns().size(), 9u);
   signIn("alice", "secret1");
   EXPECT_TRUE(activity().user->allowOffline);
+}
+
+// Without the service: the offer only for the account of this device, with
+// the password of its sealed copy, that allows offline use; never the guest.
+TEST_F(OfflineUse, TheOfferNeedsTheStoredPasswordTheSwitchAndAnAccountOfThisDevice) {
+  signedInOnceThenServiceStopped(true);
+  struct Case {
+    const char* what;
+    std::function<void()> attempt;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"wrong password", [this] { tryPassword("secret2"); }, false},
+      {"guest", [this] { signInAsGuest(); }, false},
+      {"right password", [this] { tryPassword("secret1"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.attempt();
+    EXPECT_EQ(error(), "网络连接失败");
+    EXPECT_EQ(offerShown(), c.offered);
+    EXPECT_EQ(shown("离线使用"), c.offered);
+    EXPECT_FALSE(activity().isLogined);
+    EXPECT_TRUE(onLoginView());
+  }
+  // The offer goes with the message (a tap into a field).
+  h->tap(passwordField());
+  EXPECT_FALSE(offerShown());
+
+  // With the switch off: no offer.
+  DataBaseControl::getInstance().updateUserAllowOffline("alice", false);
+  tryPassword("secret1");
+  EXPECT_EQ(error(), "网络连接失败");
+  EXPECT_FALSE(offerShown());
+  // Switched off while the offer is shown: a tap on it opens nothing.
+  DataBaseControl::getInstance().updateUserAllowOffline("alice", true);
+  tryPassword("secret1");
+  ASSERT_TRUE(offerShown());
+  DataBaseControl::getInstance().updateUserAllowOffline("alice", false);
+  h->tap(*form().offlineButton);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(activity().isLogined);
+  EXPECT_FALSE(activity().offline);
+  EXPECT_EQ(error(), "网络连接失败");
+  EXPECT_TRUE(onLoginView());
+}
+
+// "离线使用" opens the stored lessons with the banner; downloads are refused
+// and change nothing; the banner's tap tries again, and once the service is
+// back (the next quiet try) the banner goes and the new lesson is in the
+// lists while the student stays on the view in use.
+TEST_F(OfflineUse, TheStoredLessonsOpenWithTheBannerAndTheServiceBackRefreshesInPlace) {
+  signedInOnceThenServiceStopped(true);
+  openOffline();
+  EXPECT_EQ(activity().viewOrder, ViewOrder::LessonArrangement);
+  EXPECT_EQ(bannerText(), "离线模式");
+  EXPECT_TRUE(shown("离线模式"));
+  EXPECT_TRUE(hasLesson(101));
+  EXPECT_EQ(activity().reviewLessons.size(), 1u);
+
+  // A download asked for offline: refused, the item as it was, the message shown.
+  auto deck = activity().arrangementLessons.front()->course->resources.front();
+  const auto state = deck->loadState;
+  root->downLoadControl()->addResource(deck);
+  EXPECT_EQ(deck->loadState, state);
+  EXPECT_TRUE(shown("网络连接失败"));
+  h->advance(2100);
+  h->step();
+  EXPECT_FALSE(shown("网络连接失败"));
+
+  // The student goes on to the past lessons; a tap on the banner tries again
+  // in vain: still offline, still there.
+  tapTab(1);
+  ASSERT_EQ(activity().viewOrder, ViewOrder::LessonReview);
+  h->tap(banner());
+  ASSERT_TRUE(pump([this] { return !root->offlineSync()->retrying(); }));
+  EXPECT_TRUE(activity().offline);
+  EXPECT_EQ(bannerText(), "离线模式");
+
+  // The service is back with a new lesson; the next quiet try finds it.
+  startService(port);
+  service::LessonInfo lesson;
+  lesson.id = 103;
+  lesson.start = static_cast<std::time_t>(now / 1000) + 5 * 86400;
+  lesson.course = service::CourseInfo{.id = 503, .courseTitle = "", .classTitle = "Unit2 Trains"};
+  ASSERT_TRUE(service->addLesson("alice", lesson));
+  h->advance(OfflineSync::retryMs);
+  ASSERT_TRUE(pump([this] { return !activity().offline; }));
+  ASSERT_TRUE(pump([this] { return !root->offlineSync()->retrying(); }));
+  h->step(2);
+  EXPECT_FALSE(banner().visible);
+  EXPECT_EQ(activity().viewOrder, ViewOrder::LessonReview) << "the student stays where they are";
+  EXPECT_EQ(activity().viewName, ViewTypeManager::LessonReview);
+  EXPECT_TRUE(hasLesson(103));
+  tapTab(0);
+  EXPECT_TRUE(shown("Unit2 Trains"));
+  // Online again: a download is queued.
+  root->downLoadControl()->addResource(deck);
+  EXPECT_NE(deck->loadState, state);
+}
+
+// The service refuses the stored password ("-1"): the app stays offline, the
+// banner says so, and a tap on it signs out to the login view.
+TEST_F(OfflineUse, APasswordChangedOnTheServiceSignsOutFromTheBanner) {
+  signedInOnceThenServiceStopped(true);
+  openOffline();
+  tapTab(3);
+  serviceBackWithPassword("changed1");
+  h->setNetwork("mobile");  // a network change tries at once
+  ASSERT_TRUE(pump([this] { return activity().offlinePasswordChanged; }));
+  h->step(2);
+  EXPECT_TRUE(activity().offline);
+  EXPECT_TRUE(activity().isLogined);
+  EXPECT_EQ(bannerText(), "密码已变更，请重新登录");
+  EXPECT_EQ(activity().viewOrder, ViewOrder::MorePanel);
+  h->tap(banner());
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(onLoginView());
+  EXPECT_FALSE(activity().isLogined);
+  EXPECT_FALSE(activity().offline);
+  EXPECT_FALSE(banner().visible);
+  // The new password signs in as usual.
+  tryPassword("changed1");
+  EXPECT_TRUE(activity().isLogined) << error();
+  EXPECT_FALSE(banner().visible);
+}
+
+// The offer and the banner on a narrow, a common and a modern screen: on the
+// screen, clear of the buttons beside them. QUORVIA_SCREENSHOTS=DIR writes
+// the screens.
+TEST_F(OfflineUse, TheOfferAndTheBannerFitEveryScreen) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{640, 1136}, Size{480, 800}, Size{1080, 2400}}) {
+    const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
+    SCOPED_TRACE(tag);
+    removeDocuments();
+    if (!service) serviceBackWithPassword("secret1");
+    signedInOnceThenServiceStopped(true, size.width, size.height);
+    const auto shot = [&](const std::string& name) {
+      if (const char* dir = std::getenv("QUORVIA_SCREENSHOTS")) {
+        EXPECT_TRUE(h->screenshot(std::string(dir) + "/offline-" + name + "-" + tag + ".png"));
+      }
+    };
+    const rt::Rect screen{0, 0, static_cast<double>(h->stage().stageWidth()),
+                          static_cast<double>(h->stage().stageHeight())};
+    const auto inside = [&](const rt::Node& n) {
+      const rt::Rect b = n.getBounds(&h->stage());
+      return b.x >= 0 && b.y >= 0 && b.x + b.width <= screen.width + 0.5 &&
+             b.y + b.height <= screen.height + 0.5;
+    };
+    const auto apart = [&](const rt::Node& a, const rt::Node& b) {
+      const rt::Rect r = a.getBounds(&h->stage()), q = b.getBounds(&h->stage());
+      return r.x + r.width <= q.x || q.x + q.width <= r.x || r.y + r.height <= q.y ||
+             q.y + q.height <= r.y;
+    };
+    tryPassword("secret1");
+    ASSERT_TRUE(offerShown());
+    EXPECT_TRUE(inside(*form().offlineButton));
+    EXPECT_TRUE(apart(*form().offlineButton, *form().errorTextField));
+    EXPECT_TRUE(apart(*form().offlineButton, *form().loginButton));
+    EXPECT_TRUE(apart(*form().offlineButton, *form().registerButton));
+    EXPECT_GE(form().offlineButton->getBounds(&h->stage()).height, 30);
+    shot("offer");
+    h->tap(*form().offlineButton);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(activity().offline);
+    h->step(activity().slowTween);
+    EXPECT_TRUE(inside(banner()));
+    EXPECT_GE(banner().getBounds(&h->stage()).height, 44);
+    EXPECT_TRUE(apart(banner(), *h->find("logoutButton")));
+    shot("lessons");
+    serviceBackWithPassword("changed1");
+    h->setNetwork("mobile");
+    ASSERT_TRUE(pump([this] { return activity().offlinePasswordChanged; }));
+    h->step(2);
+    tapTab(2);
+    EXPECT_TRUE(inside(banner()));
+    auto* title = h->findType<resourceManagePanel::TitlePanel>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(apart(banner(), *title->editButton));
+    shot("password-changed");
+    stopService();
+  }
 }
 
 }  // namespace

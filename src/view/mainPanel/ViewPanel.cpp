@@ -184,6 +184,12 @@ void ViewPanel::resourcePanelChange() {
   if (resourceManagePanel) resourceManagePanel->resourcePanelChange();
 }
 
+void ViewPanel::refreshLists() {
+  if (lessonArrangementPanel) lessonArrangementPanel->setUI();
+  if (lessonReviewPanel) lessonReviewPanel->setUI();
+  resourceRefresh();
+}
+
 void ViewPanel::resourceRefresh() {
   if (resourceManagePanel) resourceManagePanel->resourceRefresh();
 }

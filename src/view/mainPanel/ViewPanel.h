@@ -59,6 +59,8 @@ class ViewPanel : public rt::Sprite {
   void resourceEditChange();
   void resourcePanelChange();
   void resourceRefresh();
+  // The lists were loaded again: each view shows them where it stands.
+  void refreshLists();
   void hideLoadingIndicator();
   void checkListener();
 

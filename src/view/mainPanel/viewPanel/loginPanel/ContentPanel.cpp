@@ -11,6 +11,7 @@
 #include "object/SendEvent.h"
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
+#include "util/OfflineSync.h"
 #include "util/SignInController.h"
 #include "view/comp/Loading.h"
 #include "view/comp/ShowStatusFixSprite.h"
@@ -129,6 +130,12 @@ void ContentPanel::build() {
   loginButton->name = "loginButton";
   addChild(loginButton);
 
+  offlineButton = makeLabel(offlineOffer, 30, linkColor);
+  offlineButton->format.underline = true;
+  offlineButton->name = "offlineButton";
+  offlineButton->visible = false;
+  addChild(offlineButton);
+
   probationTextField = makeLabel("我是游客，体验一下", 30, linkColor);
   probationTextField->format.underline = true;
   probationTextField->name = "probationTextField";
@@ -158,14 +165,16 @@ void ContentPanel::layout() {
   rememberPasswordTextField->y =
       std::round(checkY + (checkH - rememberPasswordTextField->height()) / 2);
 
-  const double buttonsY = checkY + checkH + 60;
+  // The offline offer takes a line under the error message.
+  const double offerRoom = offlineButton->visible ? offlineButton->height() + 8 : 0;
+  const double buttonsY = checkY + checkH + 60 + offerRoom;
   registerButton->x = 40;
   registerButton->y = buttonsY;
   loginButton->x = showWidth / 2.0 + 20;
   loginButton->y = buttonsY;
 
   // The spinner in the middle of the gap between the box and the buttons.
-  const double gapMid = (checkY + checkH + buttonsY) / 2;
+  const double gapMid = (checkY + checkH + buttonsY - offerRoom) / 2;
   rt::Rect lb = loading->getBounds(this);
   loading->x = std::round(loading->x + showWidth / 2.0 - (lb.x + lb.width / 2));
   loading->y = std::round(loading->y + gapMid - (lb.y + lb.height / 2));
@@ -203,7 +212,7 @@ void ContentPanel::listen() {
       userNameTextField->text.clear();
       userNameTextField->format.color = inkColor;
     }
-    errorBitmap->visible = errorTextField->visible = false;
+    hideMessage();
   }));
   c.push_back(userNameTextField->on(rt::EventType::FocusOut, [this](rt::Event&) {
     if (userNameTextField->text.empty()) showName("");
@@ -214,7 +223,7 @@ void ContentPanel::listen() {
       passwordTextField->displayAsPassword = true;
       passwordTextField->format.color = inkColor;
     }
-    errorBitmap->visible = errorTextField->visible = false;
+    hideMessage();
   }));
   c.push_back(passwordTextField->on(rt::EventType::FocusOut, [this](rt::Event&) {
     if (passwordTextField->text.empty()) showPassword("");
@@ -240,6 +249,7 @@ void ContentPanel::listen() {
   }));
   c.push_back(probationTextField->on(rt::EventType::Tap,
                                      [this](rt::Event&) { probationTextFieldClick(); }));
+  c.push_back(offlineButton->on(rt::EventType::Tap, [this](rt::Event&) { offlineButtonClick(); }));
 
   c.push_back(signInController.accountStored.connect([this] {
     if (activity.probation) return;
@@ -252,8 +262,15 @@ void ContentPanel::listen() {
     loginSuccess();
   }));
   c.push_back(signInController.failed.connect([this](const std::string& message) {
-    signInPassword_.clear();
     loginError(message);
+    // Without the service, an account of this device that allows it may be
+    // opened from storage.
+    OfflineSync* offline = signInController.offlineSync;
+    if (message == SignInController::networkMessage && offline &&
+        offline->offer(signInName_, signInPassword_, activity.probation)) {
+      showOffer(true);
+    }
+    signInPassword_.clear();
   }));
   // Return in the name field moves on to the password, in the password field
   // signs in as the login button does.
@@ -306,13 +323,14 @@ void ContentPanel::setUI() {
     setTicked(remembered);
     showName(user.name);
   }
-  errorBitmap->visible = errorTextField->visible = false;
+  hideMessage();
   loading->changeVisible(false);
 }
 
 void ContentPanel::hideLoadingIndicator() { loading->changeVisible(false); }
 
 void ContentPanel::showMessage(const std::string& message) {
+  showOffer(false);
   errorTextField->text = message;
   const double gap = 10;
   const double w = errorBitmap->width() + gap + errorTextField->width();
@@ -343,9 +361,40 @@ void ContentPanel::probationTextFieldClick() {
   loginStart(true);
 }
 
-void ContentPanel::loginStart(bool guest) {
+void ContentPanel::hideMessage() {
+  errorBitmap->visible = errorTextField->visible = false;
+  showOffer(false);
+}
+
+void ContentPanel::showOffer(bool shown) {
+  if (!shown && signInController.offlineSync) signInController.offlineSync->withdraw();
+  if (offlineButton->visible == shown) return;
+  offlineButton->visible = shown;
+  layout();
+  if (!shown) return;
+  offlineButton->x = std::round((showWidth - offlineButton->width()) / 2);
+  offlineButton->y = std::round(errorTextField->y + errorTextField->height() + 8);
+}
+
+void ContentPanel::offlineButtonClick() {
+  OfflineSync* offline = signInController.offlineSync;
+  if (activity.nowBusy || !offline || !offline->offered()) return;
   auto token = activity.nowBusy.take();
   errorBitmap->visible = errorTextField->visible = false;
+  offlineButton->visible = false;
+  layout();
+  loading->changeVisible(true);
+  if (stage()) stage()->setFocus(nullptr);
+  // On success the sign-in's end follows as after an answer of the service.
+  if (!offline->open(std::move(token), rememberPasswordTicked())) {
+    loading->changeVisible(false);
+    showMessage(SignInController::networkMessage);
+  }
+}
+
+void ContentPanel::loginStart(bool guest) {
+  auto token = activity.nowBusy.take();
+  hideMessage();
   loading->changeVisible(true);
   if (stage()) stage()->setFocus(nullptr);
   signInName_ = userNameTextField->text;

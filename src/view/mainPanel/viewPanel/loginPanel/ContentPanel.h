@@ -45,6 +45,8 @@ class ContentPanel : public rt::Sprite {
   static constexpr const char* namePlaceholder = "请输入您的用户名";
   static constexpr const char* passwordPlaceholder = "请输入密码";
   static constexpr const char* emptyFieldsMessage = "用户名密码不能为空";
+  // The text button under a network failure that opens the stored lessons.
+  static constexpr const char* offlineOffer = "离线使用";
 
   ContentPanel(Activity& activity, SignInController& signInController, int showWidth,
                int showHeight);
@@ -63,6 +65,7 @@ class ContentPanel : public rt::Sprite {
   std::shared_ptr<Loading> loading;
   std::shared_ptr<ShowStatusStretchSprite> registerButton;
   std::shared_ptr<ShowStatusStretchSprite> loginButton;
+  std::shared_ptr<rt::TextField> offlineButton;
   std::shared_ptr<rt::TextField> probationTextField;
   std::shared_ptr<rt::Bitmap> logo;
 
@@ -86,6 +89,8 @@ class ContentPanel : public rt::Sprite {
   // The student's intents: sign in with the form's account, or as the guest.
   void loginButtonClick();
   void probationTextFieldClick();
+  // "离线使用": the stored lessons without the service.
+  void offlineButtonClick();
   // What the form shows when the sign-in ends.
   void loginSuccess();
   void loginError(const std::string& message);
@@ -98,6 +103,10 @@ class ContentPanel : public rt::Sprite {
   void showPassword(const std::string& password);
   void setTicked(bool ticked);
   void loginStart(bool guest);
+  // Hides the error line and the offline offer.
+  void hideMessage();
+  // Shows or hides the offer; the buttons below make room for it.
+  void showOffer(bool shown);
   // The account and password of the sign-in under way, shown again after a
   // guest visit once the account is stored.
   std::string signInName_;
