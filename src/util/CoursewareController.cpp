@@ -91,6 +91,11 @@ CoursewareController::Shown CoursewareController::shownState(const Resource& ite
 
 void CoursewareController::download(const std::shared_ptr<Resource>& item) {
   if (!item) return;
+  // Offline nothing can come: the item and the lists stay as they are.
+  if (activity.offline) {
+    activity.needsService.emit();
+    return;
+  }
   // Queued as the manager queues it: in the prepare list, then handed to the
   // download manager, which marks it waiting at once.
   auto& prepare = activity.prepareResources;

@@ -10,6 +10,7 @@
 
 #include "service/Service.h"
 #include "signin_fixture.h"
+#include "util/CoursewareController.h"
 #include "util/OfflineSync.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
@@ -253,8 +254,10 @@ TEST_F(OfflineUse, TheStoredLessonsOpenWithTheBannerAndTheServiceBackRefreshesIn
   // A download asked for offline: refused, the item as it was, the message shown.
   auto deck = activity().arrangementLessons.front()->course->resources.front();
   const auto state = deck->loadState;
-  root->downLoadControl()->addResource(deck);
+  const size_t preparing = activity().prepareResources.size();
+  root->courseware()->download(deck);
   EXPECT_EQ(deck->loadState, state);
+  EXPECT_EQ(activity().prepareResources.size(), preparing);
   EXPECT_TRUE(shown("网络连接失败"));
   h->advance(2100);
   h->step();
@@ -287,7 +290,7 @@ TEST_F(OfflineUse, TheStoredLessonsOpenWithTheBannerAndTheServiceBackRefreshesIn
   tapTab(0);
   EXPECT_TRUE(shown("Unit2 Trains"));
   // Online again: a download is queued.
-  root->downLoadControl()->addResource(deck);
+  root->courseware()->download(deck);
   EXPECT_NE(deck->loadState, state);
 }
 

@@ -175,6 +175,7 @@ void ContentPanel::placeOfflineSwitch(bool on) {
       offlineTrack->width() - kTrackInset - offlineSwitch->showWidth - kTrackInset;
   offlineSwitch->x = on ? from : from + travel;
   offlineSwitch->changeShowState(on ? 1 : 0);
+  offlineSwitch->checked = on;
   const double alpha = activity.probation ? 0.4 : 1.0;
   offlineSwitch->alpha = offlineTrack->alpha = offlineLabel->alpha = alpha;
 }
