@@ -148,8 +148,7 @@ void QuorviaForAndroid::buildPanels() {
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));
   contentLayer->addChild(mainPanel);
 
-  // What needs the service, asked for offline: "网络连接失败" for a moment,
-  // over every panel.
+  // What needs the service, asked for offline: "网络连接失败" for a moment.
   serviceNotice_ = rt::make<rt::Sprite>();
   serviceNotice_->name = "serviceNotice";
   serviceNotice_->mouseEnabled = false;
@@ -170,7 +169,6 @@ void QuorviaForAndroid::buildPanels() {
   serviceNotice_->y = std::round(showHeight * 0.72 - noticeH / 2);
   connections_.push_back(activity.needsService.connect([this] {
     serviceNotice_->visible = true;
-    setChildIndex(serviceNotice_.get(), numChildren() - 1);
     serviceNoticeTimer_ = rt::Application::current().clock().setTimeout(
         2000, [this] { serviceNotice_->visible = false; });
   }));
@@ -181,7 +179,8 @@ void QuorviaForAndroid::buildPanels() {
   connections_.push_back(
       clockPanel->on(EventManager::ClockStart, [this](rt::Event&) { clockPanelClockStart(); }));
   contentLayer->addChild(clockPanel);
-  addChild(serviceNotice_);
+  // Over the panels, beneath the two dialogs.
+  addChildAt(serviceNotice_, getChildIndex(mobileDownloadPanel.get()));
 
   contentLayer->mask =
       rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};

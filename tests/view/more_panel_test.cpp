@@ -281,6 +281,16 @@ TEST_F(Settings, TheOfflineSwitchTurnsOnATapOfItOrItsTextAndIsStored) {
   EXPECT_FALSE(allowed());
   EXPECT_EQ(content().offlineSwitch->showState, 0);
   EXPECT_EQ(content().offlineLabel->text, "允许离线使用");
+  // The row is the last one: scrolled into view as a student does.
+  h->pressAt(320, 700);
+  h->step();
+  for (int i = 1; i <= 8; ++i) {
+    h->moveTo(320, 700 - 40 * i);
+    h->step();
+  }
+  h->releaseAt(320, 380);
+  h->step(20);
+  ASSERT_LT(content().contentSprite->y, 0);
   for (rt::Node* target : {static_cast<rt::Node*>(content().offlineSwitch.get()),
                            static_cast<rt::Node*>(content().offlineLabel.get()),
                            static_cast<rt::Node*>(content().offlineLabel.get())}) {
