@@ -143,12 +143,11 @@ ContentPanel::ContentPanel(Activity& activity_, Preferences& preferences_, int w
 }
 
 double ContentPanel::addOfflineRow(double y) {
-  // A tap on the switch or on the row's text turns it.
+  // A tap anywhere on the row, its text or its switch, turns it.
   const double x = boxX_, w = boxWidth_, right = boxX_ + boxWidth_ - 24;
   contentSprite->addChild(box(AssetsManager::moreArrangeBackgroundClass(), x, y, w, 91));
   offlineLabel = addText(offlineText, 30, kInk, x + 24, y + 45);
   offlineLabel->name = "offlineLabel";
-  offlineLabel->mouseEnabled = true;
   offlineTrack = AssetsManager::selectedBackgroundClass().create();
   offlineTrack->name = "offlineTrack";
   offlineTrack->x = right - offlineTrack->width();
@@ -157,13 +156,17 @@ double ContentPanel::addOfflineRow(double y) {
   offlineSwitch = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::offIconClass(), AssetsManager::onIconClass()});
   offlineSwitch->name = "offlineSwitch";
+  offlineSwitch->mouseEnabled = false;
   offlineSwitch->y = offlineTrack->y + (offlineTrack->height() - offlineSwitch->showHeight) / 2;
   contentSprite->addChild(offlineSwitch);
-  for (rt::Node* n :
-       {static_cast<rt::Node*>(offlineLabel.get()), static_cast<rt::Node*>(offlineTrack.get()),
-        static_cast<rt::Node*>(offlineSwitch.get())}) {
-    connections_.push_back(n->on(rt::EventType::Tap, [this](rt::Event&) { offlineClick(); }));
-  }
+  // The whole row takes the tap, over its text and its switch.
+  offlineRow = rt::make<rt::Sprite>();
+  offlineRow->name = "offlineRow";
+  offlineRow->graphics.beginFill(0xFFFFFF, 0);
+  offlineRow->graphics.drawRect(x, y, w, 91);
+  contentSprite->addChild(offlineRow);
+  connections_.push_back(
+      offlineRow->on(rt::EventType::Tap, [this](rt::Event&) { offlineClick(); }));
   return y + 91 + 30;
 }
 

@@ -61,6 +61,7 @@ class ContentPanel : public rt::Node {
   std::shared_ptr<rt::TextField> offlineLabel;
   std::shared_ptr<rt::Bitmap> offlineTrack;
   std::shared_ptr<ShowStatusFixSprite> offlineSwitch;
+  std::shared_ptr<rt::Sprite> offlineRow;
   // Turns offline use on or off for the signed-in account (not the guest).
   void offlineClick();
 
