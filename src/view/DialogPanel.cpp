@@ -6,6 +6,7 @@
 #include "object/Activity.h"
 #include "object/TweenEvent.h"
 #include "util/Tween.h"
+#include "view/comp/Layout.h"
 
 namespace quorvia {
 
@@ -43,12 +44,14 @@ DialogPanel::DialogPanel(Activity& activity_, int width, int height, const std::
 
   leftButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{left, leftPressed});
   rightButton = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{right, rightPressed});
-  const double boxWidth = boxWidth_;
-  const double gap = (boxWidth - leftButton->showWidth - rightButton->showWidth) / 3;
-  leftButton->x = gap;
-  rightButton->x = boxWidth - gap - rightButton->showWidth;
-  leftButton->y = dialogHeight() - 30 - leftButton->showHeight;
-  rightButton->y = dialogHeight() - 30 - rightButton->showHeight;
+  const Layout box(boxWidth_, boxHeight_);
+  const auto xs = Layout::spread(
+      0, boxWidth_,
+      {static_cast<double>(leftButton->showWidth), static_cast<double>(rightButton->showWidth)});
+  leftButton->x = xs[0];
+  rightButton->x = xs[1];
+  box.placeY(*leftButton, Layout::Anchor::end(30));
+  box.placeY(*rightButton, Layout::Anchor::end(30));
   dialog->addChild(leftButton);
   dialog->addChild(rightButton);
 
@@ -77,6 +80,16 @@ std::shared_ptr<rt::TextField> DialogPanel::makeText(double size, bool wrap) {
   f->multiline = wrap;
   f->autoSize = rt::AutoSize::Left;
   f->mouseEnabled = false;
+  return f;
+}
+
+std::shared_ptr<rt::TextField> DialogPanel::addQuestion(const std::string& text) {
+  auto f = makeText(24, false);
+  f->name = "question";
+  f->text = text;
+  f->x = 25;
+  f->y = 110;
+  dialog->addChild(f);
   return f;
 }
 

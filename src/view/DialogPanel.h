@@ -59,6 +59,8 @@ class DialogPanel : public SlidingPanel {
   void fadeTo(double alpha, std::function<void()> done);
   // A white text in the dialog's font.
   static std::shared_ptr<rt::TextField> makeText(double size, bool wrap);
+  // The dialog's question below its title.
+  std::shared_ptr<rt::TextField> addQuestion(const std::string& text);
   // Size of the box in the dialog's own (layout) units.
   double dialogHeight() const;
   double dialogWidth() const;

@@ -13,26 +13,25 @@ ExitPanel::ExitPanel(Activity& activity_, int width, int height)
   name = "exitPanel";
   leftButton->name = "exitCancel";
   rightButton->name = "exitConfirm";
-  questionField = makeText(24, false);
-  questionField->name = "question";
-  questionField->text = "您是否要退出岚栖语坊？";
-  questionField->x = 25;
-  questionField->y = 110;
-  dialog->addChild(questionField);
+  questionField = addQuestion("您是否要退出岚栖语坊？");
 
-  for (auto& c : PressLook::attach(*leftButton, [this] {
-         if (activity.nowBusy) return;
-         busy = activity.nowBusy.take();
-         changeState(0);
-       }))
-    connections.push_back(std::move(c));
-  for (auto& c : PressLook::attach(*rightButton, [this] {
-         if (activity.nowBusy) return;
-         busy = activity.nowBusy.take();
-         close = true;
-         changeState(0);
-       }))
-    connections.push_back(std::move(c));
+  PressLook::attach(
+      *leftButton,
+      [this] {
+        if (activity.nowBusy) return;
+        busy = activity.nowBusy.take();
+        changeState(0);
+      },
+      connections);
+  PressLook::attach(
+      *rightButton,
+      [this] {
+        if (activity.nowBusy) return;
+        busy = activity.nowBusy.take();
+        close = true;
+        changeState(0);
+      },
+      connections);
 }
 
 void ExitPanel::changeState(int s) {

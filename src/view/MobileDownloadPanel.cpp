@@ -29,16 +29,11 @@ MobileDownloadPanel::MobileDownloadPanel(Activity& activity_, int width, int hei
   name = "mobileDownloadPanel";
   leftButton->name = "mobileCancel";
   rightButton->name = "mobileContinue";
-  questionField = makeText(24, false);
-  questionField->name = "question";
-  questionField->text = Question;
-  questionField->x = 25;
-  questionField->y = 110;
-  dialog->addChild(questionField);
-  for (auto& c : PressLook::attach(*leftButton, [this] { answer(false); }))
-    connections.push_back(std::move(c));
-  for (auto& c : PressLook::attach(*rightButton, [this] { answer(true); }))
-    connections.push_back(std::move(c));
+  questionField = addQuestion(Question);
+  PressLook::attach(
+      *leftButton, [this] { answer(false); }, connections);
+  PressLook::attach(
+      *rightButton, [this] { answer(true); }, connections);
 }
 
 void MobileDownloadPanel::ask(std::function<void()> start) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -30,19 +29,6 @@ constexpr int TableHeight = 128;
 constexpr uint32_t Ink = 0x2B3A4A;
 constexpr uint32_t InkSoft = 0x5B6B7D;
 constexpr uint32_t SpectrumBlue = 0x2F7FE0;
-
-// Picture 1 while pressed, 0 otherwise; never while the button shows 2.
-void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
-  auto* p = &b;
-  auto looks = PressLook::attach(
-      b,
-      [p](int state) {
-        if (p->showState != 2) p->changeShowState(state);
-      },
-      nullptr);
-  keep.insert(keep.end(), std::make_move_iterator(looks.begin()),
-              std::make_move_iterator(looks.end()));
-}
 
 }  // namespace
 
@@ -78,14 +64,16 @@ SoundViewPanel::SoundViewPanel(Activity& activity_, SoundPlayer& player_,
   backButton->x = 16;
   backButton->y = (TitleHeight - backButton->height()) / 2;
   addChild(backButton);
-  pushLooks(*backButton, connections);
-  connections.push_back(backButton->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (activity.nowBusy) return;
-    busy = activity.nowBusy.take();
-    activity.panelOrder = activity.fromPanelOrder;
-    SendEvent e(EventManager::PanelChange, true);
-    dispatchEvent(e);
-  }));
+  PressLook::attachUnlessUnavailable(
+      *backButton,
+      [this] {
+        if (activity.nowBusy) return;
+        busy = activity.nowBusy.take();
+        activity.panelOrder = activity.fromPanelOrder;
+        SendEvent e(EventManager::PanelChange, true);
+        dispatchEvent(e);
+      },
+      connections);
 
   // The name, centred below the title.
   nameField = rt::make<TextLabel>(resource ? recordingName(*resource) : "", 30, Ink, true);
@@ -127,8 +115,8 @@ SoundViewPanel::SoundViewPanel(Activity& activity_, SoundPlayer& player_,
   playButton->x = playCentre - playButton->width() / 2;
   playButton->y = tableY - 90;
   addChild(playButton);
-  pushLooks(*playButton, connections);
-  connections.push_back(playButton->on(rt::EventType::Tap, [this](rt::Event&) { play(); }));
+  PressLook::attachUnlessUnavailable(
+      *playButton, [this] { play(); }, connections);
 
   pauseButton = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::pauseClass(), AssetsManager::pauseClickClass()});
@@ -137,8 +125,8 @@ SoundViewPanel::SoundViewPanel(Activity& activity_, SoundPlayer& player_,
   pauseButton->y = playButton->y;
   pauseButton->visible = false;
   addChild(pauseButton);
-  pushLooks(*pauseButton, connections);
-  connections.push_back(pauseButton->on(rt::EventType::Tap, [this](rt::Event&) { pause(); }));
+  PressLook::attachUnlessUnavailable(
+      *pauseButton, [this] { pause(); }, connections);
 
   stopButton = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::stopClass(), AssetsManager::stopClickClass(),
@@ -147,10 +135,12 @@ SoundViewPanel::SoundViewPanel(Activity& activity_, SoundPlayer& player_,
   stopButton->x = stopCentre - stopButton->width() / 2;
   stopButton->y = tableY - 46;
   addChild(stopButton);
-  pushLooks(*stopButton, connections);
-  connections.push_back(stopButton->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (stopButton->showState != 2) stop();
-  }));
+  PressLook::attachUnlessUnavailable(
+      *stopButton,
+      [this] {
+        if (stopButton->showState != 2) stop();
+      },
+      connections);
   stopButton->changeShowState(2);
 
   // The time area, down to the bottom of the screen.

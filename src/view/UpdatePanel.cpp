@@ -34,10 +34,10 @@ UpdatePanel::UpdatePanel(Activity& activity_, int width, int height)
   messageField->boxWidth = dialogWidth() - 50;
   dialog->addChild(messageField);
 
-  for (auto& c : PressLook::attach(*leftButton, [this] { onButton(false); }))
-    connections.push_back(std::move(c));
-  for (auto& c : PressLook::attach(*rightButton, [this] { onButton(true); }))
-    connections.push_back(std::move(c));
+  PressLook::attach(
+      *leftButton, [this] { onButton(false); }, connections);
+  PressLook::attach(
+      *rightButton, [this] { onButton(true); }, connections);
 }
 
 std::string UpdatePanel::messageFor(const std::string& v) {

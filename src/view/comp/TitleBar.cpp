@@ -1,6 +1,6 @@
 #include "view/comp/TitleBar.h"
 
-#include <cmath>
+#include "view/comp/Layout.h"
 
 namespace quorvia {
 
@@ -12,8 +12,10 @@ TitleBar::TitleBar(int showWidth_, const PictureClass& titleClass, int showHeigh
   background->setHeight(showHeight);
   addChild(background);
   title = titleClass.create();
-  title->x = std::round((showWidth - titleClass.width()) / 2.0);
-  title->y = std::round((showHeight - titleClass.height()) / 2.0);
+  Layout(showWidth, showHeight)
+      .place(*title,
+             {static_cast<double>(titleClass.width()), static_cast<double>(titleClass.height())},
+             Layout::Anchor::centre(), Layout::Anchor::centre(), Layout::Rounding::Whole);
   addChild(title);
   graphics.beginFill(0xFFFFFF, 0);
   graphics.drawRect(0, 0, showWidth, showHeight);

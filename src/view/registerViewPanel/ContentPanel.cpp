@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <iterator>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -13,6 +12,7 @@
 #include "runtime/app/Application.h"
 #include "runtime/display/Stage.h"
 #include "runtime/net/HttpClient.h"
+#include "view/comp/Layout.h"
 #include "view/comp/PressLook.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/TextLabel.h"
@@ -53,12 +53,13 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
   passwordText->name = "registerPassword";
   emailText->name = "registerEmail";
   nameText->name = "registerName";
-  double y = kGap;
+  // The form is a column: the fields kGap apart, the button, the spinner and
+  // the message below it.
+  Layout::Stack column(kGap, kGap);
   for (auto& f : fields()) {
     f->x = 30;
-    f->y = y;
+    f->y = column.next(f->showHeight);
     form->addChild(f);
-    y += f->showHeight + kGap;
   }
   registerButton = rt::make<ShowStatusStretchSprite>(
       std::vector<PictureClass>{AssetsManager::loginBackgroundClass(),
@@ -66,19 +67,17 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
       fieldWidth, 81, rt::Rect{10, 10, 270, 61}, AssetsManager::registerTextWhiteClass());
   registerButton->name = "registerButton";
   registerButton->x = 30;
-  registerButton->y = y;
+  registerButton->y = column.next(registerButton->showHeight, 15);
   form->addChild(registerButton);
-  y += registerButton->showHeight + 15;
 
   loading = rt::make<Loading>();
   loading->name = "registerLoading";
   const auto spinnerEntry = AssetsManager::loading1Class();
-  loading->x = (width - spinnerEntry.width()) / 2.0;
-  loading->y = y;
+  loading->x = Layout::Anchor::centre().at(0, width, spinnerEntry.width());
+  loading->y = column.next(spinnerEntry.height(), 10);
   loading->changeVisible(false);
   loading->visible = false;
   form->addChild(loading);
-  y += spinnerEntry.height() + 10;
 
   messageField = rt::make<rt::TextField>();
   messageField->name = "registerMessage";
@@ -86,8 +85,8 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
   messageField->format.color = 0xE5484D;
   messageField->autoSize = rt::AutoSize::Left;
   messageField->mouseEnabled = false;
-  messageY_ = y;
-  messageField->y = y;
+  messageY_ = column.position();
+  messageField->y = messageY_;
   messageField->visible = false;
   form->addChild(messageField);
   addChild(form);
@@ -103,7 +102,7 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
   successText->text = "恭喜你注册成功！";
   successText->mouseEnabled = false;
   successText->x = flagPicture->width() + 20;
-  successText->y = (flagPicture->height() - successText->height()) / 2;
+  Layout(0, flagPicture->height()).placeY(*successText, Layout::Anchor::centre());
   successView->addChild(successText);
   const double rowWidth = successText->x + successText->width();
   // Smaller screens get the row scaled to fit, never wider than the form.
@@ -121,8 +120,9 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
       fieldWidth, 81, rt::Rect{10, 10, 270, 61}, nullptr);
   loginButton->name = "registerLogin";
   auto loginText = rt::make<TextLabel>("去登录", 32, 0xFFFFFF);
-  loginText->x = std::round((fieldWidth - loginText->width()) / 2);
-  loginText->y = std::round((81 - loginText->height()) / 2);
+  Layout(fieldWidth, 81)
+      .place(*loginText, Layout::Anchor::centre(), Layout::Anchor::centre(),
+             Layout::Rounding::Whole);
   loginButton->addChild(loginText);
   loginButton->x = 30;
   loginButton->y =
@@ -130,10 +130,10 @@ ContentPanel::ContentPanel(Activity& activity_, int width, int height)
   loginButton->visible = false;
   addChild(loginButton);
 
-  connections_ = PressLook::attach(*registerButton, [this] { registerClick(); });
-  auto more = PressLook::attach(*loginButton, [this] { loginClick(); });
-  connections_.insert(connections_.end(), std::make_move_iterator(more.begin()),
-                      std::make_move_iterator(more.end()));
+  PressLook::attach(
+      *registerButton, [this] { registerClick(); }, connections_);
+  PressLook::attach(
+      *loginButton, [this] { loginClick(); }, connections_);
   // Return moves on to the next field, and in the last one registers (the
   // field is left first, so it is checked as the button's press checks it).
   auto all = fields();

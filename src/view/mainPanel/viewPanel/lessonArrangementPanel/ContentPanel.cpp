@@ -8,6 +8,7 @@
 #include "object/EventManager.h"
 #include "object/GestureTypeManager.h"
 #include "object/SendEvent.h"
+#include "view/comp/PressLook.h"
 
 namespace quorvia::lessonArrangementPanel {
 
@@ -105,23 +106,25 @@ std::shared_ptr<LessonCardPanel> ContentPanel::makeCard(size_t index) {
   card->y = window_.top(index);
   auto* raw = card.get();
   auto& connections = cardConnections_[index];
-  connections.push_back(raw->on(rt::EventType::Press, [this, raw](rt::Event&) {
-    selectedLessonCardPanel = raw;
-    raw->changeState(true);
-  }));
-  for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
-    connections.push_back(raw->on(type, [this](rt::Event&) {
-      if (selectedLessonCardPanel) selectedLessonCardPanel->changeState(false);
-    }));
-  }
-  connections.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
-    if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
-    busy = activity.nowBusy.take();
-    activity.panelOrder = PanelOrder::DetailView;
-    activity.selectedLesson = raw->lesson;
-    SendEvent e(EventManager::PanelChange, true);
-    raw->dispatchEvent(e);
-  }));
+  auto show = [this, raw](int pressed) {
+    if (pressed) {
+      selectedLessonCardPanel = raw;
+      raw->changeState(true);
+    } else if (selectedLessonCardPanel) {
+      selectedLessonCardPanel->changeState(false);
+    }
+  };
+  PressLook::attach(
+      *raw, show,
+      [this, raw] {
+        if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+        busy = activity.nowBusy.take();
+        activity.panelOrder = PanelOrder::DetailView;
+        activity.selectedLesson = raw->lesson;
+        SendEvent e(EventManager::PanelChange, true);
+        raw->dispatchEvent(e);
+      },
+      connections);
   return card;
 }
 

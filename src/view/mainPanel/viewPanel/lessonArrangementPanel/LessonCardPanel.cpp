@@ -8,6 +8,7 @@
 #include "runtime/app/Application.h"
 #include "util/Convert.h"
 #include "util/LessonText.h"
+#include "view/comp/Layout.h"
 
 namespace quorvia::lessonArrangementPanel {
 
@@ -84,28 +85,30 @@ LessonCardPanel::LessonCardPanel(std::shared_ptr<Lesson> lesson_, int width, boo
   calendarBox->x = kBoxX;
   calendarBox->y = kBoxTop;
   addChild(calendarBox);
-  const double boxCentre = kBoxX + boxClass.width() / 2.0;
+  // The date and the day's label centred across the calendar box, on
+  // y = 52 and y = 90 of it.
+  using Anchor = Layout::Anchor;
+  const Layout dateLine = Layout::line(kBoxX, kBoxTop + 52, boxClass.width());
+  const Layout dayLine = Layout::line(kBoxX, kBoxTop + 90, boxClass.width());
   const double room = boxClass.width() - 12;
   dateLabel = fitted(lesson->dateDate ? LessonText::dateLine(*lesson->dateDate) : "", 24,
                      today ? kAccentDark : kPrimaryDark, true, room);
   dateLabel->name = "cardDate";
-  dateLabel->x = std::round(boxCentre - dateLabel->boxW() / 2);
-  dateLabel->y = std::round(kBoxTop + 52 - dateLabel->boxH() / 2);
+  dateLine.place(*dateLabel, Anchor::centre(), Anchor::centre(), Layout::Rounding::Whole);
   addChild(dateLabel);
   std::string label;
   if (lesson->dateDate) label = LessonText::dayLabel(now, *lesson->dateDate);
   dayLabel = fitted(label, 20, today ? kAccentDark : kInkSoft, false, room);
   dayLabel->name = "cardDayLabel";
-  dayLabel->x = std::round(boxCentre - dayLabel->boxW() / 2);
-  dayLabel->y = std::round(kBoxTop + 90 - dayLabel->boxH() / 2);
+  dayLine.place(*dayLabel, Anchor::centre(), Anchor::centre(), Layout::Rounding::Whole);
   addChild(dayLabel);
 
   arrow = rt::make<ShowStatusFixSprite>(std::vector<PictureClass>{
       today ? AssetsManager::enterTodayClass() : AssetsManager::enterClass(),
       AssetsManager::enter_selectedClass()});
   arrow->mouseEnabled = false;
-  arrow->x = showWidth - 24 - arrow->showWidth;
-  arrow->y = std::round((cardHeight_ - arrow->showHeight) / 2);
+  Layout(showWidth, cardHeight_)
+      .place(*arrow, Anchor::end(24), Anchor::centre(), Layout::Rounding::Whole);
   addChild(arrow);
 
   const double textX = kBoxX + boxClass.width() + 25;

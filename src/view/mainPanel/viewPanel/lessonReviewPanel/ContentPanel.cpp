@@ -9,6 +9,7 @@
 #include "object/GestureTypeManager.h"
 #include "object/SendEvent.h"
 #include "util/Convert.h"
+#include "view/comp/PressLook.h"
 
 namespace quorvia::lessonReviewPanel {
 
@@ -91,21 +92,19 @@ void ContentPanel::changeData() {
 void ContentPanel::connectCard(size_t row, LessonCardPanel& card) {
   auto* raw = &card;
   auto& connections = cardConnections_[row];
-  connections.push_back(
-      raw->on(rt::EventType::Press, [raw](rt::Event&) { raw->changeState(true); }));
-  for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
-    connections.push_back(raw->on(type, [raw](rt::Event&) { raw->changeState(false); }));
-  }
-  connections.push_back(raw->on(rt::EventType::Tap, [this, raw](rt::Event&) {
-    if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
-    // Highlighted while the lesson detail slides in.
-    raw->changeState(true);
-    busy = activity.nowBusy.take();
-    activity.panelOrder = PanelOrder::DetailView;
-    activity.selectedLesson = raw->lesson;
-    SendEvent e(EventManager::PanelChange, true);
-    raw->dispatchEvent(e);
-  }));
+  PressLook::attach(
+      *raw, [raw](int pressed) { raw->changeState(pressed == 1); },
+      [this, raw] {
+        if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+        // Highlighted while the lesson detail slides in.
+        raw->changeState(true);
+        busy = activity.nowBusy.take();
+        activity.panelOrder = PanelOrder::DetailView;
+        activity.selectedLesson = raw->lesson;
+        SendEvent e(EventManager::PanelChange, true);
+        raw->dispatchEvent(e);
+      },
+      connections);
 }
 
 void ContentPanel::updateVisibleCards() {

@@ -6,6 +6,7 @@
 #include "object/activity/lesson/Course.h"
 #include "util/Convert.h"
 #include "util/LessonText.h"
+#include "view/comp/Layout.h"
 
 namespace quorvia::lessonReviewPanel {
 
@@ -53,21 +54,23 @@ LessonCardPanel::LessonCardPanel(std::shared_ptr<Lesson> lesson_, int width)
   const auto& start = lesson->dateDate;
   weekdayLabel = rt::make<TextLabel>(start ? LessonText::weekdayName(*start) : "", 24, kMuted);
   weekdayLabel->name = "reviewWeekday";
-  weekdayLabel->x = std::round((kColumnWidth - weekdayLabel->boxW()) / 2);
-  weekdayLabel->y = std::round(40 - weekdayLabel->boxH() / 2);
+  // The date column: the weekday centred on y = 40, the day number on y = 88.
+  using Anchor = Layout::Anchor;
+  Layout::line(0, 40, kColumnWidth)
+      .place(*weekdayLabel, Anchor::centre(), Anchor::centre(), Layout::Rounding::Whole);
   addChild(weekdayLabel);
   dayLabel =
       rt::make<TextLabel>(start ? Convert::convertDoubleNumeral(start->day) : "", 48, kInk, true);
   dayLabel->name = "reviewDay";
-  dayLabel->x = std::round((kColumnWidth - dayLabel->boxW()) / 2);
-  dayLabel->y = std::round(88 - dayLabel->boxH() / 2);
+  Layout::line(0, 88, kColumnWidth)
+      .place(*dayLabel, Anchor::centre(), Anchor::centre(), Layout::Rounding::Whole);
   addChild(dayLabel);
 
   arrow = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::enterClass(), AssetsManager::enter_selectedClass()});
   arrow->mouseEnabled = false;
-  arrow->x = showWidth - 30 - arrow->showWidth;
-  arrow->y = std::round((showHeight - arrow->showHeight) / 2.0);
+  Layout(showWidth, showHeight)
+      .place(*arrow, Anchor::end(30), Anchor::centre(), Layout::Rounding::Whole);
   addChild(arrow);
 
   // The block is laid out for a 600-wide card; a narrower one fits it into

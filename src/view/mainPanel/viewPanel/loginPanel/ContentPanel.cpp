@@ -14,6 +14,7 @@
 #include "util/OfflineSync.h"
 #include "util/SignInController.h"
 #include "view/comp/Loading.h"
+#include "view/comp/PressLook.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/ShowStatusStretchSprite.h"
 
@@ -233,20 +234,18 @@ void ContentPanel::listen() {
   c.push_back(rememberPasswordButton->on(rt::EventType::Tap, toggle));
   c.push_back(rememberPasswordTextField->on(rt::EventType::Tap, toggle));
 
-  for (auto* button : {&registerButton, &loginButton}) {
-    ShowStatusStretchSprite* b = button->get();
-    c.push_back(b->on(rt::EventType::Press, [b](rt::Event&) { b->changeShowState(1); }));
-    c.push_back(b->on(rt::EventType::Release, [b](rt::Event&) { b->changeShowState(0); }));
-    c.push_back(b->on(rt::EventType::RollOut, [b](rt::Event&) { b->changeShowState(0); }));
-  }
-  c.push_back(loginButton->on(rt::EventType::Tap, [this](rt::Event&) { loginButtonClick(); }));
-  c.push_back(registerButton->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
-    busy = activity.nowBusy.take();
-    activity.panelOrder = PanelOrder::RegisterView;
-    SendEvent e(EventManager::PanelChange, true);
-    dispatchEvent(e);
-  }));
+  PressLook::attach(
+      *loginButton, [this] { loginButtonClick(); }, c);
+  PressLook::attach(
+      *registerButton,
+      [this] {
+        if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+        busy = activity.nowBusy.take();
+        activity.panelOrder = PanelOrder::RegisterView;
+        SendEvent e(EventManager::PanelChange, true);
+        dispatchEvent(e);
+      },
+      c);
   c.push_back(probationTextField->on(rt::EventType::Tap,
                                      [this](rt::Event&) { probationTextFieldClick(); }));
   c.push_back(offlineButton->on(rt::EventType::Tap, [this](rt::Event&) { offlineButtonClick(); }));
