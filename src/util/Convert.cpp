@@ -63,4 +63,13 @@ std::string Convert::lpad(const std::optional<std::string>& value, std::size_t l
   return out;
 }
 
+std::string Convert::firstCharacters(const std::string& text, int count) {
+  size_t i = 0;
+  for (int n = 0; n < count && i < text.size(); ++n) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return text.substr(0, i);
+}
+
 }  // namespace quorvia

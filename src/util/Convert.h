@@ -40,6 +40,8 @@ class Convert {
   // least `length` bytes long. An empty fill adds nothing.
   static std::string lpad(const std::optional<std::string>& value, std::size_t length,
                           const std::string& fill);
+  // The first `count` characters (code points) of a UTF-8 text.
+  static std::string firstCharacters(const std::string& text, int count);
 };
 
 }  // namespace quorvia

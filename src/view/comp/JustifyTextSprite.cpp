@@ -1,18 +1,10 @@
 #include "view/comp/JustifyTextSprite.h"
 
+#include "util/Convert.h"
+
 namespace quorvia {
 
 namespace {
-
-// The first `count` characters (code points) of a UTF-8 text.
-std::string prefix(const std::string& text, int count) {
-  size_t i = 0;
-  for (int n = 0; n < count && i < text.size(); ++n) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return text.substr(0, i);
-}
 
 void fit(rt::TextField& f) {
   f.boxWidth = f.textWidth() + 10;
@@ -53,7 +45,7 @@ void JustifyTextSprite::layout() {
   // Cut the left text at the character that lies where the right text
   // (with some room for the dots) would begin.
   int index = leftField->getCharIndexAtPoint(showWidth - rw - 70, 10);
-  leftField->text = index >= 0 ? prefix(leftText, index) + "..." : "...";
+  leftField->text = index >= 0 ? Convert::firstCharacters(leftText, index) + "..." : "...";
   fit(*leftField);
   leftField->x = 0;
   rightField->x = leftField->boxWidth + 20;
