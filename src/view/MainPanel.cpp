@@ -12,6 +12,7 @@
 #include "util/OfflineSync.h"
 #include "util/SignInController.h"
 #include "util/Tween.h"
+#include "view/comp/PressLook.h"
 #include "view/comp/TitleBar.h"
 #include "view/mainPanel/DeletePanel.h"
 #include "view/mainPanel/NavigatorPanel.h"
@@ -102,13 +103,9 @@ MainPanel::MainPanel(Activity& activity_, CoursewareController& courseware_,
   });
   c.push_back(navigatorPanel->on(EventManager::NavigatorTabbedChange,
                                  [this](rt::Event&) { viewPanel->setViewUI(); }));
-  c.push_back(
-      deletePanel->on(rt::EventType::Press, [this](rt::Event&) { deletePanel->changeState(1); }));
-  c.push_back(
-      deletePanel->on(rt::EventType::Release, [this](rt::Event&) { deletePanel->changeState(0); }));
-  c.push_back(
-      deletePanel->on(rt::EventType::RollOut, [this](rt::Event&) { deletePanel->changeState(0); }));
-  c.push_back(deletePanel->on(rt::EventType::Tap, [this](rt::Event&) { deletePanelClick(); }));
+  PressLook::attach(
+      *deletePanel, [this](int pressed) { deletePanel->changeState(pressed); },
+      [this] { deletePanelClick(); }, c);
 
   // The login view; it sends its start event once the panel is on screen.
   viewPanel->setViewUI();

@@ -4,13 +4,19 @@
 
 namespace quorvia {
 
+rt::TextFormat TextLabel::appFormat(double size, uint32_t color, bool bold) {
+  rt::TextFormat f;
+  f.font = "微软雅黑";
+  f.size = size;
+  f.color = color;
+  f.bold = bold;
+  f.kerning = true;
+  f.leading = 2;
+  return f;
+}
+
 TextLabel::TextLabel(const std::string& text_, double size, uint32_t color, bool bold) {
-  format.font = "微软雅黑";
-  format.size = size;
-  format.color = color;
-  format.bold = bold;
-  format.kerning = true;
-  format.leading = 2;
+  format = appFormat(size, color, bold);
   autoSize = rt::AutoSize::Left;
   mouseEnabled = false;
   text = text_;

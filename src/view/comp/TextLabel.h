@@ -13,6 +13,8 @@ namespace quorvia {
 class TextLabel : public rt::TextField {
  public:
   TextLabel(const std::string& text, double size, uint32_t color, bool bold = false);
+  // The format of the app's texts: its typeface at `size`, kerned, 2 units of leading.
+  static rt::TextFormat appFormat(double size, uint32_t color, bool bold = false);
 
   // Makes it a block `width` wide whose height follows its lines.
   void wrapTo(double width);

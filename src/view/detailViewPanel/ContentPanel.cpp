@@ -19,6 +19,7 @@
 #include "util/CoursewareController.h"
 #include "util/LessonText.h"
 #include "view/MobileDownloadPanel.h"
+#include "view/comp/PressLook.h"
 #include "view/detailViewPanel/ResourceTitlePanel.h"
 #include "view/detailViewPanel/TextPanel.h"
 
@@ -200,14 +201,9 @@ void ContentPanel::buildColumn() {
       if (!r) continue;
       auto row = rt::make<ResourcePanel>(r, lesson, columnWidth);
       auto* raw = row.get();
-      rowConnections_.push_back(
-          raw->on(rt::EventType::Press, [raw](rt::Event&) { raw->changeShowState(true); }));
-      for (const char* type : {rt::EventType::Release, rt::EventType::RollOut}) {
-        rowConnections_.push_back(
-            raw->on(type, [raw](rt::Event&) { raw->changeShowState(false); }));
-      }
-      rowConnections_.push_back(
-          raw->on(rt::EventType::Tap, [this, raw](rt::Event&) { rowTap(*raw); }));
+      PressLook::attach(
+          *raw, [raw](int pressed) { raw->changeShowState(pressed == 1); },
+          [this, raw] { rowTap(*raw); }, rowConnections_);
       resourcePanels.push_back(row);
       stack(row, row->showHeight * row->scale);
     }

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
-#include "object/InputLock.h"
-#include "runtime/event/Connection.h"
-#include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/TitleBar.h"
+#include "view/comp/TitleButton.h"
 
 namespace quorvia {
 class Activity;
@@ -19,14 +16,9 @@ namespace quorvia::detailViewPanel {
 class TitlePanel : public TitleBar {
  public:
   Activity& activity;
-  // The input lock while a change that this view started runs.
-  InputLock::Token busy;
   explicit TitlePanel(Activity& activity, int showWidth);
 
-  std::shared_ptr<ShowStatusFixSprite> backButton;
-
- private:
-  std::vector<rt::Connection> connections_;
+  std::shared_ptr<TitleButton> backButton;
 };
 
 }  // namespace quorvia::detailViewPanel

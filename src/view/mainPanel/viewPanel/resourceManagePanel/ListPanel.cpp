@@ -14,6 +14,7 @@
 #include "object/ViewTypeManager.h"
 #include "util/CoursewareController.h"
 #include "view/MobileDownloadPanel.h"
+#include "view/comp/PressLook.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadingResourcePanel.h"
 
@@ -164,13 +165,9 @@ void ListPanel::resourceRefresh() { changeData(); }
 void ListPanel::addRowHandlers(size_t index, const std::shared_ptr<ResourceRow>& row) {
   ResourceRow* r = row.get();
   auto& connections = rowConnections_[index];
-  connections.push_back(
-      r->tapArea->on(rt::EventType::Press, [r](rt::Event&) { r->changeShowState(true); }));
-  connections.push_back(
-      r->tapArea->on(rt::EventType::Release, [r](rt::Event&) { r->changeShowState(false); }));
-  connections.push_back(
-      r->tapArea->on(rt::EventType::RollOut, [r](rt::Event&) { r->changeShowState(false); }));
-  connections.push_back(r->tapArea->on(rt::EventType::Tap, [this, r](rt::Event&) { rowTap(*r); }));
+  PressLook::attach(
+      *r->tapArea, [r](int pressed) { r->changeShowState(pressed == 1); },
+      [this, r] { rowTap(*r); }, connections);
 }
 
 void ListPanel::rowTap(ResourceRow& row) {

@@ -1,22 +1,9 @@
 #include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
 
 #include "object/AssetsManager.h"
+#include "util/Convert.h"
 
 namespace quorvia::resourceManagePanel {
-
-namespace {
-
-// Code points of a UTF-8 text, as byte offsets (one past the end included).
-std::string firstCharacters(const std::string& text, int count) {
-  size_t i = 0;
-  for (int n = 0; n < count && i < text.size(); ++n) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return text.substr(0, i);
-}
-
-}  // namespace
 
 LoadedResourcePanel::LoadedResourcePanel(int showWidth_, int showHeight_,
                                          std::shared_ptr<Resource> resource_)
@@ -26,7 +13,7 @@ LoadedResourcePanel::LoadedResourcePanel(int showWidth_, int showHeight_,
   if (nameText->boxWidth > textWidth()) {
     // Cut after the characters that fit in the text area less room for the dots.
     int index = nameText->getCharIndexAtPoint(textWidth() - 50, 10);
-    nameText->text = index > 0 ? firstCharacters(name, index) + "..." : "...";
+    nameText->text = index > 0 ? Convert::firstCharacters(name, index) + "..." : "...";
     nameText->boxWidth = nameText->textWidth() + 10;
   }
   nameText->x = TextLeft;

@@ -8,6 +8,7 @@
 #include "object/activity/lesson/Course.h"
 #include "util/Convert.h"
 #include "view/SoundViewPanel.h"
+#include "view/comp/TextLabel.h"
 
 namespace quorvia::resourceManagePanel {
 
@@ -78,14 +79,7 @@ std::string ResourceRow::sizeText(const Resource& resource) {
 }
 
 rt::TextFormat ResourceRow::textFormat(double size, uint32_t color, bool bold) {
-  rt::TextFormat f;
-  f.font = "微软雅黑";
-  f.size = size;
-  f.color = color;
-  f.bold = bold;
-  f.kerning = true;
-  f.leading = 2;
-  return f;
+  return TextLabel::appFormat(size, color, bold);
 }
 
 std::shared_ptr<rt::TextField> ResourceRow::makeText(const std::string& text,

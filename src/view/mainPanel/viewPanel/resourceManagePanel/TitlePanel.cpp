@@ -35,12 +35,10 @@ TitlePanel::TitlePanel(Activity& activity_, int showWidth_, int showHeight_)
     notice->changeShowState(noticePicture(nowDownLoadType));
   }
 
-  editButton = std::make_shared<ShowStatusFixSprite>(std::vector<PictureClass>{
-      AssetsManager::editMouseUpClass(), AssetsManager::editMouseDownClass()});
-  cancelButton = std::make_shared<ShowStatusFixSprite>(std::vector<PictureClass>{
-      AssetsManager::cancelMouseUpClass(), AssetsManager::cancelMouseDownClass()});
-  addButton(editButton, true);
-  addButton(cancelButton, false);
+  editButton =
+      addButton(AssetsManager::editMouseUpClass(), AssetsManager::editMouseDownClass(), true);
+  cancelButton =
+      addButton(AssetsManager::cancelMouseUpClass(), AssetsManager::cancelMouseDownClass(), false);
   changeEditState();
 
   showNotice();
@@ -66,23 +64,17 @@ void TitlePanel::placeNotice() {
 
 double TitlePanel::noticeHiddenY() const { return notice ? -notice->height() : 0; }
 
-void TitlePanel::addButton(const std::shared_ptr<ShowStatusFixSprite>& button, bool edit) {
-  add(button);
-  button->x = showWidth - 20 - button->width();
-  button->y = (showHeight - button->height()) / 2;
-  ShowStatusFixSprite* b = button.get();
-  connections_.push_back(b->on(rt::EventType::Press, [b](rt::Event&) { b->changeShowState(1); }));
-  connections_.push_back(b->on(rt::EventType::Release, [b](rt::Event&) { b->changeShowState(0); }));
-  connections_.push_back(b->on(rt::EventType::RollOut, [b](rt::Event&) { b->changeShowState(0); }));
-  connections_.push_back(b->on(rt::EventType::Tap, [this, edit](rt::Event&) {
-    if (activity.nowBusy) return;
-    busy = activity.nowBusy.take();
+std::shared_ptr<TitleButton> TitlePanel::addButton(const PictureClass& normal,
+                                                   const PictureClass& pressed, bool edit) {
+  auto button = add(rt::make<TitleButton>(normal, pressed, activity.nowBusy, [this, edit] {
     activity.prepareEdit = edit;
     if (!edit) {
       Convert::clearSelectedState(activity.shownResources());
     }
     dispatchEvent(SendEvent(EventManager::ResourceEditChange, true));
   }));
+  button->placeOnBar(true, 20, showWidth, showHeight);
+  return button;
 }
 
 void TitlePanel::changeEditState() {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "object/InputLock.h"
 #include "object/NetworkTypeManager.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Graphics.h"
@@ -13,6 +12,7 @@
 #include "util/Tween.h"
 #include "view/comp/ShowStatusFixSprite.h"
 #include "view/comp/TitleBar.h"
+#include "view/comp/TitleButton.h"
 
 namespace quorvia {
 class Activity;
@@ -28,8 +28,6 @@ namespace quorvia::resourceManagePanel {
 class TitlePanel : public rt::Sprite {
  public:
   Activity& activity;
-  // The input lock while a change that this view started runs.
-  InputLock::Token busy;
   static constexpr int Height = 92;
   static constexpr int64_t NoticeMs = 10000;
 
@@ -39,8 +37,8 @@ class TitlePanel : public rt::Sprite {
   int showHeight;
   // The title background with the title picture.
   std::shared_ptr<TitleBar> bar;
-  std::shared_ptr<ShowStatusFixSprite> editButton;
-  std::shared_ptr<ShowStatusFixSprite> cancelButton;
+  std::shared_ptr<TitleButton> editButton;
+  std::shared_ptr<TitleButton> cancelButton;
   // Picture 0 mobile data, 1 Wi-Fi; null where interfaces cannot be listed.
   std::shared_ptr<ShowStatusFixSprite> notice;
   // The network type the notice shows.
@@ -67,10 +65,11 @@ class TitlePanel : public rt::Sprite {
   void hideNotice();
   void slideNotice(double to);
   void watchNotice();
-  void addButton(const std::shared_ptr<ShowStatusFixSprite>& button, bool edit);
+  // The edit (or cancel) button at the right end.
+  std::shared_ptr<TitleButton> addButton(const PictureClass& normal, const PictureClass& pressed,
+                                         bool edit);
   static int noticePicture(NetworkTypeManager type);
 
-  std::vector<rt::Connection> connections_;
   std::shared_ptr<Tween> noticeTween_;
   rt::Connection noticeWatcher_;
 };
