@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -37,20 +36,6 @@ int64_t nowMs() {
 }
 
 double density() { return rt::Application::exists() ? rt::Application::current().density() : 1; }
-
-// Push-button looks: picture 1 while pressed, 0 otherwise, never while the
-// button shows picture 2 (invalid).
-void pushLooks(ShowStatusFixSprite& b, std::vector<rt::Connection>& keep) {
-  auto* p = &b;
-  auto looks = PressLook::attach(
-      b,
-      [p](int state) {
-        if (p->showState != 2) p->changeShowState(state);
-      },
-      nullptr);
-  keep.insert(keep.end(), std::make_move_iterator(looks.begin()),
-              std::make_move_iterator(looks.end()));
-}
 
 }  // namespace
 
@@ -116,14 +101,16 @@ void PdfViewPanel::buildControls() {
   backButton->x = 16;
   backButton->y = (BarHeight - backButton->height()) / 2;
   top->addChild(backButton);
-  pushLooks(*backButton, connections);
-  connections.push_back(backButton->on(rt::EventType::Tap, [this](rt::Event&) {
-    if (activity.nowBusy) return;
-    busy = activity.nowBusy.take();
-    activity.panelOrder = activity.fromPanelOrder;
-    SendEvent e(EventManager::PanelChange, true);
-    dispatchEvent(e);
-  }));
+  PressLook::attachUnlessUnavailable(
+      *backButton,
+      [this] {
+        if (activity.nowBusy) return;
+        busy = activity.nowBusy.take();
+        activity.panelOrder = activity.fromPanelOrder;
+        SendEvent e(EventManager::PanelChange, true);
+        dispatchEvent(e);
+      },
+      connections);
 
   zoomInButton = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::zoomInClass(), AssetsManager::zoomInClickClass(),
@@ -132,8 +119,8 @@ void PdfViewPanel::buildControls() {
   zoomInButton->x = W - 20 - zoomInButton->width();
   zoomInButton->y = (BarHeight - zoomInButton->height()) / 2;
   top->addChild(zoomInButton);
-  pushLooks(*zoomInButton, connections);
-  connections.push_back(zoomInButton->on(rt::EventType::Tap, [this](rt::Event&) { zoomIn(); }));
+  PressLook::attachUnlessUnavailable(
+      *zoomInButton, [this] { zoomIn(); }, connections);
 
   zoomOutButton = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::zoomOutClass(), AssetsManager::zoomOutClickClass(),
@@ -142,8 +129,8 @@ void PdfViewPanel::buildControls() {
   zoomOutButton->x = zoomInButton->x - 24 - zoomOutButton->width();
   zoomOutButton->y = zoomInButton->y;
   top->addChild(zoomOutButton);
-  pushLooks(*zoomOutButton, connections);
-  connections.push_back(zoomOutButton->on(rt::EventType::Tap, [this](rt::Event&) { zoomOut(); }));
+  PressLook::attachUnlessUnavailable(
+      *zoomOutButton, [this] { zoomOut(); }, connections);
   zoomOutButton->changeShowState(2);
 
   auto bottom = rt::make<rt::Sprite>();
