@@ -102,15 +102,7 @@ void PdfViewPanel::buildControls() {
   backButton->y = (BarHeight - backButton->height()) / 2;
   top->addChild(backButton);
   PressLook::attachUnlessUnavailable(
-      *backButton,
-      [this] {
-        if (activity.nowBusy) return;
-        busy = activity.nowBusy.take();
-        activity.panelOrder = activity.fromPanelOrder;
-        SendEvent e(EventManager::PanelChange, true);
-        dispatchEvent(e);
-      },
-      connections);
+      *backButton, [this] { backToFromPanel(); }, connections);
 
   zoomInButton = rt::make<ShowStatusFixSprite>(
       std::vector<PictureClass>{AssetsManager::zoomInClass(), AssetsManager::zoomInClickClass(),

@@ -21,4 +21,12 @@ void SlidingPanel::sendPanelChangeStart() {
   dispatchEvent(e);
 }
 
+void SlidingPanel::backToFromPanel() {
+  if (activity.nowBusy) return;
+  busy = activity.nowBusy.take();
+  activity.panelOrder = activity.fromPanelOrder;
+  SendEvent e(EventManager::PanelChange, true);
+  dispatchEvent(e);
+}
+
 }  // namespace quorvia

@@ -23,6 +23,9 @@ class SlidingPanel : public rt::Sprite {
  protected:
   // "panelChangeStart", bubbling: the panel is ready to slide in.
   void sendPanelChangeStart();
+  // Back to the panel this one was opened from ("panelChange", bubbling),
+  // while the input lock is free; the slide's end releases the lock.
+  void backToFromPanel();
   std::vector<rt::Connection> connections;
   // The input lock while a change that this panel started runs.
   InputLock::Token busy;

@@ -65,15 +65,7 @@ SoundViewPanel::SoundViewPanel(Activity& activity_, SoundPlayer& player_,
   backButton->y = (TitleHeight - backButton->height()) / 2;
   addChild(backButton);
   PressLook::attachUnlessUnavailable(
-      *backButton,
-      [this] {
-        if (activity.nowBusy) return;
-        busy = activity.nowBusy.take();
-        activity.panelOrder = activity.fromPanelOrder;
-        SendEvent e(EventManager::PanelChange, true);
-        dispatchEvent(e);
-      },
-      connections);
+      *backButton, [this] { backToFromPanel(); }, connections);
 
   // The name, centred below the title.
   nameField = rt::make<TextLabel>(resource ? recordingName(*resource) : "", 30, Ink, true);

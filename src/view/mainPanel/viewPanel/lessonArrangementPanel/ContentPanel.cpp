@@ -5,9 +5,7 @@
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
-#include "object/EventManager.h"
-#include "object/GestureTypeManager.h"
-#include "object/SendEvent.h"
+#include "view/comp/LessonDetail.h"
 #include "view/comp/PressLook.h"
 
 namespace quorvia::lessonArrangementPanel {
@@ -117,12 +115,7 @@ std::shared_ptr<LessonCardPanel> ContentPanel::makeCard(size_t index) {
   PressLook::attach(
       *raw, show,
       [this, raw] {
-        if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
-        busy = activity.nowBusy.take();
-        activity.panelOrder = PanelOrder::DetailView;
-        activity.selectedLesson = raw->lesson;
-        SendEvent e(EventManager::PanelChange, true);
-        raw->dispatchEvent(e);
+        if (LessonDetail::canOpen(activity)) LessonDetail::open(activity, busy, raw->lesson, *raw);
       },
       connections);
   return card;

@@ -5,10 +5,8 @@
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
-#include "object/EventManager.h"
-#include "object/GestureTypeManager.h"
-#include "object/SendEvent.h"
 #include "util/Convert.h"
+#include "view/comp/LessonDetail.h"
 #include "view/comp/PressLook.h"
 
 namespace quorvia::lessonReviewPanel {
@@ -95,14 +93,10 @@ void ContentPanel::connectCard(size_t row, LessonCardPanel& card) {
   PressLook::attach(
       *raw, [raw](int pressed) { raw->changeState(pressed == 1); },
       [this, raw] {
-        if (activity.nowBusy || activity.gestureName != GestureTypeManager::None) return;
+        if (!LessonDetail::canOpen(activity)) return;
         // Highlighted while the lesson detail slides in.
         raw->changeState(true);
-        busy = activity.nowBusy.take();
-        activity.panelOrder = PanelOrder::DetailView;
-        activity.selectedLesson = raw->lesson;
-        SendEvent e(EventManager::PanelChange, true);
-        raw->dispatchEvent(e);
+        LessonDetail::open(activity, busy, raw->lesson, *raw);
       },
       connections);
 }
