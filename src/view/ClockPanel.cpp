@@ -95,10 +95,10 @@ ClockPanel::ClockPanel(Activity& activity_, ReminderSchedule& schedule_, int wid
   sheet->scaleX = sheet->scaleY = scale;
   addChild(sheet);
 
-  for (auto& c : PressLook::attach(*delayButton, [this] { delayClick(); }))
-    connections.push_back(std::move(c));
-  for (auto& c : PressLook::attach(*cancelButton, [this] { cancelClick(); }))
-    connections.push_back(std::move(c));
+  PressLook::attach(
+      *delayButton, [this] { delayClick(); }, connections);
+  PressLook::attach(
+      *cancelButton, [this] { cancelClick(); }, connections);
 
   connections.push_back(schedule.rang.connect([this](Reminder r) { playClock(r); }));
   connections.push_back(schedule.answered.connect([this] {

@@ -66,8 +66,8 @@ IntroducePanel::IntroducePanel(Activity& activity_, Preferences& preferences_, i
       [this](double rx, double ry) { adjustIcons(rx, ry); },
       [this](double rx, double ry) { alignContentSprite(rx, ry); }, [this] { stopAutoMove(); });
 
-  for (auto& c : PressLook::attach(*startButton, [this] { startClick(); }))
-    connections.push_back(std::move(c));
+  PressLook::attach(
+      *startButton, [this] { startClick(); }, connections);
 }
 
 IntroducePanel::~IntroducePanel() {

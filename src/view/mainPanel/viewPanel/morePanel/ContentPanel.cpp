@@ -281,9 +281,8 @@ void ContentPanel::addStepper(double cy, bool arrangement) {
       raw->changeShowState(s);
       activity.gestureName = s == 1 ? GestureTypeManager::Click : GestureTypeManager::None;
     };
-    for (auto& c :
-         PressLook::attach(*b, show, [this, arrangement, up] { stepperClick(arrangement, up); }))
-      connections_.push_back(std::move(c));
+    PressLook::attach(
+        *b, show, [this, arrangement, up] { stepperClick(arrangement, up); }, connections_);
   }
 }
 
