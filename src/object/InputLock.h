@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+
+#include "runtime/event/Connection.h"
 
 namespace quorvia {
 
@@ -15,10 +18,19 @@ namespace quorvia {
 // Where a change ends in another object than the one that started it (a panel
 // slide ends in the root, a tab switch in the main panel), that end frees the
 // lock with release(), whoever holds it.
+//
+// Whoever waits for the lock hears of each release through onFreed(), called
+// at once, inside the release: a listener that wants to act on a free lock
+// does so later (in the frame signal), when the releasing change is over.
 class InputLock {
   struct State {
     uint64_t holder = 0;  // the token that holds the lock, 0 when free
     uint64_t issued = 0;
+    rt::Signal<> freed;
+    void free() {
+      holder = 0;
+      freed.emit();
+    }
   };
 
  public:
@@ -46,9 +58,11 @@ class InputLock {
     // Frees the lock if this token still holds it; a token released once, or
     // one whose lock was taken by another since, does nothing.
     void release() {
-      if (auto s = state_.lock(); s && s->holder == id_) s->holder = 0;
+      auto s = state_.lock();
+      const bool held = s && id_ != 0 && s->holder == id_;
       state_.reset();
       id_ = 0;
+      if (held) s->free();
     }
     // This token still holds the lock.
     bool holds() const {
@@ -78,7 +92,13 @@ class InputLock {
     return Token(state_, id);
   }
   // A change that another object started has ended: frees the lock.
-  void release() { state_->holder = 0; }
+  void release() {
+    if (busy()) state_->free();
+  }
+  // Calls `fn` each time the lock goes from held to free.
+  [[nodiscard]] rt::Connection onFreed(std::function<void()> fn) {
+    return state_->freed.connect(std::move(fn));
+  }
 
  private:
   std::shared_ptr<State> state_;

@@ -68,20 +68,26 @@ void UpdatePanel::changeState(int s) {
   if (activity.nowBusy && !busy.holds()) {
     // Someone else's change is under way: wait for it to finish.
     pendingState_ = s;
-    if (!waitForLock_.connected() && rt::Application::exists()) {
-      waitForLock_ = rt::Application::current().onFrame([this] {
-        if (activity.nowBusy) return;
-        waitForLock_.disconnect();
-        int want = pendingState_;
-        pendingState_ = -1;
-        busy = activity.nowBusy.take();
-        apply(want);
-      });
-    }
+    if (!waitForLock_.connected()) waitForLock_ = activity.nowBusy.onFreed([this] { lockFreed(); });
     return;
   }
   if (!activity.nowBusy) busy = activity.nowBusy.take();
   apply(s);
+}
+
+void UpdatePanel::lockFreed() {
+  // Looked at once the change that released the lock is over: a change that
+  // follows at once (released and taken in one frame) is not broken into.
+  if (lockFreeThisFrame_.connected() || !rt::Application::exists()) return;
+  lockFreeThisFrame_ = rt::Application::current().onFrame([this] {
+    lockFreeThisFrame_.disconnect();
+    if (activity.nowBusy) return;
+    waitForLock_.disconnect();
+    const int want = pendingState_;
+    pendingState_ = -1;
+    busy = activity.nowBusy.take();
+    apply(want);
+  });
 }
 
 void UpdatePanel::apply(int s) {

@@ -21,8 +21,9 @@ struct UpdateInfo {
 //
 // The notice never releases an input lock that something else holds: asked
 // to change while the lock is set by another party (a slide, the login
-// view's entrance), it waits until the lock is clear, takes it, and later
-// releases only the lock it took.
+// view's entrance), it waits for the lock's release, takes it in the frame
+// in which it was released if it is still clear then, and later releases
+// only the lock it took.
 class UpdatePanel : public DialogPanel {
  public:
   UpdatePanel(Activity& activity, int width, int height);
@@ -50,9 +51,12 @@ class UpdatePanel : public DialogPanel {
   void apply(int showState);
   void fadeEnd();
   void onButton(bool open);
+  void lockFreed();
   // The state asked for while another party held the lock.
   int pendingState_ = -1;
+  // The wait for the lock's release, and the look at it in that frame's frame signal.
   rt::Connection waitForLock_;
+  rt::Connection lockFreeThisFrame_;
 };
 
 }  // namespace quorvia

@@ -136,6 +136,27 @@ TEST_F(Overlays, UpdateNoticeWaitsForSomeoneElsesLockAndReleasesOnlyItsOwn) {
   EXPECT_TRUE(h.app().openedUrls.empty());
 }
 
+// A change that follows another at once (the lock released and taken again
+// before the frame ends) is not broken into: the notice shows only when the
+// lock is still clear in the frame of its release.
+TEST_F(Overlays, UpdateNoticeWaitsThroughAChangeThatFollowsAtOnce) {
+  auto p = h.stage().add(rt::make<UpdatePanel>(activity, 640, 1136));
+  held = activity.nowBusy.take();
+  p->changeState(1, {"1.05", "http://127.0.0.1/q.apk"});
+  h.step(3);
+  activity.nowBusy.release();      // a slide ends ...
+  held = activity.nowBusy.take();  // ... and the next one starts
+  h.step(10);
+  EXPECT_FALSE(p->visible);
+  EXPECT_TRUE(held.holds());
+  held.release();
+  h.step();
+  EXPECT_TRUE(p->visible);
+  fade();
+  EXPECT_EQ(p->alpha, 1);
+  EXPECT_FALSE(activity.nowBusy);
+}
+
 TEST_F(Overlays, YesOpensOnlyHttpAndHttpsAddresses) {
   struct Case {
     const char* url;
