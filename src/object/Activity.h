@@ -15,6 +15,7 @@
 #include "object/activity/lesson/Course.h"
 #include "object/activity/lesson/course/Resource.h"
 #include "object/activity/lesson/course/resource/Image.h"
+#include "runtime/event/Announced.h"
 #include "runtime/event/Connection.h"
 
 namespace quorvia {
@@ -66,7 +67,8 @@ class Activity {
   int slowTween = 10;
 
   // View that has the user's attention; None until the login view exists.
-  ViewTypeManager viewName = ViewTypeManager::None;
+  // Announces each change (viewName.changed).
+  rt::Announced<ViewTypeManager> viewName = ViewTypeManager::None;
   // Gesture in progress; Unset until the root panel builds its panels.
   GestureTypeManager gestureName = GestureTypeManager::Unset;
 
@@ -84,8 +86,9 @@ class Activity {
     soundResource = std::move(resource);
     soundResourceChanged.emit();
   }
-  // Active network, Unknown when none was active at start-up.
-  NetworkTypeManager networkType = NetworkTypeManager::Unknown;
+  // Active network, Unknown when none was active at start-up. Announces each
+  // change (networkType.changed).
+  rt::Announced<NetworkTypeManager> networkType = NetworkTypeManager::Unknown;
   // The last sign-in attempt used the guest account.
   bool probation = false;
   // Signed in from the stored account without the service (offline use), and

@@ -728,6 +728,27 @@ TEST_F(ManagerTest, NetworkNotice) {
   EXPECT_FALSE(title.noticeWatching());
 }
 
+// The last pending item leaves the prepare list (deleted here): the notice
+// goes at once, not at the end of its 10 seconds, and hears no more changes.
+TEST_F(ManagerTest, NetworkNoticeGoesWithTheLastPendingItem) {
+  auto items = signIn({lesson(1, {recording("a", {patterned(8 * 1024, 1), Mode::Whole})})});
+  activity.networkType = NetworkTypeManager::Wifi;
+  items["a"]->loadState = LoadState::Stopped;
+  activity.prepareResources.push_back(items["a"]);
+  auto& h = show();
+  auto& title = *h.view->title;
+  ASSERT_DOUBLE_EQ(title.notice->y, 0);
+  activity.listOrder = ListOrder::Prepare;
+  items["a"]->selected = true;
+  ASSERT_EQ(courseware().deleteSelected().size(), 1u);
+  harness->step(activity.fastTween + 1);
+  EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY());
+  EXPECT_FALSE(title.noticeWatching());
+  activity.networkType = NetworkTypeManager::Mobile;
+  harness->step(activity.fastTween + 1);
+  EXPECT_DOUBLE_EQ(title.notice->y, title.noticeHiddenY());
+}
+
 TEST(ManagerNotice, NoneWhereInterfacesCannotBeListed) {
   rt::testing::HarnessOptions options;
   options.networkType = "unsupported";

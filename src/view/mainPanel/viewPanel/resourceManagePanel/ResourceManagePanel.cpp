@@ -3,6 +3,7 @@
 #include "object/Activity.h"
 #include "object/EventManager.h"
 #include "object/ViewTypeManager.h"
+#include "util/CoursewareController.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/ContentPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
@@ -18,6 +19,7 @@ ResourceManagePanel::ResourceManagePanel(Activity& activity_, CoursewareControll
   content = std::make_shared<resourceManagePanel::ContentPanel>(activity, courseware, width,
                                                                 height - titleHeight);
   setParts(title, content);
+  connections.push_back(courseware.listsChanged.connect([this] { title->prepareListChanged(); }));
 }
 
 void ResourceManagePanel::setUI() {

@@ -107,15 +107,40 @@ void TitlePanel::slideNotice(double to) {
 
 void TitlePanel::showNotice() {
   if (!notice) return;
+  endNoticeWatch();
   if (noticeTween_) noticeTween_->stop();
   noticeTween_.reset();
   setNoticeY(noticeHiddenY());
   if (activity.prepareResources.empty()) return;
+  // The network may have changed while the notice was not in use.
+  nowDownLoadType = activity.networkType;
+  notice->changeShowState(noticePicture(nowDownLoadType));
   slideNotice(noticeShownY());
+  startNoticeTime();
+  viewWatch_ = activity.viewName.changed.connect([this](ViewTypeManager view) {
+    if (view != ViewTypeManager::ResourceManage) endNoticeWatch();
+  });
+  networkWatch_ = activity.networkType.changed.connect(
+      [this](NetworkTypeManager type) { networkChanged(type); });
+}
+
+void TitlePanel::startNoticeTime() {
   startTime = nowMs();
-  if (rt::Application::exists()) {
-    noticeWatcher_ = rt::Application::current().onFrame([this] { watchNotice(); });
-  }
+  noticeTime_.disconnect();
+  if (rt::Application::exists())
+    noticeTime_ = rt::Application::current().clock().setTimeout(NoticeMs, [this] { hideNotice(); });
+}
+
+void TitlePanel::endNoticeWatch() {
+  if (!viewWatch_.connected()) return;
+  viewWatch_.disconnect();
+  networkWatch_.disconnect();
+  noticeTime_.disconnect();
+  hideNotice();
+}
+
+void TitlePanel::prepareListChanged() {
+  if (activity.prepareResources.empty()) endNoticeWatch();
 }
 
 void TitlePanel::hideNotice() {
@@ -125,22 +150,14 @@ void TitlePanel::hideNotice() {
   }
 }
 
-void TitlePanel::watchNotice() {
-  if (activity.viewName != ViewTypeManager::ResourceManage || activity.prepareResources.empty()) {
-    hideNotice();
-    noticeWatcher_.disconnect();
-    return;
-  }
-  if (activity.networkType != nowDownLoadType) {
-    nowDownLoadType = activity.networkType;
-    notice->changeShowState(noticePicture(nowDownLoadType));
-    if (noticeTween_) noticeTween_->stop();
-    setNoticeY(noticeHiddenY());
-    slideNotice(noticeShownY());
-    startTime = nowMs();
-    return;
-  }
-  if (nowMs() - startTime > NoticeMs) hideNotice();
+void TitlePanel::networkChanged(NetworkTypeManager type) {
+  if (type == nowDownLoadType) return;
+  nowDownLoadType = type;
+  notice->changeShowState(noticePicture(nowDownLoadType));
+  if (noticeTween_) noticeTween_->stop();
+  setNoticeY(noticeHiddenY());
+  slideNotice(noticeShownY());
+  startNoticeTime();
 }
 
 }  // namespace quorvia::resourceManagePanel

@@ -25,6 +25,9 @@ namespace quorvia::resourceManagePanel {
 // notice that names the active network while downloads are pending. The
 // notice rests just above the view and slides down over the title bar for
 // 10 seconds; a change of network brings it back for another 10 seconds.
+// It follows what it hears: the network's and the view's changes (Activity),
+// the manager's lists (prepareListChanged, from the view) and a timer; it
+// goes when another view takes the screen or nothing is pending any more.
 class TitlePanel : public rt::Sprite {
  public:
   Activity& activity;
@@ -52,11 +55,13 @@ class TitlePanel : public rt::Sprite {
   void resourcePanelChange();
   // The edit button outside edit mode, the cancel button in it.
   void changeEditState();
+  // An item joined or left the manager's lists.
+  void prepareListChanged();
 
   // Where the notice rests (above the view) and where it shows.
   double noticeHiddenY() const;
   double noticeShownY() const { return 0; }
-  bool noticeWatching() const { return noticeWatcher_.connected(); }
+  bool noticeWatching() const { return viewWatch_.connected(); }
 
  private:
   void placeNotice();
@@ -64,14 +69,19 @@ class TitlePanel : public rt::Sprite {
   void showNotice();
   void hideNotice();
   void slideNotice(double to);
-  void watchNotice();
+  void networkChanged(NetworkTypeManager type);
+  void startNoticeTime();
+  void endNoticeWatch();
   // The edit (or cancel) button at the right end.
   std::shared_ptr<TitleButton> addButton(const PictureClass& normal, const PictureClass& pressed,
                                          bool edit);
   static int noticePicture(NetworkTypeManager type);
 
   std::shared_ptr<Tween> noticeTween_;
-  rt::Connection noticeWatcher_;
+  // While the notice is in use: the view and the network it follows, and its 10 seconds.
+  rt::Connection viewWatch_;
+  rt::Connection networkWatch_;
+  rt::Connection noticeTime_;
 };
 
 }  // namespace quorvia::resourceManagePanel
