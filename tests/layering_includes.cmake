@@ -4,6 +4,9 @@
 # The reference service (server/) is apart: it may include only the plain
 # runtime pieces it shares with the app (the date-time type and the rounded
 # rectangle), and nothing in src/ includes it.
+# A view reaches the database and the downloads only through a controller of
+# util/: it includes none of DataBaseControl.h, DownLoadControl.h or
+# util/database/*.
 #
 # -DSOURCE=src -DSERVER=server: checks the tree, fails on any upward include.
 # -DSELFTEST=dir: first builds a small tree with one upward include per layer
@@ -30,6 +33,9 @@ endfunction()
 
 set(layer_names runtime object util view root)
 
+# The headers of the database and the downloads, which no view includes.
+set(storage_headers "^util/(DataBaseControl\\.h|DownLoadControl\\.h|database/)")
+
 # Appends "file: #include ..." to the variable `out` for every include of
 # the tree below `root` that goes up or across to the service.
 function(upward_includes root out)
@@ -55,6 +61,8 @@ function(upward_includes root out)
         list(GET layer_names ${own} ownName)
         list(GET layer_names ${theirs} theirName)
         list(APPEND found "${file}: #include \"${target}\" (${ownName} includes ${theirName})")
+      elseif(own EQUAL 3 AND target MATCHES "${storage_headers}")
+        list(APPEND found "${file}: #include \"${target}\" (a view includes the database or downloads)")
       endif()
     endforeach()
   endforeach()
@@ -88,24 +96,28 @@ if(SELFTEST)
       "object/B.h|util/DownLoadControl.h"
       "util/C.cpp|view/MainPanel.h"
       "view/D.cpp|QuorviaForAndroid.h"
-      "object/E.cpp|service/Service.h")
+      "object/E.cpp|service/Service.h"
+      "view/G.h|util/DownLoadControl.h"
+      "view/sub/H.cpp|util/database/SqlRunner.h"
+      "view/I.cpp|util/DataBaseControl.h")
   foreach(entry ${planted})
     string(REPLACE "|" ";" pair "${entry}")
     list(GET pair 0 file)
     list(GET pair 1 target)
     file(WRITE ${SELFTEST}/${file} "#include \"runtime/app/Clock.h\"\n  #  include \"${target}\"\n")
   endforeach()
-  # Downward and level includes are fine.
-  file(WRITE ${SELFTEST}/view/F.cpp "#include \"view/D.h\"\n#include \"util/C.h\"\n")
+  # Downward and level includes are fine, and so are the controllers of util/.
+  file(WRITE ${SELFTEST}/view/F.cpp
+       "#include \"view/D.h\"\n#include \"util/C.h\"\n#include \"util/SignInController.h\"\n")
   file(WRITE ${SELFTEST}/main.cpp "#include \"QuorviaForAndroid.h\"\n#include \"view/D.h\"\n")
   upward_includes(${SELFTEST} seen)
   list(LENGTH planted want)
   list(LENGTH seen got)
   if(NOT got EQUAL want)
     string(REPLACE ";" "\n  " shown "${seen}")
-    message(FATAL_ERROR "the check found ${got} of ${want} planted upward includes:\n  ${shown}")
+    message(FATAL_ERROR "the check found ${got} of ${want} planted includes:\n  ${shown}")
   endif()
-  message(STATUS "the check finds each of ${want} planted upward includes")
+  message(STATUS "the check finds each of ${want} planted includes")
 endif()
 
 upward_includes(${SOURCE} bad)
@@ -115,6 +127,6 @@ if(SERVER)
 endif()
 if(bad)
   string(REPLACE ";" "\n  " shown "${bad}")
-  message(FATAL_ERROR "includes that go up a layer:\n  ${shown}")
+  message(FATAL_ERROR "includes that break the layers:\n  ${shown}")
 endif()
-message(STATUS "no include goes up a layer")
+message(STATUS "no include goes up a layer, and no view includes the database or downloads")
