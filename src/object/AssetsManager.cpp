@@ -127,6 +127,73 @@ std::shared_ptr<rt::BitmapData> PictureClass::bitmapData() const {
   return pixels;
 }
 
+namespace {
+
+// The scale of artwork in use and the embedded file of a slot at it.
+int artworkScale(const PictureSlot& slot) {
+  int scale = rt::Application::exists() ? rt::Application::current().artworkScale() : 1;
+  return scale > 1 && !slot.denser[scale - 2] ? 1 : scale;
+}
+
+const assets::EmbeddedFile* fileAt(const PictureSlot& slot, int scale) {
+  return scale > 1 ? slot.denser[scale - 2] : slot.embedded;
+}
+
+}  // namespace
+
+std::vector<rt::Connection> AssetsManager::decodeAhead(std::span<const PictureClass> pictures,
+                                                       std::function<void()> done) {
+  Catalogue& cat = catalogue();
+  // The slots still to decode, once each.
+  std::vector<PictureSlot*> missing;
+  {
+    std::lock_guard<std::mutex> lock(cat.mutex);
+    for (const PictureClass& picture : pictures) {
+      PictureSlot* slot = picture.slot_;
+      const int scale = artworkScale(*slot);
+      if (slot->pixels[scale - 1] || !fileAt(*slot, scale)) continue;
+      if (std::find(missing.begin(), missing.end(), slot) == missing.end()) missing.push_back(slot);
+    }
+  }
+  if (missing.empty() || !rt::Application::exists()) {
+    if (done) done();
+    return {};
+  }
+  // What is left of this call's decodes; it goes with the last of them.
+  struct Pending {
+    size_t left = 0;
+    std::function<void()> done;
+  };
+  auto pending = std::make_shared<Pending>();
+  std::vector<rt::Connection> decodes;
+  pending->left = missing.size();
+  pending->done = std::move(done);
+  auto& images = rt::Application::current().images();
+  for (PictureSlot* slot : missing) {
+    const int scale = artworkScale(*slot);
+    const assets::EmbeddedFile* file = fileAt(*slot, scale);
+    decodes.push_back(images.decode(
+        std::vector<uint8_t>(file->data, file->data + file->size),
+        [slot, scale, pending](std::shared_ptr<rt::BitmapData> picture, const std::string&) {
+          Catalogue& cat = catalogue();
+          {
+            std::lock_guard<std::mutex> lock(cat.mutex);
+            auto& pixels = slot->pixels[scale - 1];
+            // One that failed is left to the usual path, which traces it.
+            if (!pixels && picture) {
+              ++cat.decodes;
+              picture->setScale(scale);
+              pixels = std::move(picture);
+            }
+          }
+          if (--pending->left > 0) return;
+          auto finished = std::move(pending->done);
+          if (finished) finished();
+        }));
+  }
+  return decodes;
+}
+
 std::shared_ptr<rt::Bitmap> PictureClass::create() const {
   return std::make_shared<rt::Bitmap>(bitmapData());
 }

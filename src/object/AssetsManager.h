@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
+
+#include "runtime/event/Connection.h"
 
 namespace rt {
 class Bitmap;
@@ -42,6 +46,7 @@ class PictureClass {
   explicit PictureClass(assets_detail::PictureSlot* slot) : slot_(slot) {}
 
  private:
+  friend class AssetsManager;
   assets_detail::PictureSlot* slot_;
 };
 
@@ -280,6 +285,14 @@ class AssetsManager {
   static std::span<const PictureClass> pictures();
   // How many embedded files have been decoded so far (pictures and sounds).
   static size_t decodeCount();
+
+  // Decodes those of `pictures` not decoded yet on the runtime's decode
+  // worker, so that the views about to be built do not decode them in a
+  // frame of their own; `done` runs on the user-interface thread once all of
+  // them are in (at once when none is missing). A picture asked for in the
+  // meantime is decoded as usual. Dropping the connections cancels.
+  [[nodiscard]] static std::vector<rt::Connection> decodeAhead(
+      std::span<const PictureClass> pictures, std::function<void()> done);
 };
 
 }  // namespace quorvia

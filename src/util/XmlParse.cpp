@@ -138,7 +138,9 @@ XmlParse::ImportResult XmlParse::beginImport(const pugi::xml_document& xml) {
   pugi::xml_node lessons = root ? root.child("Lessons") : pugi::xml_node();
   if (!lessons) return ImportResult::Ok;
   auto& db = DataBaseControl::getInstance();
-  if (!db.beginTransaction()) return ImportResult::Failed;
+  // The import may span frames: writes of other parts of the program
+  // meanwhile wait for its end, so they are kept whatever becomes of it.
+  if (!db.beginTransaction(SqlRunner::OtherWrites::AfterEnd)) return ImportResult::Failed;
   writes_ = std::make_unique<Writes>(db, owner);
   next_ = lessons.child("Lesson");
   importing_ = true;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "object/EventManager.h"
@@ -12,6 +14,8 @@
 #include "view/ExitPanel.h"
 #include "view/RegisterViewPanel.h"
 #include "view/mainPanel/viewPanel/MainView.h"
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
+#include "view/mainPanel/viewPanel/lessonReviewPanel/LessonReviewPanel.h"
 
 namespace quorvia::testing {
 namespace {
@@ -38,7 +42,10 @@ class MainPanelSwitch : public SignInApp {
   NavigatorPanel& nav() { return *mainPanel().navigatorPanel; }
   ViewPanel& views() { return *mainPanel().viewPanel; }
   int depth(int order) { return views().getChildIndex(views().viewOf(order)); }
+  // Frames until the lock is free, after the first lesson views, whose
+  // pictures are decoded on a worker, are built.
   int framesUntilFree(int max = 200) {
+    EXPECT_TRUE(h->waitUntil([this] { return !views().buildingLessonViews(); }, 0, 5000));
     int n = 0;
     while (activity().nowBusy && n < max) {
       h->step();
@@ -87,6 +94,7 @@ TEST_F(MainPanelSwitch, StartUpRunsTheFirstSwitchOnOneStartEventAndShowsTheColou
 
 TEST_F(MainPanelSwitch, ForwardPutsTheNewViewOnTopAndBackwardTheOldOne) {
   signedIn();
+  ASSERT_TRUE(h->waitUntil([this] { return !views().buildingLessonViews(); }, 0, 5000));
   EXPECT_GT(depth(0), depth(-1));
   framesUntilFree();
   EXPECT_EQ(activity().lastViewOrder, ViewOrder::LessonArrangement);
@@ -120,6 +128,68 @@ TEST_F(MainPanelSwitch, ForwardPutsTheNewViewOnTopAndBackwardTheOldOne) {
   EXPECT_EQ(activity().viewOrder, ViewOrder::LessonArrangement);
   h->step(30);
   EXPECT_FALSE(activity().nowBusy);
+}
+
+// The first lesson views of a run are built a part a frame, so that no frame
+// of the sign-in stalls, while the spinner turns and the lock holds; they go
+// on screen whole.
+TEST_F(MainPanelSwitch, TheFirstLessonViewsAreBuiltAPartAFrameUnderTheTurningSpinner) {
+  const int64_t now = h->app().clock().localTime().toEpochMs();
+  for (int i = 1; i <= 5; ++i) {
+    for (int sign : {1, -1}) {
+      auto lesson = Lesson::create();
+      lesson->id = sign * i;
+      lesson->dateDate = rt::LocalDateTime::fromEpochMs(now + sign * i * 86'400'000LL);
+      lesson->course->courseTitle = "English";
+      lesson->course->classTitle = "Unit " + std::to_string(i) + " Reading";
+      lesson->state = 1;
+      (sign > 0 ? activity().arrangementLessons : activity().reviewLessons).push_back(lesson);
+    }
+  }
+  // As the form leaves it while it signs in.
+  form().loading->changeVisible(true);
+  signedIn();
+  auto cards = [this](int order) -> size_t {
+    if (order == 0) {
+      auto& list = views().lessonArrangementPanel;
+      return list ? list->content->lessonCardPanels.size() : 0;
+    }
+    size_t n = 0;
+    if (auto& list = views().lessonReviewPanel) {
+      for (const auto& group : list->content->monthlyGatherPanels)
+        n += group->lessonCardPanels.size();
+    }
+    return n;
+  };
+  // What of the views exists: the upcoming view, all its cards, the review
+  // view, all its cards, both on the display.
+  auto built = [&] {
+    return int(views().lessonArrangementPanel != nullptr) + int(cards(0) == 5) +
+           int(views().lessonReviewPanel != nullptr) + int(cards(1) == 5) +
+           int(views().viewOf(1) && views().viewOf(1)->parent() != nullptr);
+  };
+  EXPECT_EQ(built(), 0);
+  int turns = 0, frames = 0;
+  for (int was = 0; built() < 5 && frames < 5000; ++frames) {
+    EXPECT_TRUE(activity().nowBusy);
+    EXPECT_TRUE(spinning());
+    const int count = form().loading->count;
+    h->step();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    turns += form().loading->count != count;
+    EXPECT_LE(built() - was, 1) << "two parts in one frame";
+    was = built();
+  }
+  ASSERT_EQ(built(), 5);
+  EXPECT_GT(turns, 0);
+  // On the display both lists are whole; the entrance then ends the spinner and the lock.
+  EXPECT_EQ(cards(0), 5u);
+  EXPECT_EQ(cards(1), 5u);
+  framesUntilFree();
+  EXPECT_FALSE(activity().nowBusy);
+  EXPECT_FALSE(spinning());
+  EXPECT_EQ(activity().lastViewOrder, ViewOrder::LessonArrangement);
+  EXPECT_EQ(views().viewOf(0)->clipY(), 0);
 }
 
 TEST_F(MainPanelSwitch, SignOutRevealsTheLoginViewHidesTheTabBarAndAnnouncesLoginOut) {

@@ -3,12 +3,15 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "object/AssetsManager.h"
@@ -534,6 +537,43 @@ TEST(AssetsManager, DecodesEachFileOnceAndSharesItsPixels) {
   EXPECT_LE(allDone - before, AssetsManager::pictures().size());
   for (const PictureClass& p : AssetsManager::pictures()) p.create();
   EXPECT_EQ(AssetsManager::decodeCount(), allDone);
+}
+
+TEST(AssetsManager, PicturesDecodedAheadAreTheOnesTheViewsThenUse) {
+  // A dense screen: the pictures at twice the pixels, as the views would take them.
+  rt::testing::Harness harness(rt::testing::HarnessOptions{.width = 1080, .height = 2400});
+  const PictureClass big = AssetsManager::lessonCardPanelsSpriteBackgroundClass();
+  const PictureClass line = AssetsManager::lineClass();
+  const size_t before = AssetsManager::decodeCount();
+  bool done = false;
+  auto decodes = AssetsManager::decodeAhead(std::vector<PictureClass>{big, line, big},
+                                            [&done] { done = true; });
+  EXPECT_FALSE(done);  // the decode worker has them
+  for (int i = 0; i < 2000 && !done; ++i) {
+    harness.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(done);
+  EXPECT_EQ(AssetsManager::decodeCount() - before, 2u);
+  // What the views then make is that, at its scale, without decoding again,
+  // pixel for pixel what decoding it on this thread gives.
+  auto card = big.create();
+  EXPECT_EQ(AssetsManager::decodeCount() - before, 2u);
+  ASSERT_EQ(card->bitmapData->width(), big.width() * 2);
+  EXPECT_DOUBLE_EQ(card->width(), big.width());
+  std::string name(big.fileName());
+  const assets::EmbeddedFile* dense = assets::find(name.insert(name.rfind('.'), "@2x"));
+  ASSERT_NE(dense, nullptr);
+  auto direct = rt::ImageDecoder::decodeNow(dense->data, dense->size);
+  ASSERT_TRUE(direct);
+  const size_t n = static_cast<size_t>(direct->width()) * static_cast<size_t>(direct->height());
+  EXPECT_TRUE(std::equal(direct->pixels(), direct->pixels() + n, card->bitmapData->pixels()));
+  // Asked again with everything in: at once, nothing to wait for.
+  done = false;
+  EXPECT_TRUE(AssetsManager::decodeAhead(std::vector<PictureClass>{line}, [&done] {
+                done = true;
+              }).empty());
+  EXPECT_TRUE(done);
 }
 
 TEST(AssetsManager, InstancesAreIndependentNodes) {

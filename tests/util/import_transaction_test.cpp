@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "object/EventManager.h"
 #include "support/ServerThread.h"
 #include "sync_fixture.h"
@@ -208,6 +210,60 @@ TEST_F(ImportTransaction, AReaderSeesTheWholeFeedOrNoneOfIt) {
   EXPECT_EQ(seenMidway, 6);  // only the first feed's pages
   EXPECT_EQ(countFromOutside(file, "imageTable"), 21);
   EXPECT_EQ(countFromOutside(file, "lessonTable"), 7);
+}
+
+// The sign-in imports in slices, one display frame each, and between them the
+// rest of the program goes on: a portrait arrives, a reminder is marked. Those
+// writes are theirs, not the import's: kept whether the import is committed,
+// fails or is abandoned, and they cannot end it.
+TEST_F(ImportTransaction, WritesOfOtherPartsBetweenSlicesAreKeptWhateverBecomesOfTheImport) {
+  enum class End { Committed, StorageFull, Abandoned };
+  // Storage running out first, while the file has no free pages to reuse.
+  for (End end : {End::StorageFull, End::Committed, End::Abandoned}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    query("DELETE FROM lessonTable");
+    query("DELETE FROM teacherTable");
+    FeedLesson own = lessonWith(50);
+    own.teacherId = 9;
+    auto first = lessons(1, 3);
+    first.push_back(own);
+    ASSERT_TRUE(import(feedXml(first)));
+    const int pages = static_cast<int>(query("PRAGMA page_count")[0].getInt("page_count"));
+    query("PRAGMA max_page_count = " +
+          std::to_string(end == End::StorageFull ? pages + 8 : 1073741823));
+    pugi::xml_document feed;
+    const std::string xml = feedXml(lessons(100, 200, 2, 10));
+    ASSERT_TRUE(feed.load_buffer(xml.data(), xml.size()));
+
+    bool hourMarked = false, portraitMarked = false;
+    {
+      XmlParse slices(activity.user->name);
+      ASSERT_EQ(slices.beginImport(feed), XmlParse::ImportResult::Ok);
+      EXPECT_FALSE(slices.importSome(0));
+      db().updateLessonHourClock(1, [&](const SqlResult&) { hourMarked = true; });
+      db().updateTeacherLoadComplete(9, [&](const SqlResult&) { portraitMarked = true; });
+      // A read runs at once, inside the import.
+      EXPECT_EQ(lessonRow(1).getInt("hourClock"), 0);
+      EXPECT_FALSE(hourMarked);
+      EXPECT_EQ(db().waitingWrites(), 2u);
+      if (end != End::Abandoned) {
+        while (!slices.importSome(0)) {
+        }
+        EXPECT_EQ(slices.finishImport(), end == End::Committed
+                                             ? XmlParse::ImportResult::Ok
+                                             : XmlParse::ImportResult::StorageFull);
+      }
+    }
+    query("PRAGMA max_page_count = 1073741823");
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_TRUE(hourMarked);
+    EXPECT_TRUE(portraitMarked);
+    EXPECT_EQ(countFromOutside(db().filePath(), "lessonTable"), end == End::Committed ? 204 : 4);
+    EXPECT_EQ(lessonRow(1).getInt("hourClock"), 1);
+    EXPECT_EQ(row("SELECT isLoadComplete FROM teacherTable WHERE teacherId = ?", {9})
+                  .getInt("isLoadComplete"),
+              1);
+  }
 }
 
 TEST_F(ImportTransaction, AnImportKilledMidwayLeavesTheDatabaseAsBefore) {

@@ -236,6 +236,10 @@ std::string SqlRunner::where() const {
 
 SqlRunner::~SqlRunner() {
   if (inTransaction_) rollback();
+  if (!waiting_.empty()) {
+    rt::trace("DataBaseControl: the connection closes with " + std::to_string(waiting_.size()) +
+              " writes waiting for a transaction; they are not run");
+  }
   for (auto& [text, st] : statements_) sqlite3_finalize(st);
   statements_.clear();
   if (db_) sqlite3_close_v2(db_);
@@ -324,7 +328,27 @@ void SqlRunner::addSql(SqlObject sqlObject) {
               "; not run: " + sqlObject.sql);
     return;
   }
+  if (waits(sqlObject)) {
+    waiting_.push_back(std::move(sqlObject));
+    return;
+  }
   executeNextSql(sqlObject);
+}
+
+bool SqlRunner::waits(const SqlObject& o) {
+  if (!inTransaction_ || !othersWait_) return false;
+  std::string error;
+  // A text that does not prepare fails now, as it would anyway.
+  sqlite3_stmt* st = prepare(o.sql, &error);
+  return st && !sqlite3_stmt_readonly(st);
+}
+
+void SqlRunner::runWaiting() {
+  // Statements issued by the callbacks of these run as usual (or wait for a
+  // transaction that a callback began).
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& o : waiting) addSql(std::move(o));
 }
 
 sqlite3_stmt* SqlRunner::prepare(const std::string& text, std::string* error) {
@@ -400,7 +424,7 @@ bool SqlRunner::run(SqlObject& o, SqlResult& result, std::string* error, int* co
   return ok;
 }
 
-bool SqlRunner::beginTransaction() {
+bool SqlRunner::beginTransaction(OtherWrites others) {
   if (!db_ || inTransaction_) {
     rt::trace(db_ ? "DataBaseControl: a transaction is already running"
                   : "DataBaseControl: begin transaction: no database is open at " + where());
@@ -414,6 +438,7 @@ bool SqlRunner::beginTransaction() {
     return false;
   }
   inTransaction_ = true;
+  othersWait_ = others == OtherWrites::AfterEnd;
   failure_ = WriteFailure::None;
   return true;
 }
@@ -424,6 +449,7 @@ SqlRunner::WriteFailure SqlRunner::endTransaction() {
     std::string error;
     if (exec("COMMIT", &error)) {
       inTransaction_ = false;
+      runWaiting();
       return WriteFailure::None;
     }
     rt::trace("DataBaseControl: commit on " + where() + ": " + error + systemReason(db_));
@@ -434,6 +460,7 @@ SqlRunner::WriteFailure SqlRunner::endTransaction() {
   inTransaction_ = false;
   WriteFailure failure = failure_;
   failure_ = WriteFailure::None;
+  runWaiting();
   return failure;
 }
 
@@ -442,6 +469,7 @@ void SqlRunner::rollbackTransaction() {
   rollback();
   inTransaction_ = false;
   failure_ = WriteFailure::None;
+  runWaiting();
 }
 
 void SqlRunner::rollback() {

@@ -143,13 +143,25 @@ class SqlRunner {
   // statements after it are skipped (traced, cancel callback called) until
   // endTransaction(). False when no transaction could be started (none open,
   // one already running).
-  bool beginTransaction();
+  //
+  // With OtherWrites::AfterEnd the transaction is one that stays open across
+  // display frames (an import in slices), and only its prepared Statements
+  // belong to it: a writing statement issued through addSql meanwhile (other
+  // parts of the program: a portrait's flag, a reminder's, a download's
+  // state) waits and runs on its own once the transaction has ended,
+  // committed or rolled back, in the order issued, with its callbacks then.
+  // Such writes are neither rolled back with the transaction nor able to end
+  // it. Reads run at once.
+  enum class OtherWrites { Join, AfterEnd };
+  bool beginTransaction(OtherWrites others = OtherWrites::Join);
   // Commits, or rolls back after a failure to write (also one of the commit
   // itself). Returns why nothing was kept, or None when everything was.
   WriteFailure endTransaction();
   // Ends the running transaction keeping nothing of it (an import abandoned
   // half-way).
   void rollbackTransaction();
+  // Writes waiting for the running transaction to end.
+  size_t waitingWrites() const { return waiting_.size(); }
   bool inTransaction() const { return inTransaction_; }
   // The failure to write that ended the running transaction, if any.
   WriteFailure transactionFailure() const { return failure_; }
@@ -191,6 +203,11 @@ class SqlRunner {
   std::string path_;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   bool inTransaction_ = false;
+  bool othersWait_ = false;
+  std::vector<SqlObject> waiting_;
+  // Whether a statement issued now waits for the running transaction.
+  bool waits(const SqlObject& sqlObject);
+  void runWaiting();
   WriteFailure failure_ = WriteFailure::None;
   WriteFailure lastFailure_ = WriteFailure::None;
 };

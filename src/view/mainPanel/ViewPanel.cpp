@@ -1,9 +1,11 @@
 #include "view/mainPanel/ViewPanel.h"
 
 #include "object/Activity.h"
+#include "object/AssetsManager.h"
 #include "object/EventManager.h"
 #include "object/SendEvent.h"
 #include "object/ViewTypeManager.h"
+#include "runtime/app/Application.h"
 #include "util/CoursewareController.h"
 #include "util/SignInController.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonArrangementPanel.h"
@@ -136,7 +138,54 @@ void ViewPanel::setViewUI() {
   }
 }
 
+void ViewPanel::buildLessonViews() {
+  buildPart_ = 0;
+  artworkIn_ = false;
+  artworkAsked_ = std::chrono::steady_clock::now();
+  auto pictures = LessonArrangementPanel::artwork(activity);
+  for (const auto& p : LessonReviewPanel::artwork(activity)) pictures.push_back(p);
+  artwork_ = AssetsManager::decodeAhead(pictures, [this] { artworkIn_ = true; });
+  building_ = rt::Application::current().onFrame([this] { buildNextPart(); });
+}
+
+void ViewPanel::buildNextPart() {
+  // A decode worker that does not answer delays the views by a second at
+  // most; what is missing is then decoded as the views are built.
+  constexpr auto artworkWait = std::chrono::seconds(1);
+  // Cards are built for about this much work a frame (the first of a list
+  // alone also lays out its text styles for the first time).
+  constexpr double cardsSliceMs = 8;
+  switch (buildPart_) {
+    case 0:
+      if (!artworkIn_ && std::chrono::steady_clock::now() - artworkAsked_ < artworkWait) return;
+      artwork_.clear();
+      lessonArrangementPanel =
+          rt::make<LessonArrangementPanel>(activity, showWidth, showHeight, effectMode, true);
+      break;
+    case 1:
+      if (!lessonArrangementPanel->content->showCards(cardsSliceMs)) return;
+      break;
+    case 2:
+      lessonReviewPanel =
+          rt::make<LessonReviewPanel>(activity, showWidth, showHeight, effectMode, true);
+      break;
+    case 3:
+      if (!lessonReviewPanel->content->showCards(cardsSliceMs)) return;
+      break;
+    default:
+      building_.disconnect();
+      adopt(lessonArrangementPanel);
+      adopt(lessonReviewPanel);
+      return;
+  }
+  ++buildPart_;
+}
+
 void ViewPanel::firstSetUI() {
+  if (!lessonArrangementPanel && !lessonReviewPanel) {
+    buildLessonViews();
+    return;
+  }
   if (!lessonArrangementPanel) {
     create(0);
   } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,11 @@ class ViewPanel : public rt::Sprite {
   // Prepares a switch from lastViewOrder to viewOrder: the view prepared
   // second lies on top (the new one going forward, the old one going back).
   void setViewUI();
-  // Prepares the two lesson views after a sign-in.
+  // Prepares the two lesson views after a sign-in. Their first build is
+  // spread over display frames (see buildLessonViews).
   void firstSetUI();
+  // The first build of the lesson views is under way.
+  bool buildingLessonViews() const { return building_.connected(); }
   // Starts the animating view: forward the new one enters, backward the old one leaves.
   void changePartView();
   void resourceEditChange();
@@ -73,6 +77,17 @@ class ViewPanel : public rt::Sprite {
   void adopt(const std::shared_ptr<MainView>& view);
   void sendStart(const char* type);
   void maskChange();
+  // The first build of the two lesson views, a part a frame, so that no frame
+  // of the sign-in stalls: their pictures decoded off this thread (waited
+  // for), the upcoming view, its cards, the review view, its cards; then both
+  // are added, which starts their entrance ("loginEnd").
+  void buildLessonViews();
+  void buildNextPart();
+  int buildPart_ = 0;
+  bool artworkIn_ = false;
+  std::chrono::steady_clock::time_point artworkAsked_;
+  std::vector<rt::Connection> artwork_;
+  rt::Connection building_;
   std::vector<rt::Connection> connections_;
 };
 

@@ -1,7 +1,9 @@
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/ContentPanel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -10,8 +12,8 @@
 
 namespace quorvia::lessonArrangementPanel {
 
-ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_)
-    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
+ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_, bool cardsLater)
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_), cardsHeld_(cardsLater) {
   name = "lessonArrangementContentPanel";
   mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
   list = rt::make<rt::Sprite>();
@@ -130,8 +132,19 @@ void ContentPanel::dropCard(size_t index) {
   card.reset();
 }
 
+bool ContentPanel::showCards(double budgetMs) {
+  if (!placeCards(budgetMs)) return false;
+  cardsHeld_ = false;
+  return true;
+}
+
 void ContentPanel::updateVisibleCards() {
-  if (cards_.empty()) return;
+  if (!cardsHeld_) placeCards(std::numeric_limits<double>::infinity());
+}
+
+bool ContentPanel::placeCards(double budgetMs) {
+  if (cards_.empty()) return true;
+  const auto start = std::chrono::steady_clock::now();
   // The list's part in view, in its own coordinates, and one view height around it.
   const double viewTop = -list->y, viewBottom = showHeight - list->y;
   const double margin = showHeight;
@@ -144,13 +157,20 @@ void ContentPanel::updateVisibleCards() {
       changed = true;
     }
   }
+  bool complete = true;
   for (size_t i = want.first; i < want.last; ++i) {
     if (cards_[i]) continue;
+    if (changed &&
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count() >= budgetMs) {
+      complete = false;
+      break;
+    }
     cards_[i] = makeCard(i);
     list->addChild(cards_[i]);
     changed = true;
   }
-  if (!changed && listBackground->height() > 0) return;
+  if (!changed && listBackground->height() > 0) return complete;
   lessonCardPanels.clear();
   for (const auto& card : cards_) {
     if (card) lessonCardPanels.push_back(card);
@@ -172,6 +192,7 @@ void ContentPanel::updateVisibleCards() {
   }
   listBackground->y = top;
   listBackground->setHeight(std::max(0.0, bottom - top));
+  return complete;
 }
 
 rt::Rect ContentPanel::scrollRange() const {

@@ -30,7 +30,8 @@ class ContentPanel : public rt::Sprite {
   InputLock::Token busy;
   static constexpr int headerHeight = 98;
 
-  ContentPanel(Activity& activity, int showWidth, int showHeight);
+  // With `cardsLater` the list is laid out without cards until showCards().
+  ContentPanel(Activity& activity, int showWidth, int showHeight, bool cardsLater = false);
 
   int showWidth = 0;
   int showHeight = 0;
@@ -52,13 +53,19 @@ class ContentPanel : public rt::Sprite {
   void lessonCardPanelClickInvalid();
   // Builds the cards that came near the part in view and drops those far from it.
   void updateVisibleCards();
+  // Builds the cards held back by `cardsLater`, as many as `budgetMs` of work
+  // allows (one at least); true once all of them are in.
+  bool showCards(double budgetMs);
 
  private:
   void buildHeader();
   rt::Rect scrollRange() const;
   std::shared_ptr<LessonCardPanel> makeCard(size_t index);
+  // updateVisibleCards within a budget of work; true when no card is missing.
+  bool placeCards(double budgetMs);
   void dropCard(size_t index);
 
+  bool cardsHeld_ = false;
   ListWindow window_;
   // By list index; empty where the card does not exist.
   std::vector<std::shared_ptr<LessonCardPanel>> cards_;

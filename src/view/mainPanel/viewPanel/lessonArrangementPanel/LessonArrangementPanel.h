@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "object/AssetsManager.h"
 
 #include "view/mainPanel/viewPanel/MainView.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/ContentPanel.h"
@@ -15,7 +18,11 @@ class Activity;
 // first shows; a tap on a card opens the lesson detail.
 class LessonArrangementPanel : public MainView {
  public:
-  LessonArrangementPanel(Activity& activity, int width, int height, bool directionY = true);
+  // With `cardsLater` the list's cards wait for content->showCards().
+  LessonArrangementPanel(Activity& activity, int width, int height, bool directionY = true,
+                         bool cardsLater = false);
+  // The pictures it shows for the lessons of `activity`.
+  static std::vector<PictureClass> artwork(const Activity& activity);
 
   // Rebuilds the list after a sign-in.
   void setUI();

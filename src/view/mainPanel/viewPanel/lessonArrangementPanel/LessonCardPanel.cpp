@@ -24,11 +24,28 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kBoxX = 21;
 constexpr int kBoxTop = 17;
 
-// A bold label that fits in `room`, its size lowered from `size` as needed.
+// A label that fits in `room`: the largest whole size from `size` down to 12
+// at which it does. The width grows with the size, so the search starts at
+// the size the first width suggests: each size laid out for the first time
+// costs the text engine a few milliseconds.
 std::shared_ptr<TextLabel> fitted(const std::string& text, double size, uint32_t color, bool bold,
                                   double room) {
+  constexpr double smallest = 12;
   auto label = rt::make<TextLabel>(text, size, color, bold);
-  while (label->boxW() > room && label->format.size > 12) label->format.size -= 1;
+  const double width = label->boxW();
+  if (width <= room || size <= smallest) return label;
+  auto fits = [&](double s) {
+    label->format.size = s;
+    return label->boxW() <= room;
+  };
+  double s = std::clamp(std::floor(size * room / width), smallest, size - 1);
+  if (fits(s)) {
+    while (s + 1 < size && fits(s + 1)) s += 1;
+  } else {
+    while (s > smallest && !fits(s - 1)) s -= 1;
+    if (s > smallest) s -= 1;
+  }
+  label->format.size = s;
   return label;
 }
 

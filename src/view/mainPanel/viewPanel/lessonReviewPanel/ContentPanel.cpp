@@ -1,7 +1,9 @@
 #include "view/mainPanel/viewPanel/lessonReviewPanel/ContentPanel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -20,8 +22,8 @@ bool sameMonth(const Lesson& a, const Lesson& b) {
 
 }  // namespace
 
-ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_)
-    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
+ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_, bool cardsLater)
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_), cardsHeld_(cardsLater) {
   name = "lessonReviewContentPanel";
   mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
   list = rt::make<rt::Sprite>();
@@ -101,8 +103,19 @@ void ContentPanel::connectCard(size_t row, LessonCardPanel& card) {
       connections);
 }
 
+bool ContentPanel::showCards(double budgetMs) {
+  if (!placeCards(budgetMs)) return false;
+  cardsHeld_ = false;
+  return true;
+}
+
 void ContentPanel::updateVisibleCards() {
-  if (rows_.empty()) return;
+  if (!cardsHeld_) placeCards(std::numeric_limits<double>::infinity());
+}
+
+bool ContentPanel::placeCards(double budgetMs) {
+  if (rows_.empty()) return true;
+  const auto start = std::chrono::steady_clock::now();
   const double viewTop = -list->y, viewBottom = showHeight - list->y;
   const double margin = showHeight;
   const auto keep = window_.rowsNear(viewTop, viewBottom, 2 * margin);
@@ -115,12 +128,19 @@ void ContentPanel::updateVisibleCards() {
       group.dropCard(k);
     }
   }
+  bool built = false;
   for (size_t i = want.first; i < want.last; ++i) {
     auto [g, k] = rows_[i];
     auto& group = *monthlyGatherPanels[g];
     if (group.card(k)) continue;
+    if (built && std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                         .count() >= budgetMs) {
+      return false;
+    }
     connectCard(i, *group.showCard(k));
+    built = true;
   }
+  return true;
 }
 
 rt::Rect ContentPanel::scrollRange() const {

@@ -25,7 +25,8 @@ class ContentPanel : public rt::Sprite {
   Activity& activity;
   // The input lock while a change that this view started runs.
   InputLock::Token busy;
-  ContentPanel(Activity& activity, int showWidth, int showHeight);
+  // With `cardsLater` the groups are laid out without cards until showCards().
+  ContentPanel(Activity& activity, int showWidth, int showHeight, bool cardsLater = false);
 
   int showWidth = 0;
   int showHeight = 0;
@@ -40,11 +41,17 @@ class ContentPanel : public rt::Sprite {
   void enterUI();
   // Builds the cards that came near the part in view and drops those far from it.
   void updateVisibleCards();
+  // Builds the cards held back by `cardsLater`, as many as `budgetMs` of work
+  // allows (one at least); true once all of them are in.
+  bool showCards(double budgetMs);
 
  private:
   rt::Rect scrollRange() const;
   void connectCard(size_t row, LessonCardPanel& card);
+  // updateVisibleCards within a budget of work; true when no card is missing.
+  bool placeCards(double budgetMs);
 
+  bool cardsHeld_ = false;
   ListWindow window_;
   // Each row of the window: its group and its index in the group.
   std::vector<std::pair<size_t, size_t>> rows_;

@@ -6,12 +6,32 @@
 
 namespace quorvia {
 
-LessonReviewPanel::LessonReviewPanel(Activity& activity_, int width, int height, bool directionY)
+LessonReviewPanel::LessonReviewPanel(Activity& activity_, int width, int height, bool directionY,
+                                     bool cardsLater)
     : MainView(activity_, width, height, directionY, EventManager::LoginEnd) {
   name = "lessonReviewPanel";
   title = rt::make<lessonReviewPanel::TitlePanel>(width);
-  content = rt::make<lessonReviewPanel::ContentPanel>(activity, width, height - titleHeight);
+  content =
+      rt::make<lessonReviewPanel::ContentPanel>(activity, width, height - titleHeight, cardsLater);
   setParts(title, content);
+}
+
+std::vector<PictureClass> LessonReviewPanel::artwork(const Activity& activity) {
+  using A = AssetsManager;
+  if (activity.reviewLessons.empty()) {
+    return {A::titleBackgroundClass(), A::titleLessonReviewClass(), A::noReviewLessonClass()};
+  }
+  return {A::titleBackgroundClass(),
+          A::titleLessonReviewClass(),
+          A::monthlyGatherTitleBackgroundClass(),
+          A::lessonCountBackgroundClass(),
+          A::lessonCardBackgroundClass(),
+          A::lessonCardBackgroundSelectedClass(),
+          A::lessonStatePassClass(),
+          A::lessonStateAbsentClass(),
+          A::lessonStateUnknownClass(),
+          A::enterClass(),
+          A::enter_selectedClass()};
 }
 
 void LessonReviewPanel::setUI() { content->changeData(); }

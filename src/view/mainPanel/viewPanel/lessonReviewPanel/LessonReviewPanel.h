@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "object/AssetsManager.h"
 
 #include "view/mainPanel/viewPanel/MainView.h"
 #include "view/mainPanel/viewPanel/lessonReviewPanel/ContentPanel.h"
@@ -15,7 +18,11 @@ class Activity;
 // lesson detail. It hides itself once its wipe-away has ended.
 class LessonReviewPanel : public MainView {
  public:
-  LessonReviewPanel(Activity& activity, int width, int height, bool directionY = true);
+  // With `cardsLater` the list's cards wait for content->showCards().
+  LessonReviewPanel(Activity& activity, int width, int height, bool directionY = true,
+                    bool cardsLater = false);
+  // The pictures it shows for the lessons of `activity`.
+  static std::vector<PictureClass> artwork(const Activity& activity);
 
   // Rebuilds the list after a sign-in (the switcher then hides the view).
   void setUI();
