@@ -180,20 +180,25 @@ void DataBaseParse::parseDataBase() {
   Rows rows;
   if (!courseIds.empty()) {
     const std::string ids = idList(courseIds);
-    db.eachResourceOf(ResourceTypeManager::Pdf, ids, [&rows](const SqlCursor& c) {
-      auto deck = itemFrom(ResourceTypeManager::Pdf, c);
-      deck->images.emplace();
-      rows.decks.push_back(ItemRow{std::move(deck), c.getInt(0), c.getInt(6)});
-    });
-    db.eachImageOfCourses(ids, [&rows](const SqlCursor& c) {
-      // Columns: owner, deck rowid, imageName, page, url, size, isLoadComplete, rowid.
+    db.eachDeckPageOfCourses(ids, [&rows](const SqlCursor& c) {
+      // Columns: owner, the deck's resourceName, size, url, loadState,
+      // dateDate, rowid, then the page's imageName, page, url, size,
+      // isLoadComplete, rowid (NULL for a deck without pages).
+      const int64_t owner = c.getInt(0), deckRowid = c.getInt(6);
+      if (rows.decks.empty() || rows.decks.back().owner != owner ||
+          rows.decks.back().rowid != deckRowid) {
+        auto deck = itemFrom(ResourceTypeManager::Pdf, c);
+        deck->images.emplace();
+        rows.decks.push_back(ItemRow{std::move(deck), owner, deckRowid});
+      }
+      if (c.isNull(12)) return;
       auto image = std::make_shared<Image>();
-      image->name = c.getText(2);
-      image->page = toInt(c.getInt(3));
-      image->url = c.getText(4);
-      image->size = toInt(c.getInt(5));
-      image->isLoadComplete = c.getBool(6);
-      rows.pages.push_back(PageRow{std::move(image), c.getInt(0), c.getInt(1), c.getInt(7)});
+      image->name = c.getText(7);
+      image->page = toInt(c.getInt(8));
+      image->url = c.getText(9);
+      image->size = toInt(c.getInt(10));
+      image->isLoadComplete = c.getBool(11);
+      rows.pages.push_back(PageRow{std::move(image), owner, deckRowid, c.getInt(12)});
     });
     inOwnerOrder(rows.decks);
     inOwnerOrder(rows.pages);

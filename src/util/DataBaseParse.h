@@ -23,9 +23,9 @@ class Resource;
 //
 // The database is read in a fixed number of statements whatever the size of
 // the account (the two lesson lists with their teachers and courses, then the
-// decks, pages and recordings of all of them at once), and the records are then made lesson
-// by lesson in list order, so that teachers and courses are shared, portraits
-// fetched and courseware queued in the order in which the lessons meet them.
+// decks with their pages and the recordings of all of them at once), and the records are then made
+// lesson by lesson in list order, so that teachers and courses are shared, portraits fetched and
+// courseware queued in the order in which the lessons meet them.
 class DataBaseParse {
  public:
   // The lists are rebuilt in `activity`; courseware to fetch goes to `downLoadControl`.

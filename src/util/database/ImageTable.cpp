@@ -22,10 +22,12 @@ constexpr const char* upsertImage =
 // Without an ORDER BY: a sort of every page of the account would cost more
 // than the read, and the list and the indexes already hand the rows over in
 // order as a rule; the caller checks.
-constexpr const char* selectImagesOfCourses =
-    "SELECT k.key, r.rowid, i.imageName, i.page, i.url, i.size, i.isLoadComplete, i.rowid "
-    "FROM json_each(?2) AS k CROSS JOIN resourceTable AS r CROSS JOIN imageTable AS i "
-    "WHERE r.foreignKey = k.value AND r.type = ?1 AND i.resourceName = r.resourceName";
+constexpr const char* selectDeckPagesOfCourses =
+    "SELECT k.key, r.resourceName, r.size, r.url, r.loadState, r.dateDate, r.rowid, "
+    "i.imageName, i.page, i.url, i.size, i.isLoadComplete, i.rowid "
+    "FROM json_each(?2) AS k CROSS JOIN resourceTable AS r "
+    "LEFT JOIN imageTable AS i ON i.resourceName = r.resourceName "
+    "WHERE r.foreignKey = k.value AND r.type = ?1";
 constexpr const char* selectImages =
     "SELECT imageName, page, url, size, isLoadComplete FROM imageTable WHERE resourceName = ? "
     "ORDER BY page ASC";
@@ -59,8 +61,8 @@ bool ImageTable::upsertImage(SqlRunner::Statement& statement, const Image& image
   return statement.run({image.name, image.page, image.url, image.size, 0, resourceName});
 }
 
-bool ImageTable::eachImageOfCourses(const std::string& ids, const SqlRunner::RowFunction& row) {
-  return runner_.prepareStatement(sql::selectImagesOfCourses)
+bool ImageTable::eachDeckPageOfCourses(const std::string& ids, const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::selectDeckPagesOfCourses)
       .each({ResourceTypeManager::Pdf, ids}, row);
 }
 
