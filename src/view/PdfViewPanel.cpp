@@ -15,7 +15,6 @@
 #include "runtime/app/Application.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/event/Event.h"
-#include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
 #include "util/CoursewareController.h"
 #include "view/comp/PressLook.h"
