@@ -15,6 +15,7 @@
 #include "runtime/app/Application.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/event/Event.h"
+#include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
 #include "util/CoursewareController.h"
 #include "view/comp/PressLook.h"

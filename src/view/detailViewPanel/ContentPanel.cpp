@@ -13,6 +13,7 @@
 #include "object/activity/Teacher.h"
 #include "object/activity/lesson/Course.h"
 #include "runtime/app/Application.h"
+#include "runtime/io/Files.h"
 #include "runtime/media/ImageDecoder.h"
 #include "util/Convert.h"
 #include "util/CoursewareController.h"
