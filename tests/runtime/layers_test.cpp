@@ -235,3 +235,30 @@ TEST(Layers, TheCacheDropsWhatLeavesTheScreenAndKeepsToItsBudget) {
   EXPECT_LE(h.app().compositor().layerBytes(), 64u * 1024);
   EXPECT_LE(differenceFromWholeDrawing(h), 2);
 }
+
+TEST(Layers, APictureShownAtItsNearestPixelsAtAnotherSizeLooksAsDrawnWhereItIs) {
+  // Columns of one pixel, drawn at three quarters of their size: where a
+  // screen pixel's centre falls between two columns, which one it shows
+  // depends on the place, so no picture of the card stands in for it.
+  rt::testing::Harness h({.width = 480, .height = 800, .drawEveryFrame = true});
+  auto stripes = std::make_shared<rt::BitmapData>(120, 40, 0xFFFFFFFF);
+  for (int x = 0; x < 120; x += 2) stripes->fillRect({double(x), 0, 1, 40}, 0xFF000000);
+  auto spot = h.stage().add(rt::make<rt::Shape>());  // beneath the card
+  auto card = h.stage().add(rt::make<rt::Container>());
+  card->x = 37;
+  card->y = 50;
+  auto title = card->add(rt::make<rt::TextField>());
+  title->text = "取消";
+  auto picture = card->add(rt::make<rt::Bitmap>(stripes));
+  picture->y = 30;
+  picture->scaleX = picture->scaleY = 0.75;
+  for (int frame = 0; frame < 6; ++frame) {
+    SCOPED_TRACE(frame);
+    spot->graphics.clear();
+    spot->graphics.beginFill(frame % 2 ? 0x3A7BD5 : 0xE04040);
+    spot->graphics.drawRect(0, 0, 200, 120);  // the card is drawn again over it
+    if (frame >= 3) card->x += 1;             // moved by whole pixels
+    h.step();
+    EXPECT_LE(differenceFromWholeDrawing(h), 2);
+  }
+}

@@ -26,6 +26,18 @@ void Bitmap::hashContent(Fingerprint& f) const {
   f.add(smoothing);
 }
 
+bool Bitmap::movesByWholePixels(const Matrix& device, double density) const {
+  // A picture sampled at its nearest pixels at another size than its own:
+  // where a device pixel's centre falls on the border of two picture pixels,
+  // which of them it shows depends on the rounding of the whole transform,
+  // translation included, and so differs from one place to another. Filtered
+  // pictures (smoothed, or on a dense screen) weigh both pixels and differ by
+  // a rounding at most.
+  if (!bitmapData || smoothing || density != 1 || bitmapData->scale() != 1) return true;
+  return device.b == 0 && device.c == 0 && std::fabs(device.a - 1) <= 1e-6 &&
+         std::fabs(device.d - 1) <= 1e-6;
+}
+
 void Bitmap::drawContent(RenderContext& ctx) const {
   if (!bitmapData) return;
   cairo_t* cr = ctx.cr;

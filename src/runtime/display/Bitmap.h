@@ -20,6 +20,7 @@ class Bitmap : public Node {
   Rect contentBounds() const override;
   bool hitContent(double lx, double ly) const override;
   void drawContent(RenderContext& ctx) const override;
+  bool movesByWholePixels(const Matrix& device, double density) const override;
   bool interactive() const override { return false; }
   void hashContent(Fingerprint& f) const override;
 };

@@ -145,6 +145,9 @@ struct Compositor::Impl {
   struct Walked {
     uint64_t inner = 0, outer = kHidden;
     IRect box;
+    // What the subtree draws looks the same a whole number of pixels away
+    // (else it is drawn where it is, never from a picture).
+    bool moves = true;
   };
 
   // Frame being drawn.
@@ -152,6 +155,7 @@ struct Compositor::Impl {
   std::vector<Item> items;
   std::vector<Group> groups;
   int64_t frame = 0;
+  double drawDensity = 1;
   bool exact = true;
   bool layersEnabled = true;
   int64_t maxLayerArea = 0;
@@ -242,6 +246,7 @@ struct Compositor::Impl {
 
     IRect sub;
     if (!n.contentBounds().empty()) {
+      if (!n.movesByWholePixels(M, drawDensity)) w.moves = false;
       sub = intersect(outward(M.apply(n.inkBounds()), kMargin), clipOwn);
       IRect box = intersect(sub, ownCb);
       if (show && !cached && !box.empty()) {
@@ -264,6 +269,9 @@ struct Compositor::Impl {
       inner.add(c.get());
       inner.add(cw.outer);
       sub = unite(sub, intersect(cw.box, clipOwn));
+      // A cached subtree is drawn from a picture of its own, made for the
+      // fraction of a pixel it lies at.
+      if (!cached && !cw.moves) w.moves = false;
     }
     w.inner = inner.value();
     Fingerprint outer;
@@ -292,7 +300,7 @@ struct Compositor::Impl {
       items.push_back(it);
       return w;
     }
-    if (isRoot || !layersEnabled) return w;
+    if (isRoot || !layersEnabled || !w.moves) return w;
     const bool straight = L.b == 0 && L.c == 0 && L.a > 0 && L.d > 0;
     if (!straight || sub.area() > maxLayerArea) return w;
     if (kids.empty() && !dynamic_cast<const TextField*>(&n)) return w;
@@ -559,6 +567,7 @@ void Compositor::render(const Node& root, BitmapData& frame, uint32_t background
     I.valid = false;
     I.drawn.clear();
   }
+  I.drawDensity = density;
   {
     Renderer::DensityScope scope(density);
     I.walk(root, Matrix{density, 0, 0, density, 0, 0}, 1, -1, I.frameBox, true, true);

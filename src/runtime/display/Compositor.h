@@ -23,7 +23,9 @@ class BitmapData;
 // subtree has not changed between two calls; any change below it (a text, a
 // picture, a size, a colour, visibility, a child added, removed or moved)
 // changes its key, so the next call draws it anew and nothing stale shows.
-// A layer moves, and fades in a live frame, by composition alone.
+// A layer moves, and fades in a live frame, by composition alone. A subtree
+// whose pixels would differ a whole pixel away (Node::movesByWholePixels) is
+// never a layer.
 //
 // Pictures match a whole-frame drawing (Renderer::render) but for the
 // rounding of see-through pixels composed in two steps. A layer is drawn at

@@ -94,6 +94,13 @@ class Node : public EventDispatcher, public std::enable_shared_from_this<Node> {
   virtual Rect inkBounds() const { return contentBounds(); }
   virtual bool hitContent(double lx, double ly) const;
   virtual void drawContent(RenderContext&) const {}
+  // Whether what drawContent() draws with `device` (content space to device
+  // pixels) at `density` is the same, moved, when the node lies a whole
+  // number of device pixels elsewhere. A picture of it (a layer) is only
+  // shown in its place when it is.
+  virtual bool movesByWholePixels(const Matrix& /*device*/, double /*density*/) const {
+    return true;
+  }
   // Bitmaps and shapes are never targets themselves: a touch on them goes to
   // the container that holds them.
   virtual bool interactive() const { return true; }
