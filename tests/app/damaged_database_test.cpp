@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "fixture_service.h"
 #include "service/Service.h"
 #include "signin_fixture.h"
 
@@ -33,16 +34,8 @@ class DamagedDataBase : public SignInApp {
                 {"decks", {{{"name", "d101"}, {"pageSizes", {1500, 1200}}}}}}},
               {"recordings", {{{"name", "r101"}, {"size", 30000}}}}}}}}}}};
     std::ofstream(dataDir + "/fixture.json") << fixture.dump();
-    service::ServiceOptions o;
-    o.port = 0;
-    o.dataDir = dataDir + "/data";
-    o.fixture = dataDir + "/fixture.json";
-    o.prewarm = false;
-    o.renderThreads = 1;
-    o.now = static_cast<std::time_t>(now / 1000);
-    service = std::make_unique<service::Service>(o);
-    std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
+    auto o = fixtureServiceOptions(dataDir, now);
+    startFixtureService(service, o);
   }
   void TearDown() override {
     stop();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QuorviaForAndroid.h"
+#include "fixture_service.h"
 #include "object/ViewTypeManager.h"
 #include "runtime/display/TextField.h"
 #include "service/Service.h"
@@ -177,17 +178,9 @@ class HitAreas : public SignInApp {
             {lesson(101, 30, 1), lesson(102, 3 * day + 600, 1), lesson(103, 9 * day, 2), attended,
              lesson(91, -10 * day, 4)}}}}}};
     std::ofstream(dataDir + "/fixture.json") << fixture.dump();
-    service::ServiceOptions o;
-    o.port = 0;
-    o.dataDir = dataDir + "/data";
-    o.fixture = dataDir + "/fixture.json";
-    o.prewarm = false;
-    o.renderThreads = 1;
+    auto o = fixtureServiceOptions(dataDir, now);
     o.updateVersion = "1.05";
-    o.now = static_cast<std::time_t>(now / 1000);
-    service = std::make_unique<service::Service>(o);
-    std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
+    startFixtureService(service, o);
   }
   void TearDown() override {
     stop();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "QuorviaForAndroid.h"
+#include "fixture_service.h"
 #include "object/ViewTypeManager.h"
 #include "runtime/display/BitmapData.h"
 #include "service/Service.h"
@@ -53,16 +54,8 @@ class LessonsApp : public SignInApp, public ::testing::WithParamInterface<std::p
              lesson(104, 16 * day, 1), lesson(105, 40 * day, 1), attended, lesson(91, -10 * day, 4),
              lesson(92, -40 * day, 3), lesson(93, -70 * day, 3)}}}}}};
     std::ofstream(dataDir + "/fixture.json") << fixture.dump();
-    service::ServiceOptions o;
-    o.port = 0;
-    o.dataDir = dataDir + "/data";
-    o.fixture = dataDir + "/fixture.json";
-    o.prewarm = false;
-    o.renderThreads = 1;
-    o.now = static_cast<std::time_t>(now / 1000);
-    service = std::make_unique<service::Service>(o);
-    std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
+    auto o = fixtureServiceOptions(dataDir, now);
+    startFixtureService(service, o);
   }
   void TearDown() override {
     stop();

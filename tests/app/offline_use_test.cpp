@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "fixture_service.h"
 #include "service/Service.h"
 #include "signin_fixture.h"
 #include "util/CoursewareController.h"
@@ -43,16 +44,8 @@ class OfflineUse : public SignInApp {
     rt::testing::removeTree(dataDir);
   }
   void startService(int port) {
-    service::ServiceOptions o;
-    o.port = port;
-    o.dataDir = dataDir + "/data";
-    o.fixture = dataDir + "/fixture.json";
-    o.prewarm = false;
-    o.renderThreads = 1;
-    o.now = static_cast<std::time_t>(now / 1000);
-    service = std::make_unique<service::Service>(o);
-    std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
+    auto o = fixtureServiceOptions(dataDir, now, port);
+    startFixtureService(service, o);
   }
   void stopService() {
     port = service->port();

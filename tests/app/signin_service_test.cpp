@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "fixture_service.h"
 #include "service/Service.h"
 #include "signin_fixture.h"
 #include "util/SignInController.h"
@@ -30,16 +31,8 @@ class SignInService : public SignInApp {
           {{"name", "bob"}, {"password", "secret2"}, {"lessons", {lesson(201, 6)}}},
           {{"guest", true}, {"lessons", {lesson(301, 7)}}}}}};
     std::ofstream(dataDir + "/fixture.json") << fixture.dump();
-    service::ServiceOptions o;
-    o.port = 0;
-    o.dataDir = dataDir + "/data";
-    o.fixture = dataDir + "/fixture.json";
-    o.prewarm = false;
-    o.renderThreads = 1;
-    o.now = static_cast<std::time_t>(now / 1000);
-    service = std::make_unique<service::Service>(o);
-    std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
+    auto o = fixtureServiceOptions(dataDir, now);
+    startFixtureService(service, o);
   }
   void TearDown() override {
     stop();
