@@ -146,6 +146,7 @@ void QuorviaForAndroid::buildPanels() {
   connections_.push_back(
       mainPanel->on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));
+  connections_.push_back(offlineSync_->synced.connect([this] { lessonsReloaded(); }));
   contentLayer->addChild(mainPanel);
 
   // What needs the service, asked for offline: "网络连接失败" for a moment.
@@ -423,6 +424,22 @@ void QuorviaForAndroid::backKey(rt::Event& e) {
 void QuorviaForAndroid::loginOut() {
   offlineSync_->end();
   if (soundViewPanel) soundViewPanel->stopAudio();
+}
+
+void QuorviaForAndroid::lessonsReloaded() {
+  if (!detailViewPanel || !detailViewPanel->lesson) return;
+  const int id = detailViewPanel->lesson->id;
+  std::shared_ptr<Lesson> now;
+  for (const auto* list : {&activity.arrangementLessons, &activity.reviewLessons}) {
+    for (const auto& l : *list) {
+      if (l && l->id == id) now = l;
+    }
+  }
+  // A lesson that is no longer in the lists (the feed removed it) stays
+  // shown as it was until the student goes back.
+  if (!now) return;
+  if (activity.selectedLesson && activity.selectedLesson->id == id) activity.selectedLesson = now;
+  detailViewPanel->reload(now);
 }
 
 void QuorviaForAndroid::clockPanelClockStart() {

@@ -109,6 +109,9 @@ class QuorviaForAndroid : public rt::Sprite {
   void panelChangeStart();
   void panelTweenMotionFinish();
   void loginOut();
+  // The lists were loaded again in place (offline use's sync): an open lesson
+  // detail shows its lesson as it now stands.
+  void lessonsReloaded();
   void clockPanelClockStart();
   void introduceEnd();
   void introducePanelTweenFinish();

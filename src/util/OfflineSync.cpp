@@ -132,13 +132,11 @@ void OfflineSync::quietFailed(const std::string& message) {
 
 void OfflineSync::end() {
   stopRetries();
-  if (quiet_.request) {
-    // A sign-in still waiting for its answer ends with it; one already
-    // importing ends by itself and finds offline use over.
-    quiet_.request->cancel();
-    quiet_.request.reset();
-    retrying_ = false;
-  }
+  // Nothing of the session signed out acts any more: a quiet sign-in waiting
+  // for its answer or importing it ends here, and the next sign-in finds the
+  // database free and the lists as they were.
+  quiet_.cancel();
+  retrying_ = false;
   withdraw();
   if (!activity.offline && !activity.offlinePasswordChanged) return;
   activity.offline = false;

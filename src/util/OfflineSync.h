@@ -56,10 +56,14 @@ class OfflineSync {
 
   // Tries the sign-in now unless one is under way (or the password was refused).
   void retryNow();
-  // The student signed out: the retries end and offline use with them.
+  // The student signed out: the retries end and offline use with them. A
+  // quiet sign-in under way ends without an outcome: its request is
+  // cancelled, its import rolled back, and no list is loaded for it.
   void end();
   // A quiet sign-in runs.
   bool retrying() const { return retrying_; }
+  // The quiet sign-in itself.
+  SignInController& quietSignIn() { return quiet_; }
 
   // The quiet sign-in succeeded: the lists are loaded again.
   rt::Signal<> synced;

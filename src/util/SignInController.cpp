@@ -180,10 +180,8 @@ void SignInController::answerArrived(const std::string& answer) {
 }
 
 void SignInController::continueSignIn() {
-  // About 16 ms of writing a frame.
-  constexpr double sliceMs = 16;
   if (import_) {
-    if (!import_->importSome(sliceMs)) return;
+    if (!import_->importSome(importSliceMs)) return;
     const auto result = import_->finishImport();
     import_.reset();
     feed_.reset();
@@ -273,6 +271,21 @@ void SignInController::loadLists() {
 void SignInController::succeed() {
   signInPassword_.clear();
   succeeded.emit();
+}
+
+void SignInController::cancel() {
+  if (request) {
+    request->cancel();
+    request.reset();
+  }
+  steps_.disconnect();
+  // The import first (its statements read the document): unfinished, it
+  // rolls its transaction back and the writes that waited for it run.
+  import_.reset();
+  feed_.reset();
+  listsLoaded_ = false;
+  signInPassword_.clear();
+  busy.release();
 }
 
 void SignInController::fail(const std::string& message) {

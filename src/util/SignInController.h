@@ -101,6 +101,13 @@ class SignInController {
   void loadLists();
   void succeed();
   void fail(const std::string& message);
+  // Ends the sign-in under way without an outcome (the student signed out):
+  // the request is cancelled, an import under way keeps nothing of the feed,
+  // the lists are not loaded, neither signal follows and the lock is
+  // released. Whatever the import already committed stays whole.
+  void cancel();
+  // An answer is being imported or the lists loaded after it.
+  bool importing() const { return steps_.connected(); }
 
   // The account's row is written (before its feed is imported).
   rt::Signal<> accountStored;
@@ -112,6 +119,9 @@ class SignInController {
   // A sign-in in the background (offline use's retry): the lists load where
   // the student is, the current view stays.
   bool quiet = false;
+  // The import's work a display frame, in milliseconds (at least one lesson
+  // a frame whatever it is).
+  double importSliceMs = 16;
 
   // The known-lessons list of the last request.
   nlohmann::json lessons = nlohmann::json::array();

@@ -40,6 +40,11 @@ void DetailViewPanel::changeLesson(std::shared_ptr<Lesson> l) {
   sendPanelChangeStart();
 }
 
+void DetailViewPanel::reload(std::shared_ptr<Lesson> l) {
+  lesson = std::move(l);
+  contentPanel->reload(lesson);
+}
+
 void DetailViewPanel::setMaskX(double x) {
   maskX = x;
   mask = rt::Rect{x, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};

@@ -26,6 +26,9 @@ class DetailViewPanel : public SlidingPanel {
 
   // Shows another lesson in place and asks to slide in again.
   void changeLesson(std::shared_ptr<Lesson> lesson);
+  // The same lesson as loaded again (new records after a sync): the panel
+  // shows it as it now stands where it is, nothing slides.
+  void reload(std::shared_ptr<Lesson> lesson);
   // false: a panel slides in over this one, which wipes itself out to the
   // left; true: the panel above slides away, this one wipes back in and
   // its rows catch up with what changed meanwhile.

@@ -13,6 +13,10 @@
 #include "signin_fixture.h"
 #include "util/CoursewareController.h"
 #include "util/OfflineSync.h"
+#include "view/DetailViewPanel.h"
+#include "view/MobileDownloadPanel.h"
+#include "view/detailViewPanel/ContentPanel.h"
+#include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonCardPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
 namespace quorvia::testing {
@@ -34,7 +38,10 @@ class OfflineUse : public SignInApp {
                 {"classTitle", "Unit1 Lesson1 Hello"},
                 {"decks", {{{"name", "d101"}, {"pageSizes", {1500, 1200}}}}}}},
               {"recordings", {{{"name", "r101"}, {"size", 30000}}}}},
-             {{"id", 102}, {"dateDate", "2026-03-02 09:00:00"}}}}}}}};
+             {{"id", 102}, {"dateDate", "2026-03-02 09:00:00"}}}}},
+          {{"name", "bob"},
+           {"password", "secret2"},
+           {"lessons", {{{"id", 901}, {"dateDate", "2026-03-12 09:00:00"}}}}}}}};
     std::ofstream(dataDir + "/fixture.json") << fixture.dump();
     startService(0);
   }
@@ -114,6 +121,50 @@ class OfflineUse : public SignInApp {
     for (const auto& l : activity().arrangementLessons)
       if (l->id == id) return true;
     return false;
+  }
+
+  std::vector<int> listedLessons() {
+    std::vector<int> ids;
+    for (const auto* list : {&activity().arrangementLessons, &activity().reviewLessons})
+      for (const auto& l : *list) ids.push_back(l->id);
+    return ids;
+  }
+  // The service back (on its port) with `count` new lessons of alice from id
+  // `firstId`, an hour apart from an hour on: before her stored ones.
+  void serviceBackWithNewLessons(int firstId, int count) {
+    startService(port);
+    for (int i = 0; i < count; ++i) {
+      service::LessonInfo lesson;
+      lesson.id = firstId + i;
+      lesson.start = static_cast<std::time_t>(now / 1000) + 3600 * (i + 1);
+      ASSERT_TRUE(service->addLesson("alice", lesson));
+    }
+  }
+  // The upcoming lesson's card tapped: its detail in front.
+  void openDetail(int lessonId) {
+    h->step(activity().slowTween);
+    auto* card = h->findType<lessonArrangementPanel::LessonCardPanel>(
+        [lessonId](lessonArrangementPanel::LessonCardPanel& c) {
+          return c.lesson && c.lesson->id == lessonId;
+        });
+    ASSERT_NE(card, nullptr);
+    h->tap(*card);
+    ASSERT_TRUE(settle());
+    ASSERT_NE(root->detailViewPanel, nullptr);
+    ASSERT_EQ(activity().viewName, ViewTypeManager::DetailView);
+  }
+  // The next quiet try (the 60 s interval) has run to its end.
+  void syncAfterTheInterval() {
+    h->advance(OfflineSync::retryMs);
+    ASSERT_TRUE(pump([this] { return !activity().offline; }));
+    ASSERT_TRUE(pump([this] { return !root->offlineSync()->retrying(); }));
+    h->step(2);
+  }
+  std::shared_ptr<Lesson> listedLesson(int id) {
+    for (const auto* list : {&activity().arrangementLessons, &activity().reviewLessons})
+      for (const auto& l : *list)
+        if (l->id == id) return l;
+    return nullptr;
   }
 
   bool allowedInStorage(const std::string& name) {
@@ -371,6 +422,159 @@ TEST_F(OfflineUse, TheOfferAndTheBannerFitEveryScreen) {
     shot("password-changed");
     stopService();
   }
+}
+
+// A sign-out while the quiet sign-in is still importing its answer ends it
+// there: the import keeps nothing (no part of the feed is left in the
+// database), no list is loaded behind the login view, and the next sign-in,
+// at once or later, of the same account or another, goes as usual.
+TEST_F(OfflineUse, ASignOutDuringTheQuietImportEndsItAndTheNextSignInWorks) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* password;
+    int framesBefore;  // between the sign-out and the next sign-in
+  };
+  const Case cases[] = {
+      {"the same account at once", "alice", "secret1", 0},
+      {"another account later", "bob", "secret2", 400},
+  };
+  constexpr int fresh = 30;
+  const std::string freshRows = "SELECT lessonId FROM lessonTable WHERE lessonId >= 1000";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeDocuments();
+    if (service) stopService();
+    rt::testing::removeTree(dataDir + "/data");
+    startService(port);
+    signedInOnceThenServiceStopped(true);
+    openOffline();
+    serviceBackWithNewLessons(1000, fresh);
+    // A lesson a frame: the import spans many frames.
+    auto& quiet = root->offlineSync()->quietSignIn();
+    quiet.importSliceMs = 0;
+    h->advance(OfflineSync::retryMs);
+    ASSERT_TRUE(pump([&] { return quiet.importing(); }));
+    h->step(3);
+    ASSERT_TRUE(quiet.importing());
+    ASSERT_TRUE(activity().offline);
+    const auto listed = listedLessons();
+
+    signOut();
+    ASSERT_TRUE(onLoginView());
+    EXPECT_FALSE(DataBaseControl::getInstance().inTransaction());
+    EXPECT_FALSE(quiet.importing());
+    EXPECT_FALSE(activity().offline);
+    EXPECT_FALSE(activity().isLogined);
+    EXPECT_FALSE(banner().visible);
+    h->step(c.framesBefore);
+    EXPECT_EQ(rows(freshRows), 0) << "the cut import keeps nothing of the feed";
+    EXPECT_EQ(listedLessons(), listed) << "no list loaded behind the login view";
+    EXPECT_TRUE(onLoginView());
+    EXPECT_FALSE(activity().isLogined);
+
+    signIn(c.name, c.password);
+    ASSERT_TRUE(activity().isLogined) << error();
+    EXPECT_EQ(error(), "");
+    EXPECT_EQ(activity().viewOrder, ViewOrder::LessonArrangement);
+    if (std::string(c.name) == "alice") {
+      // The service sends as many upcoming lessons as the list shows.
+      EXPECT_EQ(rows(freshRows), activity().user->lessonArrangementCount)
+          << "the feed comes whole with the next sign-in";
+      EXPECT_TRUE(hasLesson(1000));
+    } else {
+      EXPECT_EQ(listedLessons(), std::vector<int>{901});
+    }
+    stopService();
+  }
+}
+
+// The lesson detail open while the service comes back: once the lists are
+// loaded again it shows the lesson as it now stands, on the records of the
+// new lists (their download states), and the student stays on it.
+TEST_F(OfflineUse, AnOpenDetailShowsItsLessonAsItNowStandsAfterTheSync) {
+  signedInOnceThenServiceStopped(true);
+  openOffline();
+  openDetail(101);
+  auto& detail = *root->detailViewPanel;
+  auto& content = *detail.contentPanel;
+  EXPECT_EQ(content.classTitleLabel->text, "Unit1 Lesson1 Hello");
+  ASSERT_EQ(content.resourcePanels.size(), 2u);
+
+  // The service changed the lesson: another title, time and length, a second
+  // recording.
+  startService(port);
+  ASSERT_TRUE(service->removeLesson("alice", 101));
+  service::LessonInfo changed;
+  changed.id = 101;
+  changed.start =
+      static_cast<std::time_t>(rt::LocalDateTime{2026, 3, 15, 14, 30}.toEpochMs() / 1000);
+  changed.duration = 60;
+  changed.lastUpdate = static_cast<std::time_t>(now / 1000) + 600;
+  changed.course = service::CourseInfo{
+      .id = 501, .courseTitle = "", .classTitle = "Unit1 Lesson2 Again", .decks = {}};
+  service::DeckInfo deck;
+  deck.name = "d101";
+  deck.pageSizes = {1500, 1200};
+  changed.course->decks.push_back(deck);
+  changed.recordings = {service::RecordingInfo{"r101", 30000, "speech", ""},
+                        service::RecordingInfo{"r101b", 20000, "speech", ""}};
+  ASSERT_TRUE(service->addLesson("alice", changed));
+  syncAfterTheInterval();
+
+  EXPECT_EQ(activity().viewName, ViewTypeManager::DetailView) << "the student stays on the detail";
+  EXPECT_EQ(activity().panelOrder, PanelOrder::DetailView);
+  EXPECT_TRUE(detail.visible);
+  EXPECT_EQ(detail.x, 0);
+  EXPECT_EQ(content.classTitleLabel->text, "Unit1 Lesson2 Again");
+  EXPECT_EQ(content.dateLabel->text, "2026/03/15");
+  EXPECT_EQ(content.timeLabel->text, "14:30 - 15:30");
+  EXPECT_TRUE(shown("时长 : 60分钟"));
+  const auto now101 = listedLesson(101);
+  ASSERT_NE(now101, nullptr);
+  EXPECT_EQ(detail.lesson.get(), now101.get());
+  EXPECT_EQ(activity().selectedLesson.get(), now101.get());
+  ASSERT_EQ(content.resourcePanels.size(), 3u);
+  std::vector<std::shared_ptr<Resource>> records = now101->course->resources;
+  records.insert(records.end(), now101->resources.begin(), now101->resources.end());
+  ASSERT_EQ(records.size(), 3u);
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(content.resourcePanels[i]->resource.get(), records[i].get()) << "row " << i;
+    EXPECT_EQ(content.resourcePanels[i]->loadShowState, records[i]->loadState) << "row " << i;
+  }
+  // Online again: a tap on the new recording's row downloads the listed
+  // record, and the row follows it.
+  auto row = content.resourcePanels[2];
+  h->tap(*row);
+  ASSERT_EQ(root->mobileDownloadPanel->showState, 1);
+  h->step(activity().fastTween + 1);
+  h->tap(root->mobileDownloadPanel->continueButton());
+  EXPECT_NE(records[2]->loadState, LoadState::NotLoaded);
+  EXPECT_EQ(row->stateButton->showState, 2);
+  if (const char* dir = std::getenv("QUORVIA_SCREENSHOTS")) {
+    EXPECT_TRUE(h->screenshot(std::string(dir) + "/offline-detail-synced.png"));
+  }
+}
+
+// A lesson the feed removed while its detail is open stays shown as it was
+// until Back, which goes to the upcoming lessons without it.
+TEST_F(OfflineUse, ALessonRemovedByTheSyncStaysOnItsDetailUntilBack) {
+  signedInOnceThenServiceStopped(true);
+  openOffline();
+  openDetail(101);
+  auto& detail = *root->detailViewPanel;
+  const auto shownLesson = detail.lesson;
+  startService(port);
+  ASSERT_TRUE(service->removeLesson("alice", 101));
+  syncAfterTheInterval();
+  EXPECT_EQ(listedLesson(101), nullptr);
+  EXPECT_EQ(activity().viewName, ViewTypeManager::DetailView);
+  EXPECT_EQ(detail.lesson.get(), shownLesson.get());
+  EXPECT_EQ(detail.contentPanel->classTitleLabel->text, "Unit1 Lesson1 Hello");
+  h->back();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(activity().viewName, ViewTypeManager::LessonArrangement);
+  EXPECT_FALSE(shown("Unit1 Lesson1 Hello"));
 }
 
 }  // namespace

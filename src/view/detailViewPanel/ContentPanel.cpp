@@ -100,6 +100,12 @@ void ContentPanel::changeContent(std::shared_ptr<Lesson> l) {
   startPortrait();
 }
 
+void ContentPanel::reload(std::shared_ptr<Lesson> l) {
+  const double y = resourceColumn->y;
+  changeContent(std::move(l));
+  resourceColumn->y = std::clamp(y, scrollBounds.y, scrollBounds.y + scrollBounds.height);
+}
+
 void ContentPanel::buildCard() {
   introduceCard->removeChildren();
   teacherPic.reset();

@@ -69,6 +69,10 @@ class ContentPanel : public rt::Sprite {
 
   // Shows another lesson: texts, rows and portrait; the column back at its top.
   void changeContent(std::shared_ptr<Lesson> lesson);
+  // The same lesson as loaded again: texts, rows (on the new records) and
+  // portrait rebuilt, the column left where the student had it as far as
+  // the new one reaches.
+  void reload(std::shared_ptr<Lesson> lesson);
   // Brings every row up to its item's state and the playing marker up to the
   // player (the detail shows again).
   void checkListener();
