@@ -493,13 +493,23 @@ TEST_F(OfflineUse, ASignOutDuringTheQuietImportEndsItAndTheNextSignInWorks) {
 // loaded again it shows the lesson as it now stands, on the records of the
 // new lists (their download states), and the student stays on it.
 TEST_F(OfflineUse, AnOpenDetailShowsItsLessonAsItNowStandsAfterTheSync) {
-  signedInOnceThenServiceStopped(true);
+  // A narrow screen, where the column scrolls under the card.
+  signedInOnceThenServiceStopped(true, 480, 800);
   openOffline();
   openDetail(101);
   auto& detail = *root->detailViewPanel;
   auto& content = *detail.contentPanel;
   EXPECT_EQ(content.classTitleLabel->text, "Unit1 Lesson1 Hello");
   ASSERT_EQ(content.resourcePanels.size(), 2u);
+  // The student has scrolled the column up.
+  const double top = content.resourceColumn->y;
+  ASSERT_GT(content.scrollBounds.height, 0);
+  h->drag(*content.resourceColumn, 0, -300);
+  h->step(20);
+  const double scrolled = content.resourceColumn->y;
+  ASSERT_LT(scrolled, top);
+  ASSERT_EQ(activity().gestureName, GestureTypeManager::None);
+  ASSERT_FALSE(root->mobileDownloadPanel && root->mobileDownloadPanel->showState == 1);
 
   // The service changed the lesson: another title, time and length, a second
   // recording.
@@ -526,6 +536,7 @@ TEST_F(OfflineUse, AnOpenDetailShowsItsLessonAsItNowStandsAfterTheSync) {
   EXPECT_EQ(activity().panelOrder, PanelOrder::DetailView);
   EXPECT_TRUE(detail.visible);
   EXPECT_EQ(detail.x, 0);
+  EXPECT_EQ(content.resourceColumn->y, scrolled) << "the column stays where it was";
   EXPECT_EQ(content.classTitleLabel->text, "Unit1 Lesson2 Again");
   EXPECT_EQ(content.dateLabel->text, "2026/03/15");
   EXPECT_EQ(content.timeLabel->text, "14:30 - 15:30");
@@ -551,6 +562,7 @@ TEST_F(OfflineUse, AnOpenDetailShowsItsLessonAsItNowStandsAfterTheSync) {
   h->tap(root->mobileDownloadPanel->continueButton());
   EXPECT_NE(records[2]->loadState, LoadState::NotLoaded);
   EXPECT_EQ(row->stateButton->showState, 2);
+  h->step(activity().slowTween);
   if (const char* dir = std::getenv("QUORVIA_SCREENSHOTS")) {
     EXPECT_TRUE(h->screenshot(std::string(dir) + "/offline-detail-synced.png"));
   }
