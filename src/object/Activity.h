@@ -78,14 +78,9 @@ class Activity {
   // is on screen: startUp is that hold.
   InputLock nowBusy;
   InputLock::Token startUp = nowBusy.take();
-  // Recording that the audio player is playing. Written through
-  // setSoundResource, which announces the change (soundResourceChanged).
-  std::shared_ptr<Resource> soundResource;
-  void setSoundResource(std::shared_ptr<Resource> resource) {
-    if (resource == soundResource) return;
-    soundResource = std::move(resource);
-    soundResourceChanged.emit();
-  }
+  // Recording that the audio player is playing, none when empty. Announces
+  // each change (soundResource.changed): the playing markers follow.
+  rt::Announced<std::shared_ptr<Resource>> soundResource;
   // Active network, Unknown when none was active at start-up. Announces each
   // change (networkType.changed).
   rt::Announced<NetworkTypeManager> networkType = NetworkTypeManager::Unknown;
@@ -121,8 +116,6 @@ class Activity {
   // A courseware item is about to lose its files (its deletion): whoever
   // plays or shows it lets go of it.
   rt::Signal<const Resource&> resourceDeleting;
-  // soundResource changed: the playing markers follow.
-  rt::Signal<> soundResourceChanged;
 
   // The courseware list that listOrder selects.
   std::vector<std::shared_ptr<Resource>>& shownResources() {

@@ -141,7 +141,7 @@ void CoursewareController::remove(std::vector<std::shared_ptr<Resource>>& list, 
   if (item->type == ResourceTypeManager::Audio) {
     // The audio player lets go of a recording that is about to lose its file.
     activity.resourceDeleting.emit(*item);
-    if (activity.soundResource == item) activity.setSoundResource(nullptr);
+    if (activity.soundResource == item) activity.soundResource = nullptr;
   }
   item->loadState = LoadState::NotLoaded;
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));

@@ -25,7 +25,7 @@ class Teacher;
 // frame: itemChanged for an item's load state, progress or wait for the
 // network; listsChanged when an item joined or left the prepare or the local
 // list; portraitLoaded when a portrait is stored. (The playing marker follows
-// Activity::soundResourceChanged.)
+// Activity::soundResource.changed.)
 class CoursewareController {
  public:
   CoursewareController(Activity& activity, DownLoadControl& downloads);

@@ -16,7 +16,7 @@ SoundPlayer::SoundPlayer(Activity& activity_) : activity(activity_) {
   // A recording whose file is deleted is no longer played.
   deleting_ = activity.resourceDeleting.connect([this](const Resource& r) {
     if (!holds(r)) return;
-    if (activity.soundResource == resource) activity.setSoundResource(nullptr);
+    if (activity.soundResource == resource) activity.soundResource = nullptr;
     stop();
     stopped.emit();
   });
@@ -67,7 +67,7 @@ void SoundPlayer::dropChannel() {
 void SoundPlayer::start(double ms) {
   dropChannel();
   playState = true;
-  activity.setSoundResource(resource);
+  activity.soundResource = resource;
   soundChannel = rt::Application::current().sound().playStream(sound, ms);
   if (soundChannel) {
     complete_ =
@@ -93,7 +93,7 @@ void SoundPlayer::stop() {
   playState = false;
   soundChannelPosition = 0;
   dropChannel();
-  activity.setSoundResource(nullptr);
+  activity.soundResource = nullptr;
 }
 
 void SoundPlayer::seekTo(double ms) {
@@ -121,7 +121,7 @@ std::array<float, 512> SoundPlayer::spectrum() const {
 void SoundPlayer::onComplete() {
   playState = false;
   dropChannel();
-  activity.setSoundResource(nullptr);
+  activity.soundResource = nullptr;
   soundChannelPosition = 0;
   stopped.emit();
 }

@@ -269,7 +269,7 @@ void SoundViewPanel::stop() {
 }
 
 void SoundViewPanel::stopSound() {
-  if (activity.soundResource == resource) activity.setSoundResource(nullptr);
+  if (activity.soundResource == resource) activity.soundResource = nullptr;
   stop();
 }
 

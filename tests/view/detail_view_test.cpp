@@ -260,7 +260,7 @@ TEST_F(DetailView, RowsFollowWhileTheDetailIsInFrontAndCatchUpWhenItShowsAgain) 
   EXPECT_NE(row.loadShowState, LoadState::Loaded) << "nobody looked while the viewer was in front";
 
   activity.viewName = ViewTypeManager::DetailView;
-  activity.setSoundResource(row.resource);
+  activity.soundResource = row.resource;
   panel->startMaskEffect(true);
   harness->step();
   EXPECT_EQ(row.loadShowState, LoadState::Loaded);
@@ -268,7 +268,7 @@ TEST_F(DetailView, RowsFollowWhileTheDetailIsInFrontAndCatchUpWhenItShowsAgain) 
 
   activity.viewName = ViewTypeManager::SoundView;  // the player in front again
   harness->step();
-  activity.setSoundResource(nullptr);  // and stopped there
+  activity.soundResource = nullptr;  // and stopped there
   harness->step(2);
   EXPECT_TRUE(row.playMarker->visible) << "stopped in the player, not yet looked at";
   activity.viewName = ViewTypeManager::DetailView;
@@ -277,9 +277,9 @@ TEST_F(DetailView, RowsFollowWhileTheDetailIsInFrontAndCatchUpWhenItShowsAgain) 
   EXPECT_FALSE(row.playMarker->visible);
 
   // While the detail is in front the marker follows the player at once.
-  activity.setSoundResource(row.resource);
+  activity.soundResource = row.resource;
   EXPECT_TRUE(row.playMarker->visible);
-  activity.setSoundResource(nullptr);
+  activity.soundResource = nullptr;
   EXPECT_FALSE(row.playMarker->visible);
 }
 

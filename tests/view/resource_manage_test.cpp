@@ -427,16 +427,16 @@ TEST_F(ManagerTest, LocalListAndSubheadSwitch) {
 
   // The playing marker follows the player; with a viewer in front it is
   // taken up on the way back.
-  activity.setSoundResource(local.resourcePanels[2]->resource);
+  activity.soundResource = local.resourcePanels[2]->resource;
   EXPECT_TRUE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
   EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
   activity.viewName = ViewTypeManager::SoundView;
-  activity.setSoundResource(local.resourcePanels[1]->resource);
+  activity.soundResource = local.resourcePanels[1]->resource;
   activity.viewName = ViewTypeManager::ResourceManage;
   h.view->checkListener();
   EXPECT_TRUE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
   EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[2]).horn->visible);
-  activity.setSoundResource(nullptr);
+  activity.soundResource = nullptr;
   EXPECT_FALSE(dynamic_cast<LoadedResourcePanel&>(*local.resourcePanels[1]).horn->visible);
 
   // Back through setUI: the prepare list at once.
@@ -606,7 +606,7 @@ TEST_F(ManagerTest, DeletionStopsRemovesAndTouchesNothingElse) {
   server.release();
   ASSERT_TRUE(pump([&] { return downloadsIdle(); }));
   ASSERT_EQ(items["next"]->loadState, LoadState::Loaded);
-  activity.setSoundResource(items["next"]);
+  activity.soundResource = items["next"];
   harness->tap(*h.view->content->subheadPanel->halves[1]);
   harness->step(activity.slowTween + 1);
   harness->tap(*h.view->title->editButton);

@@ -82,7 +82,7 @@ ContentPanel::ContentPanel(Activity& activity_, CoursewareController& courseware
   scrollControl = std::make_unique<ScrollControl>(activity.gestureName, *this, *resourceColumn,
                                                   rt::Rect{columnX, 0, 0, 0}, false, true);
   itemWatch_ = courseware.itemChanged.connect([this](const Resource& item) { itemChanged(item); });
-  markerWatch_ = activity.soundResourceChanged.connect([this] {
+  markerWatch_ = activity.soundResource.changed.connect([this](const std::shared_ptr<Resource>&) {
     if (attentive()) refreshMarkers();
   });
   portraitWatch_ = courseware.portraitLoaded.connect([this](const Teacher& teacher) {

@@ -47,7 +47,7 @@ ListPanel::ListPanel(Activity& activity_, CoursewareController& courseware_, int
   itemWatch_ = courseware.itemChanged.connect([this](const Resource& item) { itemChanged(item); });
   listsWatch_ = courseware.listsChanged.connect([this] { listsChanged(); });
   if (type == DownLoadTypeManager::Downed) {
-    markerWatch_ = activity.soundResourceChanged.connect([this] {
+    markerWatch_ = activity.soundResource.changed.connect([this](const std::shared_ptr<Resource>&) {
       if (activity.viewName == ViewTypeManager::ResourceManage) refreshPlayState();
     });
   }
