@@ -300,12 +300,20 @@ TEST_F(DetailView, PortraitComesFromTheStorageFolderSizedIntoItsFrame) {
   ASSERT_TRUE(pump([&] { return panel->contentPanel->teacherPic != nullptr; }));
   EXPECT_EQ(server.requests(), requests);
 
-  // A damaged file leaves the frame empty.
-  ASSERT_TRUE(harness->app().files().write(DownLoadControl::portraitPath(*lesson->teacher),
-                                           std::string("no png")));
-  panel->changeLesson(lesson);
-  pumpFor(std::chrono::milliseconds(200));
-  EXPECT_EQ(panel->contentPanel->teacherPic, nullptr);
+  // A damaged file, an empty one and one gone since it was stored leave the frame empty.
+  const auto path = DownLoadControl::portraitPath(*lesson->teacher);
+  for (const char* damage : std::initializer_list<const char*>{"no png", "", nullptr}) {
+    SCOPED_TRACE(damage ? damage : "gone");
+    if (damage) {
+      ASSERT_TRUE(harness->app().files().write(path, std::string(damage)));
+    } else {
+      ASSERT_TRUE(harness->app().files().remove(path));
+    }
+    panel->changeLesson(lesson);
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(panel->contentPanel->teacherPic, nullptr);
+    EXPECT_EQ(harness->app().images().pending(), 0u);
+  }
 }
 
 TEST_F(DetailView, BackAsksForTheMainPanelOnlyWhileTheLockIsClear) {

@@ -309,16 +309,18 @@ void ContentPanel::loadTeacherPic() {
     return;
   }
   auto& app = rt::Application::current();
-  auto bytes = app.files().read(path);
-  if (!bytes || bytes->empty()) {
-    rt::trace("detail: portrait file missing: " + path);
+  const auto absolute = app.files().resolve(path);
+  if (!absolute) {
+    rt::trace("detail: the portrait's path leaves the documents folder: " + path);
     return;
   }
-  portraitDecode_ = app.images().decode(
-      std::move(*bytes),
-      [this, p = path](std::shared_ptr<rt::BitmapData> pixels, std::string error) {
+  // The decoding thread reads the file as well, so a slow disk holds up the
+  // portrait and never a frame. A file missing, empty or no picture leaves the
+  // frame empty.
+  portraitDecode_ = app.images().decodeFile(
+      *absolute, [this, p = path](std::shared_ptr<rt::BitmapData> pixels, std::string error) {
         if (!pixels) {
-          rt::trace("detail: portrait not decoded: " + p + ": " + error);
+          rt::trace("detail: portrait not shown: " + p + ": " + error);
           return;
         }
         showTeacherPic(std::move(pixels));
