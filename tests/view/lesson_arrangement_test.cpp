@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,47 @@ TEST_F(UpcomingLessons, ALongListHasCardsOnlyNearThePartInView) {
   view->enterUI();
   EXPECT_EQ(cards().front()->lesson, activity.arrangementLessons.front());
   EXPECT_DOUBLE_EQ(content.listBackground->y, 0);
+
+  // Half a view down and back: the cards made on the way stay, and the same
+  // trip again makes and drops none.
+  view->setUI();
+  const auto whole = cards();
+  const auto wholeBackground = content.listBackground->getBounds(content.list.get());
+  auto trip = [&] {
+    content.list->y = 98 - content.showHeight / 2.0;
+    content.updateVisibleCards();
+    content.list->y = 98;
+    content.updateVisibleCards();
+  };
+  trip();
+  const auto afterTrip = cards();
+  EXPECT_GT(afterTrip.size(), whole.size());
+  for (const auto& card : whole) {
+    EXPECT_NE(std::find(afterTrip.begin(), afterTrip.end(), card), afterTrip.end());
+  }
+  trip();
+  EXPECT_EQ(cards(), afterTrip);
+
+  // Built a part at a time (the first build after a sign-in): no card until
+  // asked, one at least for each slice of work, and at the end what a whole
+  // build has.
+  auto parts = rt::make<LessonArrangementPanel>(activity, 640, 1136 - 111, true, true);
+  auto& held = *parts->content;
+  held.updateVisibleCards();
+  EXPECT_TRUE(held.lessonCardPanels.empty());
+  EXPECT_FALSE(held.showCards(0));
+  EXPECT_EQ(held.lessonCardPanels.size(), 1u);
+  size_t slices = 1;
+  while (!held.showCards(0) && slices < 60) ++slices;
+  EXPECT_EQ(slices + 1, whole.size());
+  ASSERT_EQ(held.lessonCardPanels.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(held.lessonCardPanels[i]->lesson, whole[i]->lesson);
+    EXPECT_DOUBLE_EQ(held.lessonCardPanels[i]->y, whole[i]->y);
+  }
+  const auto heldBackground = held.listBackground->getBounds(held.list.get());
+  EXPECT_DOUBLE_EQ(heldBackground.y, wholeBackground.y);
+  EXPECT_DOUBLE_EQ(heldBackground.height, wholeBackground.height);
 }
 
 TEST_F(UpcomingLessons, NarrowScreensScaleEachCardAsAWhole) {

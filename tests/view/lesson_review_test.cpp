@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,55 @@ TEST_F(LessonReview, ALongListHasEveryMonthButCardsOnlyNearThePartInView) {
   EXPECT_EQ(activity.selectedLesson, activity.reviewLessons.back());
   view->enterUI();
   EXPECT_EQ(cards().front()->lesson, activity.reviewLessons.front());
+
+  // Half a view down and back: the cards made on the way stay, and the same
+  // trip again makes and drops none.
+  view->setUI();
+  const auto whole = cards();
+  auto trip = [&] {
+    content.list->y = -content.showHeight / 2.0;
+    content.updateVisibleCards();
+    content.list->y = 0;
+    content.updateVisibleCards();
+  };
+  trip();
+  const auto afterTrip = cards();
+  EXPECT_GT(afterTrip.size(), whole.size());
+  for (const auto& card : whole) {
+    EXPECT_NE(std::find(afterTrip.begin(), afterTrip.end(), card), afterTrip.end());
+  }
+  trip();
+  EXPECT_EQ(cards(), afterTrip);
+
+  // Built a part at a time (the first build after a sign-in): every month but
+  // no card until asked, one at least for each slice of work, and at the end
+  // what a whole build has.
+  auto parts = rt::make<LessonReviewPanel>(activity, 640, 1136 - 111, true, true);
+  auto& held = *parts->content;
+  auto heldCards = [&] {
+    std::vector<std::shared_ptr<LessonCardPanel>> out;
+    for (const auto& g : held.monthlyGatherPanels) {
+      out.insert(out.end(), g->lessonCardPanels.begin(), g->lessonCardPanels.end());
+    }
+    return out;
+  };
+  EXPECT_EQ(held.monthlyGatherPanels.size(), 4u);
+  held.updateVisibleCards();
+  EXPECT_TRUE(heldCards().empty());
+  EXPECT_FALSE(held.showCards(0));
+  EXPECT_EQ(heldCards().size(), 1u);
+  size_t slices = 1;
+  while (!held.showCards(0) && slices < 60) ++slices;
+  EXPECT_EQ(slices + 1, whole.size());
+  const auto built = heldCards();
+  ASSERT_EQ(built.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(built[i]->lesson, whole[i]->lesson);
+    const auto a = built[i]->getBounds(held.list.get());
+    const auto b = whole[i]->getBounds(content.list.get());
+    EXPECT_DOUBLE_EQ(a.y, b.y);
+    EXPECT_DOUBLE_EQ(a.height, b.height);
+  }
 }
 
 TEST_F(LessonReview, CardsShowWeekdayTimeSpanAndTheAttendanceBadge) {

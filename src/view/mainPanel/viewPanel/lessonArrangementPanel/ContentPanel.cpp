@@ -1,9 +1,7 @@
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/ContentPanel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <limits>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -13,8 +11,12 @@
 namespace quorvia::lessonArrangementPanel {
 
 ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_, bool cardsLater)
-    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_), cardsHeld_(cardsLater) {
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
   name = "lessonArrangementContentPanel";
+  window_.placeRow = [this](size_t i) { placeCard(i); };
+  window_.dropRow = [this](size_t i) { dropCard(i); };
+  window_.rowsChanged = [this] { cardsChanged(); };
+  if (cardsLater) window_.hold();
   mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
   list = rt::make<rt::Sprite>();
   list->name = "lessonCardList";
@@ -98,7 +100,7 @@ void ContentPanel::setUI() {
   if (scrollControl) scrollControl->scrollDisplayObjectRectangle = scrollRange();
 }
 
-std::shared_ptr<LessonCardPanel> ContentPanel::makeCard(size_t index) {
+void ContentPanel::placeCard(size_t index) {
   const auto& lessons = activity.arrangementLessons;
   auto card =
       rt::make<LessonCardPanel>(lessons[index], showWidth - 18, index + 1 == lessons.size());
@@ -120,7 +122,8 @@ std::shared_ptr<LessonCardPanel> ContentPanel::makeCard(size_t index) {
         if (LessonDetail::canOpen(activity)) LessonDetail::open(activity, busy, raw->lesson, *raw);
       },
       connections);
-  return card;
+  list->addChild(card);
+  cards_[index] = std::move(card);
 }
 
 void ContentPanel::dropCard(size_t index) {
@@ -133,44 +136,12 @@ void ContentPanel::dropCard(size_t index) {
 }
 
 bool ContentPanel::showCards(double budgetMs) {
-  if (!placeCards(budgetMs)) return false;
-  cardsHeld_ = false;
-  return true;
+  return window_.showHeld(list->y, showHeight, budgetMs);
 }
 
-void ContentPanel::updateVisibleCards() {
-  if (!cardsHeld_) placeCards(std::numeric_limits<double>::infinity());
-}
+void ContentPanel::updateVisibleCards() { window_.update(list->y, showHeight); }
 
-bool ContentPanel::placeCards(double budgetMs) {
-  if (cards_.empty()) return true;
-  const auto start = std::chrono::steady_clock::now();
-  // The list's part in view, in its own coordinates, and one view height around it.
-  const double viewTop = -list->y, viewBottom = showHeight - list->y;
-  const double margin = showHeight;
-  const auto keep = window_.rowsNear(viewTop, viewBottom, 2 * margin);
-  const auto want = window_.rowsNear(viewTop, viewBottom, margin);
-  bool changed = false;
-  for (size_t i = 0; i < cards_.size(); ++i) {
-    if (cards_[i] && !keep.contains(i)) {
-      dropCard(i);
-      changed = true;
-    }
-  }
-  bool complete = true;
-  for (size_t i = want.first; i < want.last; ++i) {
-    if (cards_[i]) continue;
-    if (changed &&
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count() >= budgetMs) {
-      complete = false;
-      break;
-    }
-    cards_[i] = makeCard(i);
-    list->addChild(cards_[i]);
-    changed = true;
-  }
-  if (!changed && listBackground->height() > 0) return complete;
+void ContentPanel::cardsChanged() {
   lessonCardPanels.clear();
   for (const auto& card : cards_) {
     if (card) lessonCardPanels.push_back(card);
@@ -192,7 +163,6 @@ bool ContentPanel::placeCards(double budgetMs) {
   }
   listBackground->y = top;
   listBackground->setHeight(std::max(0.0, bottom - top));
-  return complete;
 }
 
 rt::Rect ContentPanel::scrollRange() const {

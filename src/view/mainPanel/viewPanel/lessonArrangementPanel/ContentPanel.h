@@ -60,12 +60,12 @@ class ContentPanel : public rt::Sprite {
  private:
   void buildHeader();
   rt::Rect scrollRange() const;
-  std::shared_ptr<LessonCardPanel> makeCard(size_t index);
-  // updateVisibleCards within a budget of work; true when no card is missing.
-  bool placeCards(double budgetMs);
+  // The rows of the window: a card made and put in the list, or dropped.
+  void placeCard(size_t index);
   void dropCard(size_t index);
+  // The cards that exist changed: lessonCardPanels and the background under them.
+  void cardsChanged();
 
-  bool cardsHeld_ = false;
   ListWindow window_;
   // By list index; empty where the card does not exist.
   std::vector<std::shared_ptr<LessonCardPanel>> cards_;

@@ -1,9 +1,7 @@
 #include "view/mainPanel/viewPanel/lessonReviewPanel/ContentPanel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <limits>
 
 #include "object/Activity.h"
 #include "object/AssetsManager.h"
@@ -23,8 +21,11 @@ bool sameMonth(const Lesson& a, const Lesson& b) {
 }  // namespace
 
 ContentPanel::ContentPanel(Activity& activity_, int showWidth_, int showHeight_, bool cardsLater)
-    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_), cardsHeld_(cardsLater) {
+    : activity(activity_), showWidth(showWidth_), showHeight(showHeight_) {
   name = "lessonReviewContentPanel";
+  window_.placeRow = [this](size_t i) { placeCard(i); };
+  window_.dropRow = [this](size_t i) { dropCard(i); };
+  if (cardsLater) window_.hold();
   mask = rt::Rect{0, 0, static_cast<double>(showWidth), static_cast<double>(showHeight)};
   list = rt::make<rt::Sprite>();
   list->name = "monthlyGatherList";
@@ -89,9 +90,9 @@ void ContentPanel::changeData() {
   if (scrollControl) scrollControl->scrollDisplayObjectRectangle = scrollRange();
 }
 
-void ContentPanel::connectCard(size_t row, LessonCardPanel& card) {
-  auto* raw = &card;
-  auto& connections = cardConnections_[row];
+void ContentPanel::placeCard(size_t row) {
+  auto [g, k] = rows_[row];
+  auto* raw = monthlyGatherPanels[g]->showCard(k).get();
   PressLook::attach(
       *raw, [raw](int pressed) { raw->changeState(pressed == 1); },
       [this, raw] {
@@ -100,48 +101,20 @@ void ContentPanel::connectCard(size_t row, LessonCardPanel& card) {
         raw->changeState(true);
         LessonDetail::open(activity, busy, raw->lesson, *raw);
       },
-      connections);
+      cardConnections_[row]);
+}
+
+void ContentPanel::dropCard(size_t row) {
+  auto [g, k] = rows_[row];
+  cardConnections_[row].clear();
+  monthlyGatherPanels[g]->dropCard(k);
 }
 
 bool ContentPanel::showCards(double budgetMs) {
-  if (!placeCards(budgetMs)) return false;
-  cardsHeld_ = false;
-  return true;
+  return window_.showHeld(list->y, showHeight, budgetMs);
 }
 
-void ContentPanel::updateVisibleCards() {
-  if (!cardsHeld_) placeCards(std::numeric_limits<double>::infinity());
-}
-
-bool ContentPanel::placeCards(double budgetMs) {
-  if (rows_.empty()) return true;
-  const auto start = std::chrono::steady_clock::now();
-  const double viewTop = -list->y, viewBottom = showHeight - list->y;
-  const double margin = showHeight;
-  const auto keep = window_.rowsNear(viewTop, viewBottom, 2 * margin);
-  const auto want = window_.rowsNear(viewTop, viewBottom, margin);
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    auto [g, k] = rows_[i];
-    auto& group = *monthlyGatherPanels[g];
-    if (group.card(k) && !keep.contains(i)) {
-      cardConnections_[i].clear();
-      group.dropCard(k);
-    }
-  }
-  bool built = false;
-  for (size_t i = want.first; i < want.last; ++i) {
-    auto [g, k] = rows_[i];
-    auto& group = *monthlyGatherPanels[g];
-    if (group.card(k)) continue;
-    if (built && std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                         .count() >= budgetMs) {
-      return false;
-    }
-    connectCard(i, *group.showCard(k));
-    built = true;
-  }
-  return true;
-}
+void ContentPanel::updateVisibleCards() { window_.update(list->y, showHeight); }
 
 rt::Rect ContentPanel::scrollRange() const {
   const double top = std::min(0.0, showHeight - listHeight_);

@@ -47,11 +47,10 @@ class ContentPanel : public rt::Sprite {
 
  private:
   rt::Rect scrollRange() const;
-  void connectCard(size_t row, LessonCardPanel& card);
-  // updateVisibleCards within a budget of work; true when no card is missing.
-  bool placeCards(double budgetMs);
+  // The rows of the window: a card made in its group with its handlers, or dropped.
+  void placeCard(size_t row);
+  void dropCard(size_t row);
 
-  bool cardsHeld_ = false;
   ListWindow window_;
   // Each row of the window: its group and its index in the group.
   std::vector<std::pair<size_t, size_t>> rows_;

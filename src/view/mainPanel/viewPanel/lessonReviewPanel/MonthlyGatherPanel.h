@@ -40,7 +40,6 @@ class MonthlyGatherPanel : public rt::Sprite {
   // Makes the card of lessons[index] (its handlers come from the list), or drops it.
   std::shared_ptr<LessonCardPanel> showCard(size_t index);
   void dropCard(size_t index);
-  const std::shared_ptr<LessonCardPanel>& card(size_t index) const { return cards_[index]; }
 
  private:
   void collectCards();
