@@ -6,9 +6,12 @@
 //   SameRowsOneTransaction  the same rows written by the same executor, inserts only,
 //                       inside one BEGIN ... COMMIT;
 //   LoadAccount         DataBaseParse of that account (every list rebuilt);
-//   LoadScaling/N       DataBaseParse of accounts of 10,000 and 100,000 lessons (each with a
+//   LoadScaling         DataBaseParse of accounts of 10,000 and 100,000 lessons (each with a
 //                       teacher of twenty, a course of one deck of two pages and a recording),
-//                       to show how the load grows with the account;
+//                       each alone in its database, loaded in turns, to show how the load
+//                       grows with the account (bench/load_instructions.sh counts the
+//                       instructions of the same loads under callgrind, which do not vary
+//                       with the machine's other work);
 //   DownLoadControl     QUORVIA_BENCH_MB megabytes (default 50) of recordings and deck
 //                       pages from the reference service through the download manager,
 //                       one file after another, with frames at the app's rate (24 a
@@ -154,12 +157,14 @@ const Feed& largeFeed() {
   return feed;
 }
 
-// A fresh application on a temporary documents folder, signed in as "bench".
+// A fresh application on a temporary documents folder (or on `documents`,
+// kept), signed in as "bench".
 struct App {
-  App() {
+  explicit App(const std::string& documents = {}) {
     DataBaseControl::resetInstance();
     rt::testing::HarnessOptions options;
     options.networkType = "none";
+    options.documentsDirectory = documents;
     harness = std::make_unique<rt::testing::Harness>(options);
     rt::LocalDateTime now;
     now.year = 2026;
@@ -397,30 +402,74 @@ void writeScalingAccount(int lessons) {
   db.endTransaction();
 }
 
-void BM_LoadScaling(benchmark::State& state) {
-  const int lessons = static_cast<int>(state.range(0));
-  auto app = std::make_unique<App>();
-  writeScalingAccount(lessons);
-  app->activity.user->lessonArrangementCount = lessons;
-  app->activity.user->lessonReviewCount = lessons;
-  for (auto _ : state) {
-    CpuClock cpu;
-    DataBaseParse(app->activity, app->downLoadControl()).parseDataBase();
-    record("LoadScaling/" + std::to_string(lessons), cpu.seconds(), lessons);
+// The two accounts of LoadScaling, each alone in a database of its own,
+// written once and removed at the end of the run.
+struct ScalingAccount {
+  explicit ScalingAccount(int lessons) : lessons(lessons) {
+    documents = rt::testing::makeTempDir("quorvia-bench-load-");
+    App app(documents);
+    writeScalingAccount(lessons);
   }
-  state.counters["lessons"] = static_cast<double>(app->activity.arrangementLessons.size() +
-                                                  app->activity.reviewLessons.size());
-  app.reset();
+  ~ScalingAccount() { rt::testing::removeTree(documents); }
+  int lessons;
+  std::string documents;
+};
+ScalingAccount& scalingAccount(int lessons) {
+  static std::map<int, std::unique_ptr<ScalingAccount>> accounts;
+  auto& account = accounts[lessons];
+  if (!account) account = std::make_unique<ScalingAccount>(lessons);
+  return *account;
+}
+
+// One timed load (a function of its own, so that callgrind can count it alone).
+[[gnu::noinline]] void firstLoad(App& app, const std::string& name, int lessons) {
+  CpuClock cpu;
+  DataBaseParse(app.activity, app.downLoadControl()).parseDataBase();
+  record(name, cpu.seconds(), lessons);
+}
+[[gnu::noinline]] void reload(App& app, const std::string& name, int lessons) {
+  CpuClock cpu;
+  DataBaseParse(app.activity, app.downLoadControl()).parseDataBase();
+  record(name, cpu.seconds(), lessons);
+}
+
+// A start of the application on the account's database and its load, as at a
+// sign-in (the lists empty before it), then a second load in the same run,
+// which first releases the records of the first.
+void loadScalingAccount(int lessons) {
+  App app(scalingAccount(lessons).documents);
+  app.activity.user->lessonArrangementCount = lessons;
+  app.activity.user->lessonReviewCount = lessons;
+  const std::string name = "LoadScaling/" + std::to_string(lessons);
+  firstLoad(app, name, lessons);
+  reload(app, "Re" + name, lessons);
+}
+
+// The sizes LoadScaling loads; QUORVIA_BENCH_LOAD_ONLY=N loads only N (for
+// the instruction counts, one size per process).
+std::vector<int> scalingSizes() {
+  const int only = envInt("QUORVIA_BENCH_LOAD_ONLY", 0);
+  if (only > 0) return {only};
+  return {10000, 100000};
+}
+
+// Rounds (QUORVIA_BENCH_ROUNDS, default 5) of one load of 10,000 lessons and
+// one of 100,000 in turn, so that both sizes meet the same moments of a
+// machine shared with other work (whose caches and cores make a lone run's
+// CPU time vary by a third); the summary takes the best of each size.
+void BM_LoadScaling(benchmark::State& state) {
+  for (int lessons : scalingSizes()) scalingAccount(lessons);
+  for (auto _ : state) {
+    for (int lessons : scalingSizes()) loadScalingAccount(lessons);
+  }
 }
 
 BENCHMARK(BM_ImportFeed)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SameRowsOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LoadAccount)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LoadScaling)
-    ->Arg(10000)
-    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(envInt("QUORVIA_BENCH_ROUNDS", 5))
     ->UseRealTime();
 
 #if QUORVIA_BENCH_SERVICE
@@ -791,12 +840,15 @@ void printSummary() {
                   both / m["SameRowsOneTransaction"].seconds);
     }
   }
-  if (has("LoadScaling/10000") && has("LoadScaling/100000")) {
-    const double small = m["LoadScaling/10000"].seconds, large = m["LoadScaling/100000"].seconds;
+  for (const char* load : {"", "Re"}) {
+    const std::string small = std::string(load) + "LoadScaling/10000";
+    const std::string large = std::string(load) + "LoadScaling/100000";
+    if (!has(small.c_str()) || !has(large.c_str())) continue;
     std::printf(
-        "load of 100000 lessons %.0f ms against 10000 lessons %.0f ms: %.1fx (for 10x the "
+        "%s of 100000 lessons %.0f ms against 10000 lessons %.0f ms: %.2fx (for 10x the "
         "lessons)\n",
-        large * 1000, small * 1000, large / small);
+        *load ? "  reload (releasing the first load's records)" : "load", m[large].seconds * 1000,
+        m[small].seconds * 1000, m[large].seconds / m[small].seconds);
   }
   if (has("Curl")) {
     const auto& cu = m["Curl"];

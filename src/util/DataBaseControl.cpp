@@ -117,6 +117,25 @@ void DataBaseControl::migrate() {
     addSql(DataBaseSchema::userTableAllowOffline);
     rt::trace("DataBaseControl: " + path_ + ": userTable has the column allowOffline now");
   }
+
+  // The lessons' index with every column read (built once over the stored
+  // lessons); the narrower one it replaces goes only once it stands.
+  bool indexed = false;
+  addSql(DataBaseSchema::lessonTableRowsIndex, {},
+         [&indexed](const SqlResult&) { indexed = true; });
+  if (!indexed) {
+    rt::trace("DataBaseControl: migrate " + path_ +
+              ": the lessons' index cannot be made; the lessons are read without it");
+    return;
+  }
+  bool oldIndex = false;
+  addSql("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?",
+         {DataBaseSchema::lessonTableOldIndex},
+         [&oldIndex](const SqlResult& r) { oldIndex = !r.data.empty(); });
+  if (oldIndex) {
+    addSql(DataBaseSchema::dropLessonTableOldIndex);
+    rt::trace("DataBaseControl: " + path_ + ": the lessons are indexed with every column read now");
+  }
 }
 
 }  // namespace quorvia

@@ -1,8 +1,10 @@
 #include "util/DataBaseParse.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <unordered_map>
 
 #include "object/Activity.h"
@@ -41,24 +43,8 @@ struct CourseRow {
   std::string classTitle;
 };
 
-// A deck or a recording made from its row. `owner` is the index of its course
-// or lesson in the list the read was given.
-struct ItemRow {
-  std::shared_ptr<Resource> item;
-  int64_t owner = 0;
-  int64_t rowid = 0;
-};
-
-// A page made from its row, and the deck it belongs to.
-struct PageRow {
-  std::shared_ptr<Image> image;
-  int64_t owner = 0;
-  int64_t deckRowid = 0;
-  int64_t rowid = 0;
-};
-
 std::shared_ptr<Resource> itemFrom(const char* type, const SqlCursor& c) {
-  // Columns: owner, resourceName, size, url, loadState, dateDate, rowid.
+  // Columns: owner, resourceName, size, url, loadState, dateDate.
   auto item = std::make_shared<Resource>(type);
   item->name = c.getText(1);
   item->size = toInt(c.getInt(2));
@@ -68,24 +54,22 @@ std::shared_ptr<Resource> itemFrom(const char* type, const SqlCursor& c) {
   return item;
 }
 
-// Rows by owner, each owner's in storage order (pages by page). The reads hand
-// them over so as a rule, so this only checks; a sort is the exception.
-void inOwnerOrder(std::vector<ItemRow>& rows) {
-  auto before = [](const ItemRow& a, const ItemRow& b) {
-    return a.owner != b.owner ? a.owner < b.owner : a.rowid < b.rowid;
-  };
-  if (!std::is_sorted(rows.begin(), rows.end(), before)) {
-    std::sort(rows.begin(), rows.end(), before);
-  }
+std::shared_ptr<Image> imageFrom(const SqlCursor& c, int first) {
+  // Columns from `first`: imageName, page, url, size, isLoadComplete.
+  auto image = std::make_shared<Image>();
+  image->name = c.getText(first);
+  image->page = toInt(c.getInt(first + 1));
+  image->url = c.getText(first + 2);
+  image->size = toInt(c.getInt(first + 3));
+  image->isLoadComplete = c.getBool(first + 4);
+  return image;
 }
 
-void inOwnerOrder(std::vector<PageRow>& rows) {
-  auto key = [](const PageRow& r) {
-    return std::make_tuple(r.owner, r.deckRowid, r.image->page, r.rowid);
-  };
-  auto before = [&key](const PageRow& a, const PageRow& b) { return key(a) < key(b); };
-  if (!std::is_sorted(rows.begin(), rows.end(), before)) {
-    std::sort(rows.begin(), rows.end(), before);
+// A deck's pages by page, equal pages in the order read (storage order).
+void pagesInOrder(std::vector<std::shared_ptr<Image>>& pages) {
+  auto before = [](const auto& a, const auto& b) { return a->page < b->page; };
+  if (!std::is_sorted(pages.begin(), pages.end(), before)) {
+    std::stable_sort(pages.begin(), pages.end(), before);
   }
 }
 
@@ -98,24 +82,83 @@ void sortNewestFirst(std::vector<std::shared_ptr<Resource>>& list) {
   });
 }
 
+// Deck names looked up by the text of a row, without a copy.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Finds the deck that a page row names, among the decks read in storage order.
+// The import writes the pages of a deck together and the decks in the order
+// of their pages, so a pass over the pages in storage order meets the decks in
+// the order of the pass over the decks: a row names the deck of the row
+// before or the next one, as a rule, found without a search. Any other name
+// (pages of decks not read, or written in another order) is looked up in a map
+// of the decks, made at the first such name.
+class DeckFinder {
+ public:
+  explicit DeckFinder(const std::vector<Resource*>& decks) : decks_(decks) {}
+
+  // The deck named `name`, or none.
+  Resource* find(std::string_view name) {
+    if (hasLast_ && name == lastName_) return last_;
+    Resource* found = nullptr;
+    if (next_ < decks_.size() && decks_[next_]->name == name) {
+      found = decks_[next_++];
+    } else {
+      if (!mapped_) {
+        byName_.reserve(decks_.size());
+        for (size_t i = 0; i < decks_.size(); ++i) byName_.emplace(decks_[i]->name, i);
+        mapped_ = true;
+      }
+      if (auto at = byName_.find(name); at != byName_.end()) {
+        found = decks_[at->second];
+        next_ = at->second + 1;
+      }
+    }
+    hasLast_ = true;
+    lastName_.assign(name);
+    last_ = found;
+    return found;
+  }
+
+ private:
+  const std::vector<Resource*>& decks_;
+  size_t next_ = 0;
+  bool hasLast_ = false;
+  std::string lastName_;
+  Resource* last_ = nullptr;
+  bool mapped_ = false;
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName_;
+};
+
+// A read of rows by a list of keys costs a search of the table's tree per key,
+// which grows with the table; one pass over the whole table costs a step per
+// row. The pass is taken when the list asks for at least this share of the
+// stored rows (1 in ScanShare): a step costs a small part of a search, and the
+// rows of other accounts are then at most a few times the ones wanted.
+constexpr int64_t ScanShare = 4;
+
+bool worthAPass(size_t wanted, int64_t stored) {
+  return stored >= 0 && static_cast<int64_t>(wanted) * ScanShare >= stored;
+}
+
 }  // namespace
 
-// A lesson as read, with its teacher and course rows where they exist, and
-// the index of its course among the stored courses.
+// A lesson as read, with its teacher row where it exists, and the slot of its
+// course among the courses the lessons meet.
 struct DataBaseParse::LessonRow {
   std::shared_ptr<Lesson> lesson;
   std::optional<TeacherRow> teacher;
-  std::optional<CourseRow> course;
   size_t courseSlot = 0;
 };
 
-// What the batched reads brought, in the order in which the lessons meet it,
-// taken front to back as the lessons are made.
+// What the reads brought, by the course slot or the lesson's place in the
+// walk, taken as the lessons are made.
 struct DataBaseParse::Rows {
-  std::vector<ItemRow> decks;       // owner: the course's slot
-  std::vector<PageRow> pages;       // owner: the course's slot
-  std::vector<ItemRow> recordings;  // owner: the lesson's place in the walk
-  size_t nextDeck = 0, nextPage = 0, nextRecording = 0;
+  std::vector<std::optional<CourseRow>> courses;                   // by slot
+  std::vector<std::vector<std::shared_ptr<Resource>>> decks;       // by slot, storage order
+  std::vector<std::vector<std::shared_ptr<Resource>>> recordings;  // by place in the walk
   // The records made so far, shared by the lessons that follow.
   std::unordered_map<int, std::shared_ptr<Teacher>> teacherRecords;
   std::vector<std::shared_ptr<Course>> courseRecords;  // by slot
@@ -136,7 +179,7 @@ void DataBaseParse::parseDataBase() {
   const User& user = *activity.user;
   nowDate = rt::Application::current().clock().localTime();
 
-  // The two lesson lists, each lesson with its teacher and course rows.
+  // The two lesson lists, each lesson with its teacher row.
   std::vector<LessonRow> upcoming, past;
   auto lessonInto = [](std::vector<LessonRow>& list) {
     return [&list](const SqlCursor& c) {
@@ -151,65 +194,108 @@ void DataBaseParse::parseDataBase() {
       lesson->hourClock = c.getBool(6);
       lesson->course->id = toInt(c.getInt(7));
       lesson->teacher->id = toInt(c.getInt(8));
-      LessonRow row{std::move(lesson), {}, {}, 0};
+      LessonRow row{std::move(lesson), {}, 0};
       if (c.getBool(9)) row.teacher = TeacherRow{c.getText(10), c.getText(11), c.getBool(12)};
-      if (c.getBool(13)) row.course = CourseRow{c.getText(14), c.getText(15)};
       list.push_back(std::move(row));
     };
   };
   db.eachUpcomingLesson(user.name, user.lessonArrangementCount, lessonInto(upcoming));
   db.eachPastLesson(user.name, user.lessonReviewCount, lessonInto(past));
 
-  // The stored courses in the order the lessons meet them (only they have
-  // their decks read), and the lessons in the order they are walked.
+  // The courses in the order the lessons meet them, and the lessons' places
+  // in the walk.
   std::vector<int> courseIds, lessonIds;
-  {
-    std::unordered_map<int, size_t> slots;
-    slots.reserve(upcoming.size() + past.size());
-    for (auto* list : {&upcoming, &past}) {
-      for (auto& row : *list) {
-        lessonIds.push_back(row.lesson->id);
-        if (!row.course) continue;
-        auto [slot, fresh] = slots.emplace(row.lesson->course->id, courseIds.size());
-        if (fresh) courseIds.push_back(row.lesson->course->id);
-        row.courseSlot = slot->second;
-      }
+  std::unordered_map<int, size_t> courseSlots, lessonPlaces;
+  courseSlots.reserve(upcoming.size() + past.size());
+  lessonPlaces.reserve(upcoming.size() + past.size());
+  for (auto* list : {&upcoming, &past}) {
+    for (auto& row : *list) {
+      lessonPlaces.emplace(row.lesson->id, lessonIds.size());
+      lessonIds.push_back(row.lesson->id);
+      auto [slot, fresh] = courseSlots.emplace(row.lesson->course->id, courseIds.size());
+      if (fresh) courseIds.push_back(row.lesson->course->id);
+      row.courseSlot = slot->second;
     }
   }
 
   Rows rows;
+  rows.courses.resize(courseIds.size());
+  rows.decks.resize(courseIds.size());
+  rows.courseRecords.resize(courseIds.size());
+  rows.recordings.resize(lessonIds.size());
+  auto courseSlotOf = [&courseSlots](int64_t id) -> const size_t* {
+    auto found = courseSlots.find(toInt(id));
+    return found == courseSlots.end() ? nullptr : &found->second;
+  };
+
+  // The course rows; only the stored ones bring decks.
+  auto courseInto = [&rows, &courseSlotOf](const SqlCursor& c) {
+    if (const size_t* slot = courseSlotOf(c.getInt(0)))
+      rows.courses[*slot] = CourseRow{c.getText(1), c.getText(2)};
+  };
   if (!courseIds.empty()) {
-    const std::string ids = idList(courseIds);
-    db.eachDeckPageOfCourses(ids, [&rows](const SqlCursor& c) {
-      // Columns: owner, the deck's resourceName, size, url, loadState,
-      // dateDate, rowid, then the page's imageName, page, url, size,
-      // isLoadComplete, rowid (NULL for a deck without pages).
-      const int64_t owner = c.getInt(0), deckRowid = c.getInt(6);
-      if (rows.decks.empty() || rows.decks.back().owner != owner ||
-          rows.decks.back().rowid != deckRowid) {
+    if (worthAPass(courseIds.size(), db.courseCount())) {
+      db.eachCourse(courseInto);
+    } else {
+      db.eachCourseOf(idList(courseIds), courseInto);
+    }
+  }
+  std::vector<int> storedCourseIds;
+  for (size_t slot = 0; slot < courseIds.size(); ++slot) {
+    if (rows.courses[slot]) storedCourseIds.push_back(courseIds[slot]);
+  }
+
+  // The decks with their pages and the recordings, read by owner or, for an
+  // account that owns most of what is stored, in one pass over each table.
+  const size_t owners = storedCourseIds.size() + lessonIds.size();
+  if (owners > 0 && worthAPass(owners, db.resourceRowBound())) {
+    std::vector<Resource*> decks;  // storage order
+    db.eachResource([&](const SqlCursor& c) {
+      const std::string_view type = c.textView(6);
+      if (type == ResourceTypeManager::Pdf) {
+        const size_t* slot = courseSlotOf(c.getInt(0));
+        if (!slot || !rows.courses[*slot]) return;
         auto deck = itemFrom(ResourceTypeManager::Pdf, c);
         deck->images.emplace();
-        rows.decks.push_back(ItemRow{std::move(deck), owner, deckRowid});
+        decks.push_back(deck.get());
+        rows.decks[*slot].push_back(std::move(deck));
+      } else if (type == ResourceTypeManager::Audio) {
+        auto place = lessonPlaces.find(toInt(c.getInt(0)));
+        if (place == lessonPlaces.end()) return;
+        rows.recordings[place->second].push_back(itemFrom(ResourceTypeManager::Audio, c));
       }
-      if (c.isNull(12)) return;
-      auto image = std::make_shared<Image>();
-      image->name = c.getText(7);
-      image->page = toInt(c.getInt(8));
-      image->url = c.getText(9);
-      image->size = toInt(c.getInt(10));
-      image->isLoadComplete = c.getBool(11);
-      rows.pages.push_back(PageRow{std::move(image), owner, deckRowid, c.getInt(12)});
     });
-    inOwnerOrder(rows.decks);
-    inOwnerOrder(rows.pages);
-    rows.courseRecords.resize(courseIds.size());
-  }
-  if (!lessonIds.empty()) {
-    db.eachResourceOf(ResourceTypeManager::Audio, idList(lessonIds), [&rows](const SqlCursor& c) {
-      rows.recordings.push_back(
-          ItemRow{itemFrom(ResourceTypeManager::Audio, c), c.getInt(0), c.getInt(6)});
-    });
-    inOwnerOrder(rows.recordings);
+    if (!decks.empty()) {
+      DeckFinder finder(decks);
+      db.eachImage([&finder](const SqlCursor& c) {
+        if (Resource* deck = finder.find(c.textView(0))) deck->images->push_back(imageFrom(c, 1));
+      });
+      for (Resource* deck : decks) pagesInOrder(*deck->images);
+    }
+  } else {
+    if (!storedCourseIds.empty()) {
+      db.eachDeckPageOfCourses(idList(storedCourseIds), [&](const SqlCursor& c) {
+        const size_t* slot = courseSlotOf(c.getInt(0));
+        if (!slot) return;
+        auto& decks = rows.decks[*slot];
+        if (decks.empty() || decks.back()->name != c.textView(1)) {
+          auto deck = itemFrom(ResourceTypeManager::Pdf, c);
+          deck->images.emplace();
+          decks.push_back(std::move(deck));
+        }
+        if (!c.isNull(6)) decks.back()->images->push_back(imageFrom(c, 6));
+      });
+      for (auto& decks : rows.decks) {
+        for (auto& deck : decks) pagesInOrder(*deck->images);
+      }
+    }
+    if (!lessonIds.empty()) {
+      db.eachResourceOf(ResourceTypeManager::Audio, idList(lessonIds), [&](const SqlCursor& c) {
+        auto place = lessonPlaces.find(toInt(c.getInt(0)));
+        if (place != lessonPlaces.end())
+          rows.recordings[place->second].push_back(itemFrom(ResourceTypeManager::Audio, c));
+      });
+    }
   }
 
   step = 0;
@@ -259,7 +345,7 @@ bool DataBaseParse::autoDownload() const {
 void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
                                  std::vector<std::shared_ptr<Lesson>>& target) {
   const auto& lesson = row.lesson;
-  const auto walked = static_cast<int64_t>(rows.walked++);
+  const size_t walked = rows.walked++;
   // Teacher: the record of an earlier lesson, or the stored row. A lesson whose
   // row is missing keeps a record with only the id, which is not shared.
   const int teacherId = lesson->teacher->id;
@@ -276,30 +362,16 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
   }
 
   // Course: likewise; a stored course brings its decks, which belong to it.
-  if (row.course) {
+  if (auto& course = rows.courses[row.courseSlot]) {
     auto& record = rows.courseRecords[row.courseSlot];
     if (record) {
       lesson->course = record;
     } else {
       record = lesson->course;
-      record->courseTitle = LessonText::bounded(row.course->courseTitle, LessonText::TitleLimit);
-      record->classTitle = LessonText::bounded(row.course->classTitle, LessonText::TitleLimit);
-      const auto slot = static_cast<int64_t>(row.courseSlot);
-      auto& decks = rows.decks;
-      auto& pages = rows.pages;
-      while (rows.nextDeck < decks.size() && decks[rows.nextDeck].owner <= slot) {
-        const ItemRow& deckRow = decks[rows.nextDeck++];
-        if (deckRow.owner < slot) continue;
-        const auto& deck = deckRow.item;
-        auto deckKey = std::make_pair(deckRow.owner, deckRow.rowid);
-        while (rows.nextPage < pages.size() &&
-               std::make_pair(pages[rows.nextPage].owner, pages[rows.nextPage].deckRowid) <=
-                   deckKey) {
-          PageRow& page = pages[rows.nextPage++];
-          if (std::make_pair(page.owner, page.deckRowid) < deckKey) continue;
-          page.image->resource = deck;
-          deck->images->push_back(std::move(page.image));
-        }
+      record->courseTitle = LessonText::bounded(course->courseTitle, LessonText::TitleLimit);
+      record->classTitle = LessonText::bounded(course->classTitle, LessonText::TitleLimit);
+      for (auto& deck : rows.decks[row.courseSlot]) {
+        for (const auto& page : *deck->images) page->resource = deck;
         deck->course = record;
         handleDeck(record, deck);
       }
@@ -307,11 +379,7 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
     }
   }
 
-  auto& recordings = rows.recordings;
-  while (rows.nextRecording < recordings.size() && recordings[rows.nextRecording].owner <= walked) {
-    const ItemRow& recordingRow = recordings[rows.nextRecording++];
-    if (recordingRow.owner < walked) continue;
-    const auto& recording = recordingRow.item;
+  for (auto& recording : rows.recordings[walked]) {
     recording->lesson = lesson;
     lesson->resources.push_back(recording);
     handleRecording(recording);

@@ -22,10 +22,15 @@ class Resource;
 // starts the teachers' portrait fetches. Make a new one for each load.
 //
 // The database is read in a fixed number of statements whatever the size of
-// the account (the two lesson lists with their teachers and courses, then the
-// decks with their pages and the recordings of all of them at once), and the records are then made
-// lesson by lesson in list order, so that teachers and courses are shared, portraits fetched and
-// courseware queued in the order in which the lessons meet them.
+// the account: the two lesson lists with their teachers (along the lessons'
+// covering index), then their courses, then the decks with their pages and the
+// recordings of all of them at once. Courses and courseware are read by key
+// when the lists ask for a small part of what is stored (other accounts', or
+// lessons beyond the counts), else in one pass over each table matched in
+// memory, so that the cost grows with the rows read and not with the depth of
+// the tables' trees. The records are then made lesson by lesson in list order,
+// so that teachers and courses are shared, portraits fetched and courseware
+// queued in the order in which the lessons meet them.
 class DataBaseParse {
  public:
   // The lists are rebuilt in `activity`; courseware to fetch goes to `downLoadControl`.

@@ -391,6 +391,163 @@ TEST_F(Loader, ListsAreNewestFirst) {
   EXPECT_EQ(names(activity.localResources), (std::vector<std::string>{"b", "e", "d", "a", "c"}));
 }
 
+// What the lists show of an account, line by line: the lessons with their
+// teacher, course, decks with their pages and recordings, then the prepare and
+// local lists.
+std::string described(const Activity& activity) {
+  std::string out;
+  auto items = [&out](const std::vector<std::shared_ptr<Resource>>& list) {
+    for (const auto& r : list) {
+      out += " " + r->name + ":" + std::to_string(static_cast<int>(r->loadState));
+      if (!r->images) continue;
+      out += "[";
+      for (const auto& page : *r->images) {
+        out += page->name + "#" + std::to_string(page->page) + " ";
+        EXPECT_EQ(page->resource.lock(), r);
+      }
+      out += "]";
+    }
+  };
+  for (auto* list : {&activity.arrangementLessons, &activity.reviewLessons}) {
+    for (const auto& l : *list) {
+      out += std::to_string(l->id) + " " + l->teacher->name + " " + l->course->classTitle + ":";
+      items(l->course->resources);
+      out += " /";
+      items(l->resources);
+      out += "\n";
+    }
+    out += "--\n";
+  }
+  items(activity.prepareResources);
+  out += "\n";
+  items(activity.localResources);
+  return out;
+}
+
+TEST_F(Loader, AnAccountLoadsTheSameWhetherItOwnsMostOfTheStoredRowsOrFewOfThem) {
+  // Decks in storage order (not by name), a deck without pages, a course
+  // shared by two lessons, recordings in storage order, a lesson without a
+  // course row, one beyond the list count, and pages whose page numbers a
+  // later feed changed, so that their storage order is not the page order.
+  FeedLesson a;
+  a.id = 10;
+  a.start = "2026-03-11 09:00:00";
+  a.teacherId = 7;
+  a.teacherName = "Li";
+  a.courseId = 30;
+  a.classTitle = "Unit 1 Shared";
+  a.decks = {deck("d1", 3), deck("b0", 1), {"empty", {}}};
+  a.sounds = {sound("r2"), sound("r1")};
+  FeedLesson b = a;
+  b.id = 11;
+  b.start = "2026-03-12 09:00:00";
+  b.sounds = {sound("rb")};
+  FeedLesson c;
+  c.id = 12;
+  c.start = "2026-03-05 09:00:00";
+  c.teacherId = 8;
+  c.teacherName = "Wang";
+  c.courseId = 31;
+  c.classTitle = "Unit 2 Past";
+  c.decks = {deck("dc", 3)};
+  c.sounds = {sound("rc")};
+  FeedLesson noCourse;
+  noCourse.id = 13;
+  noCourse.start = "2026-03-04 09:00:00";
+  noCourse.sounds = {sound("rn")};
+  FeedLesson beyond = c;
+  beyond.id = 14;
+  beyond.start = "2026-03-01 09:00:00";
+  beyond.courseId = 32;
+  beyond.decks = {deck("dx")};
+  beyond.sounds = {sound("rx")};
+  ASSERT_TRUE(import(feedXml({a, b, c, noCourse, beyond})));
+  FeedDeck turned = deck("dc", 3);
+  std::rotate(turned.pages.begin(), turned.pages.begin() + 2, turned.pages.end());
+  c.decks = {turned};
+  ASSERT_TRUE(import(feedXml({a, b, c, noCourse, beyond})));
+  query("DELETE FROM imageTable WHERE resourceName = 'empty'");
+  db().updateResourceLoadState("r1", LoadState::Loaded);
+  db().updateResourceLoadState("dc", LoadState::Stopped);
+  activity.user->autoDownUnderWifi = false;
+  activity.user->lessonArrangementCount = 10;
+  activity.user->lessonReviewCount = 2;
+
+  load();
+  const std::string alone = described(activity);
+  EXPECT_EQ(alone,
+            "10 Li Unit 1 Shared: d1:0[d1-o-p1#0 d1-o-p2#1 d1-o-p3#2 ] b0:0[b0-o-p1#0 ] "
+            "empty:0[] / r2:0 r1:9\n"
+            "11 Li Unit 1 Shared: d1:0[d1-o-p1#0 d1-o-p2#1 d1-o-p3#2 ] b0:0[b0-o-p1#0 ] "
+            "empty:0[] / rb:0\n"
+            "--\n"
+            "12 Wang Unit 2 Past: dc:3[dc-o-p3#0 dc-o-p1#1 dc-o-p2#2 ] / rc:0\n"
+            "13  : / rn:0\n"
+            "--\n"
+            " dc:3[dc-o-p3#0 dc-o-p1#1 dc-o-p2#2 ]\n"
+            " r1:9");
+
+  // Another account on the device with many times as many rows: the same
+  // account now owns a small part of each table.
+  std::vector<FeedLesson> other;
+  for (int i = 0; i < 40; ++i) {
+    FeedLesson l;
+    l.id = 1000 + i;
+    l.start = i % 2 ? "2026-03-20 09:00:00" : "2026-02-20 09:00:00";
+    l.teacherId = 7;
+    l.teacherName = "Li";
+    l.courseId = 1000 + i;
+    l.decks = {deck("other-" + std::to_string(i), 3)};
+    l.sounds = {sound("other-rec-" + std::to_string(i))};
+    other.push_back(l);
+  }
+  activity.user->name = "bob";
+  ASSERT_TRUE(import(feedXml(other)));
+  activity.user->name = "alice";
+  load();
+  EXPECT_EQ(described(activity), alone);
+}
+
+TEST_F(Loader, ADatabaseOfTheVersionBeforeGetsTheLessonsIndexAndLoadsAsBefore) {
+  FeedLesson up;
+  up.id = 1;
+  up.start = "2026-03-11 09:00:00";
+  up.courseId = 30;
+  up.decks = {deck("d1")};
+  up.sounds = {sound("r1")};
+  FeedLesson past = up;
+  past.id = 2;
+  past.start = "2026-03-09 09:00:00";
+  past.courseId = 31;
+  past.decks = {deck("d2")};
+  past.sounds = {sound("r2")};
+  ASSERT_TRUE(import(feedXml({up, past})));
+  activity.user->autoDownUnderWifi = false;
+  load();
+  const std::string before = described(activity);
+  ASSERT_EQ(activity.arrangementLessons.size() + activity.reviewLessons.size(), 2u);
+  auto indexes = [this] {
+    std::set<std::string> out;
+    for (const auto& row : query("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                 "tbl_name = 'lessonTable'"))
+      out.insert(row.getText("name"));
+    return out;
+  };
+  EXPECT_EQ(indexes(), (std::set<std::string>{"lessonTableUserDateRows"}));
+
+  // The lessons' index as the version before made it.
+  query("DROP INDEX lessonTableUserDateRows");
+  query("CREATE INDEX lessonTableUserDate ON lessonTable (userName, dateDate)");
+  start();
+  setLocalNow(2026, 3, 10, 10, 0, 0);
+  EXPECT_EQ(indexes(), (std::set<std::string>{"lessonTableUserDateRows"}));
+  load();
+  EXPECT_EQ(described(activity), before);
+  // The sign-in's read of the known lessons is served by the same index.
+  EXPECT_EQ(rowsOf([&](auto fn) { db().selectUpcomingLessonKeys("alice", 10, fn); }).size(), 1u);
+  EXPECT_EQ(rowsOf([&](auto fn) { db().selectPastLessonKeys("alice", 10, fn); }).size(), 1u);
+}
+
 TEST_F(Loader, ReadsAsManyStatementsForALargeAccountAsForASmallOne) {
   // Lessons of their own courses, teachers and recordings, upcoming and past.
   auto account = [](int first, int count) {

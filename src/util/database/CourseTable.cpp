@@ -18,6 +18,11 @@ constexpr const char* upsertCourse =
     "classTitle = excluded.classTitle";
 constexpr const char* selectCourse =
     "SELECT courseTitle, classTitle FROM courseTable WHERE courseId = ?";
+constexpr const char* courseCount = "SELECT count(*) FROM courseTable";
+constexpr const char* selectCoursesOf =
+    "SELECT c.courseId, c.courseTitle, c.classTitle FROM json_each(?) AS k "
+    "CROSS JOIN courseTable AS c WHERE c.courseId = k.value";
+constexpr const char* selectCourses = "SELECT courseId, courseTitle, classTitle FROM courseTable";
 }  // namespace sql
 
 }  // namespace
@@ -46,6 +51,22 @@ bool CourseTable::upsertCourse(SqlRunner::Statement& statement, const Course& co
 
 void CourseTable::selectCourse(int courseId, ResultFunction r, CancelFunction c) {
   runner_.addSql(sql::selectCourse, {courseId}, std::move(r), std::move(c));
+}
+
+int64_t CourseTable::courseCount() {
+  int64_t count = -1;
+  runner_.prepareStatement(sql::courseCount).each({}, [&count](const SqlCursor& c) {
+    count = c.getInt(0);
+  });
+  return count;
+}
+
+bool CourseTable::eachCourseOf(const std::string& ids, const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::selectCoursesOf).each({ids}, row);
+}
+
+bool CourseTable::eachCourse(const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::selectCourses).each({}, row);
 }
 
 }  // namespace quorvia

@@ -41,16 +41,25 @@ struct DataBaseSchema {
       "CREATE INDEX IF NOT EXISTS imageTableResourceName ON imageTable (resourceName, page)";
   static constexpr const char* resourceTableIndex =
       "CREATE INDEX IF NOT EXISTS resourceTableForeignKey ON resourceTable (foreignKey, type)";
-  // The lesson lists of an account in time order, read without sorting the
-  // account's lessons (equal times in storage order).
-  static constexpr const char* lessonTableIndex =
-      "CREATE INDEX IF NOT EXISTS lessonTableUserDate ON lessonTable (userName, dateDate)";
+  // The lesson lists of an account in time order (equal times by id), holding
+  // every column the sign-in and the loader read: both walk the index alone,
+  // without a look-up in the table per lesson. Made by the migration at open
+  // (a database of an earlier version has lessons to index, and a failure to
+  // build it leaves the reads working, only slower).
+  static constexpr const char* lessonTableRowsIndex =
+      "CREATE INDEX IF NOT EXISTS lessonTableUserDateRows ON lessonTable (userName, dateDate, "
+      "lessonId, duration, state, remark, dateClock, hourClock, courseId, teacherId, "
+      "lastUpdateTime)";
+  // The narrower index of earlier versions, which the one above replaces.
+  static constexpr const char* lessonTableOldIndex = "lessonTableUserDate";
+  static constexpr const char* dropLessonTableOldIndex = "DROP INDEX IF EXISTS lessonTableUserDate";
 
-  // Everything above, in the order it is created.
+  // The tables and the indexes above, in the order they are created at open
+  // (the lessons' index comes with the migration).
   static std::span<const char* const> statements() {
-    static constexpr const char* all[] = {
-        userTable,  lessonTable,   teacherTable,    courseTable,        resourceTable,
-        imageTable, versionsTable, imageTableIndex, resourceTableIndex, lessonTableIndex};
+    static constexpr const char* all[] = {userTable,     lessonTable,     teacherTable,
+                                          courseTable,   resourceTable,   imageTable,
+                                          versionsTable, imageTableIndex, resourceTableIndex};
     return all;
   }
 };

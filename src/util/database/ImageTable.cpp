@@ -19,15 +19,18 @@ constexpr const char* upsertImage =
     "INSERT INTO imageTable (imageName, page, url, size, isLoadComplete, resourceName) "
     "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (imageName) DO UPDATE SET page = excluded.page, "
     "url = excluded.url, size = excluded.size, resourceName = excluded.resourceName";
-// Without an ORDER BY: a sort of every page of the account would cost more
-// than the read, and the list and the indexes already hand the rows over in
-// order as a rule; the caller checks.
+// Without an ORDER BY: the list and the indexes ((foreignKey, type) and
+// (resourceName, page), each with the rowid last) hand the rows over in that
+// order, and a sort of every page of the account would cost more than the read.
 constexpr const char* selectDeckPagesOfCourses =
-    "SELECT k.key, r.resourceName, r.size, r.url, r.loadState, r.dateDate, r.rowid, "
-    "i.imageName, i.page, i.url, i.size, i.isLoadComplete, i.rowid "
+    "SELECT r.foreignKey, r.resourceName, r.size, r.url, r.loadState, r.dateDate, "
+    "i.imageName, i.page, i.url, i.size, i.isLoadComplete "
     "FROM json_each(?2) AS k CROSS JOIN resourceTable AS r "
     "LEFT JOIN imageTable AS i ON i.resourceName = r.resourceName "
     "WHERE r.foreignKey = k.value AND r.type = ?1";
+constexpr const char* selectImagesInStorageOrder =
+    "SELECT resourceName, imageName, page, url, size, isLoadComplete FROM imageTable "
+    "ORDER BY rowid";
 constexpr const char* selectImages =
     "SELECT imageName, page, url, size, isLoadComplete FROM imageTable WHERE resourceName = ? "
     "ORDER BY page ASC";
@@ -64,6 +67,10 @@ bool ImageTable::upsertImage(SqlRunner::Statement& statement, const Image& image
 bool ImageTable::eachDeckPageOfCourses(const std::string& ids, const SqlRunner::RowFunction& row) {
   return runner_.prepareStatement(sql::selectDeckPagesOfCourses)
       .each({ResourceTypeManager::Pdf, ids}, row);
+}
+
+bool ImageTable::eachImage(const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::selectImagesInStorageOrder).each({}, row);
 }
 
 void ImageTable::selectImages(const std::string& resourceName, ResultFunction r, CancelFunction c) {

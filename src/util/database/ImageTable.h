@@ -30,12 +30,16 @@ class ImageTable {
   // The loader's read of every deck (a "pdf" row of resourceTable) owned by
   // the courses whose ids `ids` lists (a JSON array of numbers) with its pages,
   // in one pass: a row per page, one with the page's columns NULL for a deck
-  // without pages; as a rule by course in the list's order, decks in storage
-  // order and pages by page. Columns: the course's index in the list, the
-  // deck's resourceName, size, url, loadState, dateDate, rowid, then the
-  // page's imageName, page, url, size, isLoadComplete, rowid (the storage
-  // order). One lookup of each deck serves the deck and its pages.
+  // without pages; by course in the list's order, decks in storage order and
+  // pages by page (equal pages in storage order). Columns: the course's id,
+  // the deck's resourceName, size, url, loadState, dateDate, then the page's
+  // imageName, page, url, size, isLoadComplete. One look-up of each deck
+  // serves the deck and its pages.
   bool eachDeckPageOfCourses(const std::string& ids, const SqlRunner::RowFunction& row);
+  // The loader's read of every stored page in one pass over the table, in
+  // storage order (for decks that are most of the stored ones). Columns: the
+  // deck's resourceName, then imageName, page, url, size, isLoadComplete.
+  bool eachImage(const SqlRunner::RowFunction& row);
   // Rows: imageName, page, url, size, isLoadComplete; by page.
   void selectImages(const std::string& resourceName, ResultFunction resultFunction = {},
                     CancelFunction cancelFunction = {});

@@ -42,24 +42,21 @@ constexpr const char* selectPastLessons =
     "SELECT lessonId, duration, dateDate, state, remark, dateClock, hourClock, courseId, "
     "teacherId FROM lessonTable WHERE userName = ? AND "
     "datetime(dateDate) < datetime('now', 'localtime') ORDER BY dateDate DESC LIMIT ?";
-// The loader's reads: the lessons with their teacher and course rows, NULL
-// where a row is missing. The order is the one of the (userName, dateDate)
-// index: equal start times in storage order, reversed for the past lessons.
+// The loader's reads: the lessons with their teacher rows, NULL where a row
+// is missing. The order is the one of the covering (userName, dateDate,
+// lessonId, ...) index, which holds every column read here: the lessons are
+// read along it without a look-up in the table per lesson.
 constexpr const char* upcomingLessonRows =
     "SELECT l.lessonId, l.duration, l.dateDate, l.state, l.remark, l.dateClock, l.hourClock, "
-    "l.courseId, l.teacherId, t.teacherId IS NOT NULL, t.name, t.iconUrl, t.isLoadComplete, "
-    "c.courseId IS NOT NULL, c.courseTitle, c.classTitle FROM lessonTable AS l "
-    "LEFT JOIN teacherTable AS t ON t.teacherId = l.teacherId "
-    "LEFT JOIN courseTable AS c ON c.courseId = l.courseId WHERE l.userName = ? AND "
-    "datetime(l.dateDate) >= datetime('now', 'localtime') "
+    "l.courseId, l.teacherId, t.teacherId IS NOT NULL, t.name, t.iconUrl, t.isLoadComplete "
+    "FROM lessonTable AS l LEFT JOIN teacherTable AS t ON t.teacherId = l.teacherId "
+    "WHERE l.userName = ? AND datetime(l.dateDate) >= datetime('now', 'localtime') "
     "ORDER BY l.dateDate ASC, l.lessonId ASC LIMIT ?";
 constexpr const char* pastLessonRows =
     "SELECT l.lessonId, l.duration, l.dateDate, l.state, l.remark, l.dateClock, l.hourClock, "
-    "l.courseId, l.teacherId, t.teacherId IS NOT NULL, t.name, t.iconUrl, t.isLoadComplete, "
-    "c.courseId IS NOT NULL, c.courseTitle, c.classTitle FROM lessonTable AS l "
-    "LEFT JOIN teacherTable AS t ON t.teacherId = l.teacherId "
-    "LEFT JOIN courseTable AS c ON c.courseId = l.courseId WHERE l.userName = ? AND "
-    "datetime(l.dateDate) < datetime('now', 'localtime') "
+    "l.courseId, l.teacherId, t.teacherId IS NOT NULL, t.name, t.iconUrl, t.isLoadComplete "
+    "FROM lessonTable AS l LEFT JOIN teacherTable AS t ON t.teacherId = l.teacherId "
+    "WHERE l.userName = ? AND datetime(l.dateDate) < datetime('now', 'localtime') "
     "ORDER BY l.dateDate DESC, l.lessonId DESC LIMIT ?";
 constexpr const char* updateLessonHourClock =
     "UPDATE lessonTable SET hourClock = ? WHERE lessonId = ?";

@@ -54,9 +54,8 @@ class LessonTable {
   void selectPastLessons(const std::string& userName, int count, ResultFunction resultFunction = {},
                          CancelFunction cancelFunction = {});
   // The loader's reads, the same lessons in the same order (equal start times
-  // in storage order, for the past ones reversed), each row handed to `row` as it is read. Columns:
-  // the nine above, then whether the teacher row exists and its name, iconUrl and isLoadComplete,
-  // then whether the course row exists and its courseTitle and classTitle.
+  // by lessonId, for the past ones reversed), each row handed to `row` as it is read. Columns:
+  // the nine above, then whether the teacher row exists and its name, iconUrl and isLoadComplete.
   bool eachUpcomingLesson(const std::string& userName, int count,
                           const SqlRunner::RowFunction& row);
   bool eachPastLesson(const std::string& userName, int count, const SqlRunner::RowFunction& row);

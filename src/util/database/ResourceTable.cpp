@@ -31,9 +31,13 @@ constexpr const char* selectOwnedResources =
     "WHERE foreignKey = ? AND type = ? ORDER BY rowid";
 // The list drives the read: one index search per id, no set of the ids built first.
 constexpr const char* selectResourcesOf =
-    "SELECT k.key, r.resourceName, r.size, r.url, r.loadState, r.dateDate, r.rowid "
+    "SELECT r.foreignKey, r.resourceName, r.size, r.url, r.loadState, r.dateDate "
     "FROM json_each(?2) AS k CROSS JOIN resourceTable AS r "
     "WHERE r.foreignKey = k.value AND r.type = ?1";
+constexpr const char* selectResources =
+    "SELECT foreignKey, resourceName, size, url, loadState, dateDate, type FROM resourceTable "
+    "ORDER BY rowid";
+constexpr const char* resourceRowBound = "SELECT coalesce(max(rowid), 0) FROM resourceTable";
 constexpr const char* updateResourceLoadState =
     "UPDATE resourceTable SET loadState = ?, dateDate = datetime('now', 'localtime') "
     "WHERE resourceName = ?";
@@ -102,6 +106,18 @@ void ResourceTable::selectCourseResources(int courseId, ResultFunction r, Cancel
 bool ResourceTable::eachResourceOf(const std::string& type, const std::string& ids,
                                    const SqlRunner::RowFunction& row) {
   return runner_.prepareStatement(sql::selectResourcesOf).each({type, ids}, row);
+}
+
+bool ResourceTable::eachResource(const SqlRunner::RowFunction& row) {
+  return runner_.prepareStatement(sql::selectResources).each({}, row);
+}
+
+int64_t ResourceTable::resourceRowBound() {
+  int64_t bound = -1;
+  runner_.prepareStatement(sql::resourceRowBound).each({}, [&bound](const SqlCursor& c) {
+    bound = c.getInt(0);
+  });
+  return bound;
 }
 
 void ResourceTable::updateResourceLoadState(const std::string& resourceName, LoadState loadState,

@@ -39,12 +39,19 @@ class ResourceTable {
   void selectCourseResources(int courseId, ResultFunction resultFunction = {},
                              CancelFunction cancelFunction = {});
   // The loader's read of the items of `type` owned by the lessons or courses
-  // whose ids `ids` lists (a JSON array of numbers), as a rule by owner in the
-  // list's order and each owner's in storage order. Columns: the owner's index
-  // in the list, resourceName, size, url, loadState, dateDate, rowid (the
-  // storage order).
+  // whose ids `ids` lists (a JSON array of numbers), one look-up each, by
+  // owner in the list's order and each owner's in storage order. Columns: the
+  // owner's id, resourceName, size, url, loadState, dateDate.
   bool eachResourceOf(const std::string& type, const std::string& ids,
                       const SqlRunner::RowFunction& row);
+  // The loader's read of every stored item in one pass over the table, in
+  // storage order (for lists that own most of them). Columns: the owner's id,
+  // resourceName, size, url, loadState, dateDate, then type.
+  bool eachResource(const SqlRunner::RowFunction& row);
+  // The highest rowid: at least the number of stored items (of every
+  // account), as the rows are numbered in the order they come; 0 for none,
+  // -1 when it cannot be read.
+  int64_t resourceRowBound();
   // loadState and dateDate = now (download manager).
   void updateResourceLoadState(const std::string& resourceName, LoadState loadState,
                                ResultFunction resultFunction = {},
