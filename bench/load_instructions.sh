@@ -23,4 +23,4 @@ small=$(count 10000)
 large=$(count 100000)
 [ -n "$small" ] && [ -n "$large" ] || { cat "$out"/load-*.log >&2; exit 1; }
 awk -v s="$small" -v l="$large" 'BEGIN {
-  printf "instructions of the load: 100000 lessons %d, 10000 lessons %d: %.3fx (for 10x the lessons)\n", l, s, l / s }'
+  printf "instructions of the load: 100000 lessons %.0f, 10000 lessons %.0f: %.3fx (for 10x the lessons)\n", l, s, l / s }'

@@ -421,16 +421,17 @@ ScalingAccount& scalingAccount(int lessons) {
   return *account;
 }
 
-// One timed load (a function of its own, so that callgrind can count it alone).
-[[gnu::noinline]] void firstLoad(App& app, const std::string& name, int lessons) {
+// The timed loads, each a function of its own so that callgrind can count it
+// alone (bench/load_instructions.sh counts firstLoad).
+[[gnu::noinline]] void firstLoad(App& app, int lessons) {
   CpuClock cpu;
   DataBaseParse(app.activity, app.downLoadControl()).parseDataBase();
-  record(name, cpu.seconds(), lessons);
+  record("LoadScaling/" + std::to_string(lessons), cpu.seconds(), lessons);
 }
-[[gnu::noinline]] void reload(App& app, const std::string& name, int lessons) {
+[[gnu::noinline]] void reload(App& app, int lessons) {
   CpuClock cpu;
   DataBaseParse(app.activity, app.downLoadControl()).parseDataBase();
-  record(name, cpu.seconds(), lessons);
+  record("ReLoadScaling/" + std::to_string(lessons), cpu.seconds(), lessons);
 }
 
 // A start of the application on the account's database and its load, as at a
@@ -440,9 +441,8 @@ void loadScalingAccount(int lessons) {
   App app(scalingAccount(lessons).documents);
   app.activity.user->lessonArrangementCount = lessons;
   app.activity.user->lessonReviewCount = lessons;
-  const std::string name = "LoadScaling/" + std::to_string(lessons);
-  firstLoad(app, name, lessons);
-  reload(app, "Re" + name, lessons);
+  firstLoad(app, lessons);
+  reload(app, lessons);
 }
 
 // The sizes LoadScaling loads; QUORVIA_BENCH_LOAD_ONLY=N loads only N (for
