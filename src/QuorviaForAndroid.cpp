@@ -147,6 +147,15 @@ void QuorviaForAndroid::buildPanels() {
       mainPanel->on(EventManager::PanelChange, [this](rt::Event&) { panelChange(); }));
   connections_.push_back(mainPanel->on(EventManager::LoginOut, [this](rt::Event&) { loginOut(); }));
   connections_.push_back(offlineSync_->synced.connect([this] { lessonsReloaded(); }));
+  // Once a sign-in's lesson views stand (their entrance is over), nothing
+  // waits for a frame: the imported feed is copied from the database's
+  // write-ahead log into its file then, not in a frame of the sign-in.
+  connections_.push_back(signInController_->succeeded.connect([this] { feedToCopy_ = true; }));
+  connections_.push_back(mainPanel->on(EventManager::NavigatorTabbedChangeEnd, [this](rt::Event&) {
+    if (!feedToCopy_) return;
+    feedToCopy_ = false;
+    DataBaseControl::getInstance().checkpoint();
+  }));
   contentLayer->addChild(mainPanel);
 
   // What needs the service, asked for offline: "网络连接失败" for a moment.

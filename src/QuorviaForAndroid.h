@@ -144,6 +144,8 @@ class QuorviaForAndroid : public rt::Sprite {
   // The update check while it runs; dropped with the panel, which cancels it.
   std::shared_ptr<rt::HttpTransfer> updateRequest_;
   bool panelsBuilt_ = false;
+  // A sign-in has imported a feed that is still in the database's log.
+  bool feedToCopy_ = false;
   // The input lock taken by a Back key press, until its change ends.
   InputLock::Token backBusy_;
 };

@@ -55,6 +55,7 @@ void DataBaseControl::open() {
     return;
   }
   path_ = *resolved;
+  deactivated_ = app.onDeactivate([this] { checkpoint(); });
   seal_.loadDeviceKey(app.settings().resolvedConfigDirectory() + "/" + deviceKeyFileName);
 
   if (!files.exists(relative)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "object/SqlObject.h"
+#include "runtime/event/Connection.h"
 #include "util/database/CourseTable.h"
 #include "util/database/ImageTable.h"
 #include "util/database/LessonTable.h"
@@ -60,6 +61,9 @@ class DataBaseControl : public SqlRunner,
 
   PasswordSeal seal_;
   std::string path_;
+  // The write-ahead log is copied into the database file when the
+  // application goes to the background (it may be ended there).
+  rt::Connection deactivated_;
 };
 
 }  // namespace quorvia

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,36 @@ TEST_F(SignInService, ASecondSignInSendsTheKnownLessonsAndGetsOnlyWhatChanged) {
   EXPECT_EQ(answer.find("type=\"1\""), std::string::npos) << answer;
   EXPECT_EQ(answer.find("<Id>101</Id>"), std::string::npos) << answer;
   EXPECT_EQ(answer.find("<Id>90</Id>"), std::string::npos) << answer;
+}
+
+// Lessons of `user` in the database file alone, without its write-ahead log:
+// what the file keeps of them should the log be lost.
+int lessonsInFileAlone(const std::string& documents, const std::string& user) {
+  const std::string copy = documents + "/alone.db";
+  std::filesystem::copy_file(DataBaseControl::getInstance().filePath(), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM lessonTable WHERE userName = ?", -1, &st,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    n = sqlite3_column_int(st, 0);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(copy + end);
+  return n;
+}
+
+TEST_F(SignInService, TheFeedIsCopiedIntoTheDatabaseFileOnceTheLessonViewsStand) {
+  startApp();
+  signIn("alice", "secret1");
+  ASSERT_TRUE(activity().isLogined);
+  EXPECT_EQ(storedLessons("alice").size(), 4u);
+  EXPECT_EQ(lessonsInFileAlone(documents, "alice"), 4);
 }
 
 TEST_F(SignInService, RememberedPasswordsFollowTheBoxOfTheirOwner) {

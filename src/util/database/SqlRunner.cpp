@@ -279,6 +279,14 @@ bool SqlRunner::openConnection(const std::string& path, const std::vector<const 
     // WAL with synchronous=NORMAL: each statement still commits by itself, but
     // a commit no longer waits for the disk.
     ok = ok && exec("PRAGMA journal_mode=WAL", error) && exec("PRAGMA synchronous=NORMAL", error);
+    // In place of SQLite's own checkpoint after any commit that takes the log
+    // past 1000 pages (often a frame's import slice or the frame of a sign-in
+    // answer): the log is copied by checkpoint(), when the caller says the
+    // moment is quiet, and after a commit only past kWalLimitPages.
+    if (ok) {
+      walPages_ = 0;
+      sqlite3_wal_hook(db_, &SqlRunner::walCommitted, this);
+    }
     for (const char* text : setup) ok = ok && exec(text, error);
     if (!ok) db_ = nullptr;
   }
@@ -289,6 +297,32 @@ bool SqlRunner::openConnection(const std::string& path, const std::vector<const 
     return false;
   }
   return true;
+}
+
+int SqlRunner::walCommitted(void* runner, sqlite3* /*db*/, const char* /*name*/, int pages) {
+  auto* self = static_cast<SqlRunner*>(runner);
+  self->walPages_ = pages;
+  if (pages >= kWalLimitPages) {
+    rt::trace("DataBaseControl: the write-ahead log of " + self->where() + " holds " +
+              std::to_string(pages) + " pages; copied into the database now");
+    self->checkpoint();
+  }
+  return SQLITE_OK;
+}
+
+bool SqlRunner::checkpoint() {
+  // A transaction that spans frames (an import in slices) is still writing.
+  if (!db_ || !sqlite3_get_autocommit(db_)) return false;
+  int logPages = 0, copied = 0;
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+  if (rc != SQLITE_OK) {
+    rt::trace("DataBaseControl: checkpoint of " + where() + ": " + sqlite3_errmsg(db_) +
+              systemReason(db_));
+    return false;
+  }
+  walPages_ = logPages > copied ? logPages - copied : 0;
+  return walPages_ == 0;
 }
 
 bool SqlRunner::quickCheck(std::string* check, std::string* error) {

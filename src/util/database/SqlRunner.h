@@ -168,12 +168,29 @@ class SqlRunner {
   // Whether the last statement that ran failed to write, and why.
   WriteFailure lastFailure() const { return lastFailure_; }
 
+  // The write-ahead log. A commit only appends to it; copying it into the
+  // database file (a checkpoint, with a flush of both files to the disk) is
+  // left to the caller, at a moment when nothing waits for a frame, because
+  // it costs several frames after a large import. Only a log grown past
+  // kWalLimitPages is copied at once, after the commit that grew it, so that
+  // it never grows without bound. Closing the connection copies what is left
+  // and removes the log.
+  //
+  // Pages committed to the log and not yet copied into the database file.
+  int walPages() const { return walPages_; }
+  // Copies the log into the database file, as far as no reader needs it
+  // (SQLite's passive checkpoint). Does nothing inside a transaction or when
+  // the log is empty. True when the whole log was copied.
+  bool checkpoint();
+  static constexpr int kWalLimitPages = 4096;
+
   // Called after each statement has run (tests stop the process there).
   std::function<void()> afterStatement;
 
  protected:
   // Opens the file at `path` (created when missing) with SQLite's "now" from
-  // the runtime clock, in WAL mode with synchronous=NORMAL, and runs `setup`
+  // the runtime clock, in WAL mode with synchronous=NORMAL and the log's
+  // checkpoints left to checkpoint() (see walPages()), and runs `setup`
   // (texts without values). A file that is not a database or fails
   // PRAGMA quick_check is refused with `damaged` set, before anything is
   // written to it. On failure the connection stays closed and `error` says
@@ -183,6 +200,7 @@ class SqlRunner {
 
  private:
   bool exec(const char* sql, std::string* error);
+  static int walCommitted(void* runner, sqlite3* db, const char* name, int pages);
   bool quickCheck(std::string* check, std::string* error);
   // ": " and the system's reason for the last failure, or nothing.
   static std::string systemReason(sqlite3* db);
@@ -210,6 +228,7 @@ class SqlRunner {
   void runWaiting();
   WriteFailure failure_ = WriteFailure::None;
   WriteFailure lastFailure_ = WriteFailure::None;
+  int walPages_ = 0;
 };
 
 }  // namespace quorvia
