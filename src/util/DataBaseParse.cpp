@@ -32,12 +32,6 @@ std::string idList(const std::vector<int>& ids) {
   return out;
 }
 
-struct TeacherRow {
-  std::string name;
-  std::string iconUrl;
-  bool isLoadComplete = false;
-};
-
 struct CourseRow {
   std::string courseTitle;
   std::string classTitle;
@@ -145,11 +139,11 @@ bool worthAPass(size_t wanted, int64_t stored) {
 
 }  // namespace
 
-// A lesson as read, with its teacher row where it exists, and the slot of its
-// course among the courses the lessons meet.
+// A lesson as read, whether it is the first to meet its teacher's record,
+// and the slot of its course among the courses the lessons meet.
 struct DataBaseParse::LessonRow {
   std::shared_ptr<Lesson> lesson;
-  std::optional<TeacherRow> teacher;
+  bool firstOfTeacher = false;
   size_t courseSlot = 0;
 };
 
@@ -160,7 +154,6 @@ struct DataBaseParse::Rows {
   std::vector<std::vector<std::shared_ptr<Resource>>> decks;       // by slot, storage order
   std::vector<std::vector<std::shared_ptr<Resource>>> recordings;  // by place in the walk
   // The records made so far, shared by the lessons that follow.
-  std::unordered_map<int, std::shared_ptr<Teacher>> teacherRecords;
   std::vector<std::shared_ptr<Course>> courseRecords;  // by slot
   size_t walked = 0;                                   // lessons made so far
 };
@@ -179,10 +172,16 @@ void DataBaseParse::parseDataBase() {
   const User& user = *activity.user;
   nowDate = rt::Application::current().clock().localTime();
 
-  // The two lesson lists, each lesson with its teacher row.
+  // The two lesson lists, each lesson with its teacher. The lessons are read
+  // in the order of the walk, so the teachers' records are shared as they
+  // are read (the lesson's own empty record then goes while it is fresh in
+  // the caches). The first lesson to meet a stored teacher row makes the
+  // record; a lesson whose row is missing keeps a record with only the id,
+  // which is not shared.
   std::vector<LessonRow> upcoming, past;
-  auto lessonInto = [](std::vector<LessonRow>& list) {
-    return [&list](const SqlCursor& c) {
+  std::unordered_map<int, std::shared_ptr<Teacher>> teacherRecords;
+  auto lessonInto = [&teacherRecords](std::vector<LessonRow>& list) {
+    return [&list, &teacherRecords](const SqlCursor& c) {
       auto lesson = Lesson::create();
       lesson->id = toInt(c.getInt(0));
       lesson->duration = toInt(c.getInt(1));
@@ -194,8 +193,17 @@ void DataBaseParse::parseDataBase() {
       lesson->hourClock = c.getBool(6);
       lesson->course->id = toInt(c.getInt(7));
       lesson->teacher->id = toInt(c.getInt(8));
-      LessonRow row{std::move(lesson), {}, 0};
-      if (c.getBool(9)) row.teacher = TeacherRow{c.getText(10), c.getText(11), c.getBool(12)};
+      LessonRow row{std::move(lesson), false, 0};
+      auto& teacher = row.lesson->teacher;
+      if (auto known = teacherRecords.find(teacher->id); known != teacherRecords.end()) {
+        teacher = known->second;
+      } else if (c.getBool(9)) {
+        teacher->name = LessonText::bounded(c.getText(10), LessonText::TitleLimit);
+        teacher->iconUrl = c.getText(11);
+        teacher->isLoadComplete = c.getBool(12);
+        teacherRecords.emplace(teacher->id, teacher);
+        row.firstOfTeacher = true;
+      }
       list.push_back(std::move(row));
     };
   };
@@ -346,19 +354,11 @@ void DataBaseParse::handleLesson(Rows& rows, LessonRow& row,
                                  std::vector<std::shared_ptr<Lesson>>& target) {
   const auto& lesson = row.lesson;
   const size_t walked = rows.walked++;
-  // Teacher: the record of an earlier lesson, or the stored row. A lesson whose
-  // row is missing keeps a record with only the id, which is not shared.
-  const int teacherId = lesson->teacher->id;
-  if (auto known = rows.teacherRecords.find(teacherId); known != rows.teacherRecords.end()) {
-    lesson->teacher = known->second;
-  } else if (row.teacher) {
-    auto teacher = lesson->teacher;
-    teacher->name = LessonText::bounded(row.teacher->name, LessonText::TitleLimit);
-    teacher->iconUrl = std::move(row.teacher->iconUrl);
-    teacher->isLoadComplete = row.teacher->isLoadComplete;
-    downLoadControl.loadPortrait(teacher);
-    activity.teachers.push_back(teacher);
-    rows.teacherRecords.emplace(teacherId, teacher);
+  // Teacher: its record was shared as the lessons were read; the first lesson
+  // to meet it fetches the portrait.
+  if (row.firstOfTeacher) {
+    downLoadControl.loadPortrait(lesson->teacher);
+    activity.teachers.push_back(lesson->teacher);
   }
 
   // Course: likewise; a stored course brings its decks, which belong to it.
