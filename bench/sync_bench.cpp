@@ -28,6 +28,7 @@
 // The summary lines give the statements per second and the ratios; the import
 // and load figures are the thread's CPU time (the best of the runs).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -234,6 +235,11 @@ double startMemory() {
   return statusKb("VmRSS") / 1024;
 }
 double peakMemory() { return statusKb("VmHWM") / 1024; }
+// The bytes the allocator has handed out and not taken back (MB).
+double heapInUseMB() {
+  const auto info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
 
 void BM_ImportFeed(benchmark::State& state) {
   const Feed& feed = largeFeed();
@@ -424,9 +430,11 @@ ScalingAccount& scalingAccount(int lessons) {
 // The timed loads, each a function of its own so that callgrind can count it
 // alone (bench/load_instructions.sh counts firstLoad).
 [[gnu::noinline]] void firstLoad(App& app, int lessons) {
+  const double before = heapInUseMB();
   CpuClock cpu;
   DataBaseParse(app.activity, app.downLoadControl()).parseDataBase();
-  record("LoadScaling/" + std::to_string(lessons), cpu.seconds(), lessons);
+  const double seconds = cpu.seconds();
+  record("LoadScaling/" + std::to_string(lessons), seconds, lessons, 0, heapInUseMB() - before);
 }
 [[gnu::noinline]] void reload(App& app, int lessons) {
   CpuClock cpu;
@@ -849,6 +857,10 @@ void printSummary() {
         "lessons)\n",
         *load ? "  reload (releasing the first load's records)" : "load", m[large].seconds * 1000,
         m[small].seconds * 1000, m[large].seconds / m[small].seconds);
+    if (m[large].peakMB >= 0) {
+      std::printf("  records of the first load: %.0f MB against %.0f MB in use\n", m[large].peakMB,
+                  m[small].peakMB);
+    }
   }
   if (has("Curl")) {
     const auto& cu = m["Curl"];
