@@ -334,8 +334,8 @@ void BM_LoadAccount(benchmark::State& state) {
   for (auto _ : state) {
     CpuClock cpu;
     DataBaseParse(app->activity, app->downLoadControl()).parseDataBase();
-    // Two lesson reads, then the teachers, courses, decks, pages and recordings
-    // of all of them.
+    // Two lesson reads (with their teachers), the count of the courses and the
+    // highest item row, then the courses, the items and the pages of all of them.
     record("LoadAccount", cpu.seconds(), 7);
   }
   state.counters["lessons"] = static_cast<double>(app->activity.arrangementLessons.size() +
