@@ -85,6 +85,7 @@ struct Result {
   long maxRssKb = 0;
   int decodedAtOnce = 0;
   int frames = 0;
+  int placeholderFrames = 0;  // drag frames that showed a page not decoded yet
 };
 
 // Runs fn in a child process; its result and its maximum resident size.
@@ -199,6 +200,20 @@ Result nearBand(int width = 640, int height = 1136, bool layers = true) {
         h.step();
         drag.push_back(msSince(t));
         decodedMax = std::max(decodedMax, static_cast<int>(panel->decodedPageCount()));
+        for (size_t i = 0; i < panel->pages.size(); ++i) {
+          if (panel->pages[i]->visible && !panel->pageStates[i].picture) {
+            ++r.placeholderFrames;
+            break;
+          }
+        }
+        // Untimed: the decodes on their way arrive before the next frame, as
+        // they do at the frame rate of the app (a frame every 42 ms; a page
+        // decodes in about 20 ms), so that the frames timed show the pages
+        // rather than their placeholders, whatever the speed of the frames.
+        while (panel->decodesInFlight > 0) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          h.app().images().poll();
+        }
       }
       h.releaseAt(x0 + dir * 400, cy);
       h.step();
@@ -322,11 +337,19 @@ Result wholeRecording() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
   pageCount = envInt("QUORVIA_BENCH_PAGES", 200);
   const int minutes = envInt("QUORVIA_BENCH_MINUTES", 45);
   const fs::path bin = fs::absolute(fs::path(argv[0])).parent_path();
   docs = (bin.parent_path() / "benchdata").string();
+  // `drag WIDTH HEIGHT new|old`: that drag alone, in this process (for a
+  // profiler), on the deck made by an earlier run.
+  if (argc == 5 && std::strcmp(argv[1], "drag") == 0) {
+    const int w = std::atoi(argv[2]), hgt = std::atoi(argv[3]);
+    const Result r = nearBand(w, hgt, std::strcmp(argv[4], "new") == 0);
+    std::printf("drag %dx%d %s (%d frames, %d with a page not decoded): p50 %.2f ms, p99 %.2f ms\n",
+                w, hgt, argv[4], r.frames, r.placeholderFrames, r.p50, r.p99);
+    return 0;
+  }
   const fs::path deckDir = fs::path(docs) / "Quorvia/127.0.0.1/bench/deck";
   fs::create_directories(deckDir);
   if (!fs::exists(deckDir / (std::to_string(pageCount) + ".png"))) {
@@ -380,8 +403,10 @@ int main(int argc, char** argv) {
     d.fresh = isolated([w, hgt] { return nearBand(w, hgt, true); });
     d.old = isolated([w, hgt] { return nearBand(w, hgt, false); });
     std::printf(
-        "  drag at %dx%d (%d frames): new p50 %.2f ms, p99 %.2f ms; old p50 %.2f ms, p99 %.2f ms\n",
-        w, hgt, d.fresh.frames, d.fresh.p50, d.fresh.p99, d.old.p50, d.old.p99);
+        "  drag at %dx%d (%d frames, %d / %d with a page not decoded): new p50 %.2f ms, p99 %.2f "
+        "ms; old p50 %.2f ms, p99 %.2f ms; peak memory new %.1f MB, old %.1f MB\n",
+        w, hgt, d.fresh.frames, d.fresh.placeholderFrames, d.old.placeholderFrames, d.fresh.p50,
+        d.fresh.p99, d.old.p50, d.old.p99, mb(d.fresh), mb(d.old));
     drags.push_back(d);
   }
 

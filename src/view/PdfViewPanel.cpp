@@ -372,7 +372,15 @@ void PdfViewPanel::showVisiblePages() {
 }
 
 double PdfViewPanel::wantedPictureScale() const {
-  return std::min(1.0, pageUnit * stripScale() * density());
+  const double shown = pageUnit * stripScale() * density();
+  if (shown <= 1) return shown;
+  // Larger than its file, a page is made at the pixels it is shown at while
+  // it stays within MaxUpscaledScreens screens of pixels (at the fit on every
+  // phone); a page zoomed past that keeps its file's pixels and is scaled as
+  // it is drawn.
+  const double filePixels = (pageWidth / pageUnit) * (pageHeight / pageUnit);
+  const double screenPixels = screenWidth * density() * screenHeight * density();
+  return filePixels * shown * shown <= MaxUpscaledScreens * screenPixels ? shown : 1.0;
 }
 
 // The picture stands turned back a quarter, so that the frame draws it
@@ -391,6 +399,11 @@ void PdfViewPanel::placePicture(size_t index) {
   rt::Sprite& node = *pages[index];
   rt::Point corner = node.localToGlobal({0, h});
   rt::Point snapped{std::round(corner.x * d) / d, std::round(corner.y * d) / d};
+  // On a whole pixel already: left where it is, rather than moved by the
+  // rounding of the way there and back (which would count as a change).
+  if (std::fabs(corner.x * d - std::round(corner.x * d)) <= 1e-9 &&
+      std::fabs(corner.y * d - std::round(corner.y * d)) <= 1e-9)
+    return;
   rt::Point local = node.globalToLocal(snapped);
   b.x = local.x;
   b.y = local.y;

@@ -39,10 +39,10 @@ class Activity;
 // Pages count as on a 640 x 1136 phone: on a longer screen (a 1080 x 2400
 // phone is 640 x 1422 units) a pixel of a page file counts as showWidth /
 // 1136 units, so the fit and the zoom steps stay those of that phone. Each
-// page is decoded at the device pixels it is shown at (never more than its
-// file has), already turned for the screen, so a frame copies its pixels
-// instead of scaling and turning them; a zoom decodes it again at the new
-// size.
+// page is decoded at the device pixels it is shown at (scaled down or up by
+// the decoding thread; up only within two screens of pixels), already turned
+// for the screen, so a frame copies its pixels instead of scaling and turning
+// them; a zoom decodes it again at the new size.
 class PdfViewPanel : public SlidingPanel {
  public:
   PdfViewPanel(Activity& activity, std::shared_ptr<Resource> resource, int width, int height);
@@ -127,8 +127,10 @@ class PdfViewPanel : public SlidingPanel {
   // Number of pages holding decoded pixels (for tests and the benchmark).
   size_t decodedPageCount() const;
   // Pixels per pixel of the file that a page shown at the strip's scale
-  // needs: its device pixels, at most the file's.
+  // needs: its device pixels (more than the file's only up to
+  // MaxUpscaledScreens screens of pixels, else the file's).
   double wantedPictureScale() const;
+  static constexpr double MaxUpscaledScreens = 2;
 
  private:
   void buildControls();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/media/ImageDecoder.h"
@@ -855,6 +856,50 @@ TEST(ImageDecode, AFileIsHandedOverScaledAndTurned) {
           EXPECT_LE(channelDiff(d.picture->getPixel(x, y), shown.getPixel(x, y)), 1)
               << x << "," << y;
     }
+  }
+}
+
+// Made larger than its file, a picture is what a frame shows drawing the file's
+// pixels (turned) scaled with smoothing at a whole pixel, pixel for pixel, so
+// that showing it at its own pixels changes nothing on the screen.
+TEST(ImageDecode, AFileMadeLargerIsTheFileScaledAsAFrameDrawsIt) {
+  rt::testing::Harness h;
+  BitmapData file(40, 20);
+  file.fillRect({0, 0, 20, 10}, 0xFFFF0000);
+  file.fillRect({20, 0, 20, 10}, 0xFF00FF00);
+  file.fillRect({0, 10, 20, 10}, 0xFF0000FF);
+  file.fillRect({5, 5, 12, 3}, 0x80FFFFFF);
+  const std::string path = h.documents() + "/larger.png";
+  ASSERT_TRUE(file.writePng(path.c_str()));
+  auto decodeAs = [&](ImageDecoder::Shape shape) {
+    Decoded d;
+    d.handle = h.app().images().decodeFile(path, shape,
+                                           [&d](std::shared_ptr<BitmapData> p, std::string e) {
+                                             d.called = true;
+                                             d.picture = std::move(p);
+                                             d.error = std::move(e);
+                                           });
+    EXPECT_TRUE(decodedWithin(h, [&] { return d.called; }));
+    EXPECT_TRUE(d.picture) << d.error;
+    return d.picture;
+  };
+  auto turned = decodeAs({1, 1});
+  ASSERT_TRUE(turned);
+  for (double scale : {2.0, 1.109375, 1.7}) {
+    SCOPED_TRACE(scale);
+    auto larger = decodeAs({scale, 1});
+    ASSERT_TRUE(larger);
+    EXPECT_EQ(larger->width(), static_cast<int>(std::ceil(20 * scale - 1e-6)));
+    EXPECT_EQ(larger->height(), static_cast<int>(std::ceil(40 * scale - 1e-6)));
+    EXPECT_EQ(larger->scale(), scale);
+    rt::Bitmap node(turned, true);
+    BitmapData shown(larger->width(), larger->height());
+    shown.draw(node, rt::Matrix{scale, 0, 0, scale, 0, 0});
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        differing += larger->getPixel(x, y) != shown.getPixel(x, y);
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -534,7 +534,8 @@ TEST_F(PdfView, DecodesOfADeckNoLongerShownAreDropped) {
 
 // On every phone the fit and the zoom steps are those of 640x1136, the strip
 // fills the viewer's length, and each page is decoded at the device pixels
-// it is shown at: more of them after a zoom, never more than its file has.
+// it is shown at: more of them after a zoom, more than its file has only
+// within two screens of pixels (the fit), else its file's.
 struct Screen {
   int width, height;
 };
@@ -550,11 +551,20 @@ class PdfViewOnScreen : public PdfView, public ::testing::WithParamInterface<Scr
     return static_cast<int>(
         std::lround(fileWidth * panel->pageUnit * stripScale() * h.app().density()));
   }
+  // The pixels a page of that file is decoded at: those it shows, but its
+  // file's where showing them would take more than two screens of pixels.
+  int decodedPixels(int fileWidth, int fileHeight) {
+    const double shown = shownPixels(fileWidth);
+    const double screen = static_cast<double>(h.app().frame().width()) * h.app().frame().height();
+    if (shown > fileWidth && shown * shown * fileHeight / fileWidth > 2 * screen) return fileWidth;
+    return static_cast<int>(shown);
+  }
 };
 
 TEST_P(PdfViewOnScreen, FitAndZoomStepsOfA640PhoneAndPagesAtTheirDevicePixels) {
   const double fit = 1136.0 / 1024, step = (2 - fit) / 5;
   open(deck(3, 1024, 768));
+  EXPECT_EQ(picturePixels(0), decodedPixels(1024, 768));
   EXPECT_DOUBLE_EQ(panel->scale, fit);
   EXPECT_DOUBLE_EQ(panel->scaleStep, step);
   EXPECT_NEAR(panel->pageWidth * stripScale(), panel->showWidth, 1e-9);
@@ -567,12 +577,12 @@ TEST_P(PdfViewOnScreen, FitAndZoomStepsOfA640PhoneAndPagesAtTheirDevicePixels) {
   // Pages with more pixels than the screen shows at the fit.
   open(deck(4, 2048, 1536));
   const int atFit = picturePixels(0);
-  EXPECT_EQ(atFit, std::min(2048, shownPixels(2048)));
+  EXPECT_EQ(atFit, decodedPixels(2048, 1536));
   EXPECT_NEAR(panel->pageStates[0].picture->width(), panel->pageWidth, 1);
   tapZoomIn();
   settle();
   const int zoomed = picturePixels(0);
-  EXPECT_EQ(zoomed, std::min(2048, shownPixels(2048)));
+  EXPECT_EQ(zoomed, decodedPixels(2048, 1536));
   if (atFit < 2048) {
     EXPECT_GT(zoomed, atFit);
   }
@@ -584,7 +594,7 @@ TEST_P(PdfViewOnScreen, FitAndZoomStepsOfA640PhoneAndPagesAtTheirDevicePixels) {
   settle();
   EXPECT_EQ(picturePixels(0), atFit);
   // Placed at whole device pixels where it is drawn at its own pixels.
-  if (atFit < 2048) {
+  if (atFit != 2048) {
     rt::Point corner = panel->pageStates[0].picture->localToGlobal({0, 0});
     const double d = h.app().density();
     EXPECT_NEAR(corner.x * d, std::round(corner.x * d), 1e-6);

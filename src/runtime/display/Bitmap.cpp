@@ -33,9 +33,12 @@ bool Bitmap::movesByWholePixels(const Matrix& device, double density) const {
   // translation included, and so differs from one place to another. Filtered
   // pictures (smoothed, or on a dense screen) weigh both pixels and differ by
   // a rounding at most.
+  // Turned by quarter turns at its own size, each device pixel still shows
+  // one picture pixel, the same one wherever it lies.
   if (!bitmapData || smoothing || density != 1 || bitmapData->scale() != 1) return true;
-  return device.b == 0 && device.c == 0 && std::fabs(device.a - 1) <= 1e-6 &&
-         std::fabs(device.d - 1) <= 1e-6;
+  auto unit = [](double v) { return std::fabs(std::fabs(v) - 1) <= 1e-6; };
+  return (device.b == 0 && device.c == 0 && unit(device.a) && unit(device.d)) ||
+         (device.a == 0 && device.d == 0 && unit(device.b) && unit(device.c));
 }
 
 void Bitmap::drawContent(RenderContext& ctx) const {
@@ -43,7 +46,20 @@ void Bitmap::drawContent(RenderContext& ctx) const {
   cairo_t* cr = ctx.cr;
   cairo_save(cr);
   const double s = bitmapData->scale();
-  if (s != 1) cairo_scale(cr, 1 / s, 1 / s);
+  if (s != 1) {
+    cairo_scale(cr, 1 / s, 1 / s);
+    // Made at the pixels it is shown at (a page decoded at its device size)
+    // and placed at a whole pixel, but for the rounding of undoing its scale:
+    // drawn exactly there, so that the frame copies its pixels.
+    cairo_matrix_t dm;
+    cairo_get_matrix(cr, &dm);
+    auto near = [](double v, double to) { return std::fabs(v - to) <= 1e-9; };
+    if (near(dm.xx, 1) && near(dm.yy, 1) && near(dm.xy, 0) && near(dm.yx, 0) &&
+        near(dm.x0, std::round(dm.x0)) && near(dm.y0, std::round(dm.y0))) {
+      cairo_matrix_init_translate(&dm, std::round(dm.x0), std::round(dm.y0));
+      cairo_set_matrix(cr, &dm);
+    }
+  }
   cairo_set_source_surface(cr, bitmapData->surface(), 0, 0);
   // On a dense screen a picture that is not drawn at its own pixels is
   // filtered (never blocky), its edges padded so pieces of a nine-slice

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/display/Bitmap.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Fingerprint.h"
 #include "runtime/display/Node.h"
@@ -65,6 +66,14 @@ IRect outward(const Rect& r, int margin) {
 
 const IRect kEverywhere{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
 
+// A transform that keeps the pixel grid's lines on the grid's lines, scaled
+// or turned by quarter turns (a page viewer turned to landscape): a subtree
+// drawn with it can be kept as a picture at the fraction of a pixel it lies at.
+bool alongAxes(const Matrix& m) {
+  return (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) ||
+         (m.a == 0 && m.d == 0 && m.b != 0 && m.c != 0);
+}
+
 void toCairo(const Matrix& m, cairo_matrix_t* out) {
   cairo_matrix_init(out, m.a, m.b, m.c, m.d, m.tx, m.ty);
 }
@@ -110,7 +119,7 @@ struct Compositor::Impl {
     // The picture and what it was drawn for.
     std::unique_ptr<BitmapData> picture;
     uint64_t pictureHash = 0;
-    double pa = 0, pd = 0, pfx = 0, pfy = 0;
+    double pa = 0, pb = 0, pc = 0, pd = 0, pfx = 0, pfy = 0;
     int relX = 0, relY = 0;
     size_t bytes() const {
       return picture ? static_cast<size_t>(picture->width()) * picture->height() * 4 : 0;
@@ -128,6 +137,15 @@ struct Compositor::Impl {
     bool inexact = false;
   };
 
+  // Whether an entry is a picture drawn at its own pixels, unturned.
+  static bool atOwnPixels(const Item& it) {
+    const auto* b = dynamic_cast<const Bitmap*>(it.node);
+    if (it.kind != Kind::Content || !b || !b->bitmapData) return false;
+    const double s = b->bitmapData->scale();
+    return std::fabs(it.m.a / s - 1) <= 1e-9 && std::fabs(it.m.d / s - 1) <= 1e-9 && it.m.b == 0 &&
+           it.m.c == 0;
+  }
+
   // A layer: the entries [start, end) drawn at once from its picture.
   struct Group {
     const Node* node = nullptr;
@@ -140,6 +158,9 @@ struct Compositor::Impl {
     uint64_t inner = 0;
     Layer* layer = nullptr;
     bool moving = false;  // placed or faded otherwise than in the last frame
+    IRect cb;             // where the clips above it let its entries be listed
+    // The layers inside it: nested[nestedBegin, nestedEnd), in order.
+    size_t nestedBegin = 0, nestedEnd = 0;
   };
 
   struct Walked {
@@ -154,6 +175,7 @@ struct Compositor::Impl {
   std::vector<Clip> clips;
   std::vector<Item> items;
   std::vector<Group> groups;
+  std::vector<Group> nested;
   int64_t frame = 0;
   double drawDensity = 1;
   bool exact = true;
@@ -298,11 +320,12 @@ struct Compositor::Impl {
       it.alpha = a;
       it.clip = clip;
       items.push_back(it);
-      return w;
+      // The renderer keeps that picture only for a subtree drawn unturned;
+      // turned (the page viewer's bars), the subtree is kept as a layer.
+      if (L.b == 0 && L.c == 0 && L.a > 0 && L.d > 0) return w;
     }
     if (isRoot || !layersEnabled || !w.moves) return w;
-    const bool straight = L.b == 0 && L.c == 0 && L.a > 0 && L.d > 0;
-    if (!straight || sub.area() > maxLayerArea) return w;
+    if (!alongAxes(L) || sub.area() > maxLayerArea) return w;
     if (kids.empty() && !dynamic_cast<const TextField*>(&n)) return w;
     Layer& e = layers[&n];
     const bool seenLast = e.seenFrame == frame - 1;
@@ -317,10 +340,19 @@ struct Compositor::Impl {
     // in a live frame.
     if (!stable || (a < 1 && (exact || !moving))) return w;
     if (items.size() == start) return w;
+    // A picture at its own pixels alone costs what composing a picture of it does.
+    if (items.size() == start + 1 && atOwnPixels(items[start])) return w;
     // The layer stands for the entries of its subtree (which the next frame
     // is compared with, entry by entry) and for any layer inside it.
-    while (!groups.empty() && groups.back().start >= start) groups.pop_back();
+    // Those, kept in order, can make its picture from theirs.
     Group g;
+    size_t firstInside = groups.size();
+    while (firstInside > 0 && groups[firstInside - 1].start >= start) --firstInside;
+    g.nestedBegin = nested.size();
+    nested.insert(nested.end(), groups.begin() + static_cast<std::ptrdiff_t>(firstInside),
+                  groups.end());
+    g.nestedEnd = nested.size();
+    groups.resize(firstInside);
     g.node = &n;
     g.start = start;
     g.end = items.size();
@@ -332,6 +364,7 @@ struct Compositor::Impl {
     g.inner = w.inner;
     g.layer = &e;
     g.moving = moving;
+    g.cb = cb;
     groups.push_back(g);
     return w;
   }
@@ -422,23 +455,91 @@ struct Compositor::Impl {
     return false;
   }
 
-  void applyClip(cairo_t* cr, int clip) const {
-    if (clip < 0) return;
+  // Applies the clips of the chain from `clip` up to `stop` (not included),
+  // in device pixels less (dx, dy).
+  void applyClip(cairo_t* cr, int clip, int stop = -1, int dx = 0, int dy = 0) const {
+    if (clip < 0 || clip == stop) return;
     const Clip& c = clips[static_cast<size_t>(clip)];
-    applyClip(cr, c.parent);
+    applyClip(cr, c.parent, stop, dx, dy);
     cairo_matrix_t m;
-    toCairo(c.m, &m);
+    toCairo(shifted(c.m, dx, dy), &m);
     cairo_set_matrix(cr, &m);
     cairo_rectangle(cr, c.r.x, c.r.y, c.r.width, c.r.height);
     cairo_clip(cr);
   }
 
+  static Matrix shifted(Matrix m, int dx, int dy) {
+    m.tx -= dx;
+    m.ty -= dy;
+    return m;
+  }
+
   template <class T>
-  void drawSubtree(cairo_t* cr, const T& it) const {
+  void drawSubtree(cairo_t* cr, const T& it, int dx = 0, int dy = 0) const {
     cairo_matrix_t m;
-    toCairo(it.m, &m);
+    toCairo(shifted(it.m, dx, dy), &m);
     cairo_set_matrix(cr, &m);
     Renderer::paintNode(*it.node, cr, it.alpha, false);
+  }
+
+  // Whether a layer's picture shows its subtree exactly where it lies now.
+  static bool inPlace(const Layer& e, const Group& it) {
+    const double ox = std::floor(it.m.tx), oy = std::floor(it.m.ty);
+    return e.picture && e.pictureHash == it.inner && e.pa == it.m.a && e.pb == it.m.b &&
+           e.pc == it.m.c && e.pd == it.m.d && e.pfx == it.m.tx - ox && e.pfy == it.m.ty - oy &&
+           e.relX == it.full.x0 - static_cast<int>(ox) &&
+           e.relY == it.full.y0 - static_cast<int>(oy);
+  }
+
+  // Draws the entries [start, end) into a layer's picture at (dx, dy) of the
+  // frame, below the clip `stop`: the layers among them that are drawn in
+  // place already are composed from their pictures (at whole pixels, as the
+  // frame would compose them), the rest drawn.
+  void drawRange(cairo_t* cr, size_t start, size_t end, size_t nb, size_t ne, int stop, int dx,
+                 int dy) {
+    size_t c = nb;
+    for (size_t i = start; i < end;) {
+      if (c < ne && nested[c].start == i) {
+        const Group& g = nested[c++];
+        const Layer& e = *g.layer;
+        if (g.alpha >= 1 && inPlace(e, g)) {
+          cairo_save(cr);
+          applyClip(cr, g.clip, stop, dx, dy);
+          cairo_identity_matrix(cr);
+          const int x = g.full.x0 - dx, y = g.full.y0 - dy;
+          cairo_set_source_surface(cr, e.picture->surface(), x, y);
+          cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+          cairo_rectangle(cr, x, y, e.picture->width(), e.picture->height());
+          cairo_fill(cr);
+          cairo_restore(cr);
+        } else {
+          drawRange(cr, g.start, g.end, g.nestedBegin, g.nestedEnd, stop, dx, dy);
+        }
+        i = g.end;
+        continue;
+      }
+      drawEntry(cr, items[i], stop, dx, dy);
+      ++i;
+    }
+  }
+
+  void drawEntry(cairo_t* cr, const Item& it, int stop = -1, int dx = 0, int dy = 0) {
+    cairo_save(cr);
+    applyClip(cr, it.clip, stop, dx, dy);
+    switch (it.kind) {
+      case Kind::Content: {
+        cairo_matrix_t m;
+        toCairo(shifted(it.m, dx, dy), &m);
+        cairo_set_matrix(cr, &m);
+        RenderContext ctx{cr, it.alpha, density};
+        it.node->drawContent(ctx);
+        break;
+      }
+      case Kind::Subtree:
+        drawSubtree(cr, it, dx, dy);
+        break;
+    }
+    cairo_restore(cr);
   }
 
   // Draws the layer's picture for where it is shown now.
@@ -453,16 +554,27 @@ struct Compositor::Impl {
       e.picture->fillRect({0, 0, static_cast<double>(w), static_cast<double>(h)}, 0);
     layerBytes += e.bytes();
     cairo_t* pc = cairo_create(e.picture->surface());
-    cairo_matrix_t pm;
-    cairo_matrix_init(&pm, it.m.a, 0, 0, it.m.d, it.m.tx - it.full.x0, it.m.ty - it.full.y0);
-    cairo_set_matrix(pc, &pm);
-    Renderer::paintNode(*it.node, pc, 1, false);
+    const bool listedWhole = it.cb.x0 <= it.full.x0 && it.cb.y0 <= it.full.y0 &&
+                             it.full.x1 <= it.cb.x1 && it.full.y1 <= it.cb.y1;
+    if (it.alpha >= 1 && listedWhole) {
+      // From its entries (every one of them listed), with the layers inside
+      // it that stand still composed rather than drawn again.
+      drawRange(pc, it.start, it.end, it.nestedBegin, it.nestedEnd, it.clip, it.full.x0,
+                it.full.y0);
+    } else {
+      cairo_matrix_t pm;
+      toCairo(shifted(it.m, it.full.x0, it.full.y0), &pm);
+      cairo_set_matrix(pc, &pm);
+      Renderer::paintNode(*it.node, pc, 1, false);
+    }
     cairo_destroy(pc);
     cairo_surface_flush(e.picture->surface());
     e.picture->markDirty();
     const double ox = std::floor(it.m.tx), oy = std::floor(it.m.ty);
     e.pictureHash = it.inner;
     e.pa = it.m.a;
+    e.pb = it.m.b;
+    e.pc = it.m.c;
     e.pd = it.m.d;
     e.pfx = it.m.tx - ox;
     e.pfy = it.m.ty - oy;
@@ -475,14 +587,11 @@ struct Compositor::Impl {
   // Returns false when the layer was shown away from its exact place.
   bool drawLayer(cairo_t* cr, const Group& it) {
     Layer& e = *it.layer;
-    const double ox = std::floor(it.m.tx), oy = std::floor(it.m.ty);
-    const bool fits = e.picture && e.pictureHash == it.inner && e.pa == it.m.a && e.pd == it.m.d;
-    const bool inPlace = fits && e.pfx == it.m.tx - ox && e.pfy == it.m.ty - oy &&
-                         e.relX == it.full.x0 - static_cast<int>(ox) &&
-                         e.relY == it.full.y0 - static_cast<int>(oy);
+    const bool fits = e.picture && e.pictureHash == it.inner && e.pa == it.m.a && e.pb == it.m.b &&
+                      e.pc == it.m.c && e.pd == it.m.d;
     double x = 0, y = 0;
     bool exactly = true;
-    if (inPlace) {
+    if (inPlace(e, it)) {
       x = it.full.x0;
       y = it.full.y0;
     } else if (fits && !exact && it.moving) {
@@ -521,22 +630,7 @@ struct Compositor::Impl {
   }
 
   void draw(cairo_t* cr, Item& it) {
-    cairo_save(cr);
-    applyClip(cr, it.clip);
-    switch (it.kind) {
-      case Kind::Content: {
-        cairo_matrix_t m;
-        toCairo(it.m, &m);
-        cairo_set_matrix(cr, &m);
-        RenderContext ctx{cr, it.alpha, density};
-        it.node->drawContent(ctx);
-        break;
-      }
-      case Kind::Subtree:
-        drawSubtree(cr, it);
-        break;
-    }
-    cairo_restore(cr);
+    drawEntry(cr, it);
     ++stats.redrawn;
   }
 };
@@ -558,6 +652,7 @@ void Compositor::render(const Node& root, BitmapData& frame, uint32_t background
   I.clips.clear();
   I.items.clear();
   I.groups.clear();
+  I.nested.clear();
   I.frameBox = {0, 0, frame.width(), frame.height()};
   const int64_t frameArea = I.frameBox.area();
   I.maxLayerArea = frameArea;
@@ -614,7 +709,10 @@ void Compositor::render(const Node& root, BitmapData& frame, uint32_t background
   int64_t damaged = 0;
   for (const auto& r : I.damage) damaged += r.area();
 
-  // Layers of nodes that are gone or off the screen lose their pictures.
+  // Layers of nodes that are gone or off the screen lose their pictures; one
+  // not composed in this frame nor in the last (a layer inside a layer of its
+  // parent's, shown from that one while the parent stood still for a frame)
+  // as well.
   for (auto it = I.layers.begin(); it != I.layers.end();) {
     Impl::Layer& e = it->second;
     if (e.seenFrame != I.frame) {
@@ -622,7 +720,7 @@ void Compositor::render(const Node& root, BitmapData& frame, uint32_t background
       it = I.layers.erase(it);
       continue;
     }
-    if (e.usedFrame != I.frame && e.picture) {
+    if (e.usedFrame < I.frame - 1 && e.picture) {
       I.layerBytes -= e.bytes();
       e.picture.reset();
     }

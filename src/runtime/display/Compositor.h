@@ -25,7 +25,11 @@ class BitmapData;
 // changes its key, so the next call draws it anew and nothing stale shows.
 // A layer moves, and fades in a live frame, by composition alone. A subtree
 // whose pixels would differ a whole pixel away (Node::movesByWholePixels) is
-// never a layer.
+// never a layer; one drawn scaled or turned by quarter turns (a viewer in
+// landscape) is, and so is a cacheAsBitmap subtree drawn turned (where the
+// renderer keeps no picture of it). A layer's picture is drawn from its
+// entries, the layers inside it that stand still composed from theirs; a
+// picture not composed in two frames in a row is dropped.
 //
 // Pictures match a whole-frame drawing (Renderer::render) but for the
 // rounding of see-through pixels composed in two steps. A layer is drawn at

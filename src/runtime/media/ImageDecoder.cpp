@@ -56,54 +56,68 @@ std::shared_ptr<BitmapData> toBitmap(SDL_Surface* loaded, std::string* error) {
   return picture;
 }
 
-// The picture scaled (never up) and turned clockwise by quarter turns.
+// `picture` drawn at `scale` with the filter a frame uses for a smoothed
+// picture, the size rounded as `round` does: the pixels come out as that
+// frame shows them when it draws the whole picture scaled at a whole pixel.
+std::shared_ptr<BitmapData> scaledBy(const BitmapData& picture, double scale,
+                                     double (*round)(double)) {
+  const int w = std::max(1, static_cast<int>(round(picture.width() * scale)));
+  const int h = std::max(1, static_cast<int>(round(picture.height() * scale)));
+  auto out = std::make_shared<BitmapData>(w, h);
+  cairo_t* cr = cairo_create(out->surface());
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, picture.surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, picture.width(), picture.height());
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(out->surface());
+  out->markDirty();
+  return out;
+}
+
+std::shared_ptr<BitmapData> turned(const BitmapData& picture, int turns) {
+  const int w = picture.width(), h = picture.height();
+  const bool across = turns % 2 == 1;
+  auto out = std::make_shared<BitmapData>(across ? h : w, across ? w : h);
+  const uint32_t* src = picture.pixels();
+  uint32_t* dst = out->pixels();
+  const int ow = out->width();
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = src + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      int ox = x, oy = y;
+      if (turns == 1) {
+        ox = h - 1 - y;
+        oy = x;
+      } else if (turns == 2) {
+        ox = w - 1 - x;
+        oy = h - 1 - y;
+      } else if (turns == 3) {
+        ox = y;
+        oy = w - 1 - x;
+      }
+      dst[static_cast<size_t>(oy) * ow + ox] = row[x];
+    }
+  }
+  return out;
+}
+
+// The picture scaled and turned clockwise by quarter turns. Made smaller, it
+// is scaled first (fewer pixels to turn); made larger, it is turned first, as
+// a frame that shows the turned picture scaled does, and its size covers every
+// pixel that frame touches.
 std::shared_ptr<BitmapData> shaped(std::shared_ptr<BitmapData> picture,
                                    const ImageDecoder::Shape& shape) {
-  double scale = std::clamp(shape.scale, 1e-3, 1.0);
-  if (scale < 1) {
-    int w = std::max(1, static_cast<int>(std::lround(picture->width() * scale)));
-    int h = std::max(1, static_cast<int>(std::lround(picture->height() * scale)));
-    auto out = std::make_shared<BitmapData>(w, h);
-    // The same filter, at the same scale, as a frame that draws the whole
-    // picture scaled: the pixels come out as that frame would show them.
-    cairo_t* cr = cairo_create(out->surface());
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, picture->surface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_rectangle(cr, 0, 0, picture->width(), picture->height());
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(out->surface());
-    out->markDirty();
-    picture = std::move(out);
-  }
+  double scale = std::clamp(shape.scale, 1e-3, ImageDecoder::MaxUpscale);
+  // Never more pixels out than a picture may have.
+  const double pixels = static_cast<double>(picture->width()) * picture->height();
+  if (scale > 1 && pixels * scale * scale > static_cast<double>(ImageHeader::kMaxPixels))
+    scale = std::max(1.0, std::sqrt(static_cast<double>(ImageHeader::kMaxPixels) / pixels));
   const int turns = ((shape.quarterTurns % 4) + 4) % 4;
-  if (turns != 0) {
-    const int w = picture->width(), h = picture->height();
-    const bool across = turns % 2 == 1;
-    auto out = std::make_shared<BitmapData>(across ? h : w, across ? w : h);
-    const uint32_t* src = std::as_const(*picture).pixels();
-    uint32_t* dst = out->pixels();
-    const int ow = out->width();
-    for (int y = 0; y < h; ++y) {
-      const uint32_t* row = src + static_cast<size_t>(y) * w;
-      for (int x = 0; x < w; ++x) {
-        int ox = x, oy = y;
-        if (turns == 1) {
-          ox = h - 1 - y;
-          oy = x;
-        } else if (turns == 2) {
-          ox = w - 1 - x;
-          oy = h - 1 - y;
-        } else if (turns == 3) {
-          ox = y;
-          oy = w - 1 - x;
-        }
-        dst[static_cast<size_t>(oy) * ow + ox] = row[x];
-      }
-    }
-    picture = std::move(out);
-  }
+  if (scale < 1) picture = scaledBy(*picture, scale, [](double v) { return std::round(v); });
+  if (turns != 0) picture = turned(std::as_const(*picture), turns);
+  if (scale > 1) picture = scaledBy(*picture, scale, [](double v) { return std::ceil(v - 1e-6); });
   picture->setScale(scale);
   return picture;
 }

@@ -34,14 +34,18 @@ class ImageDecoder {
   // The same for a picture file, which the worker reads (an absolute path).
   [[nodiscard]] Connection decodeFile(std::string path, Done done);
   // How the worker hands a decoded picture over: scaled by `scale` (pixels
-  // out per pixel of the file, at most 1: a file has no more detail than its
-  // pixels; filtered as the renderer filters a smoothed picture) and turned
-  // by `quarterTurns` clockwise quarter turns. The picture's scale() is
-  // `scale`, so its size in units is the file's size (turned).
+  // out per pixel of the file; filtered as the renderer filters a smoothed
+  // picture, so that a frame that shows it at its own pixels shows what it
+  // would show drawing the file's pixels scaled) and turned by `quarterTurns`
+  // clockwise quarter turns. The picture's scale() is `scale`, so its size in
+  // units is the file's size (turned). A picture made larger than its file
+  // stays within MaxUpscale and within ImageHeader::kMaxPixels pixels (its
+  // scale() says what it got).
   struct Shape {
     double scale = 1;
     int quarterTurns = 0;
   };
+  static constexpr double MaxUpscale = 8;
   [[nodiscard]] Connection decodeFile(std::string path, Shape shape, Done done);
   // The natural sizes of picture files from their headers, read by the
   // worker, one per path in order; unset for a file that is missing, is no
