@@ -116,6 +116,11 @@ class Activity {
   // A courseware item is about to lose its files (its deletion): whoever
   // plays or shows it lets go of it.
   rt::Signal<const Resource&> resourceDeleting;
+  // Every list above was loaded again from the database (a sign-in, offline
+  // use's sync): its records are new ones, also for the lessons and items
+  // that were listed before. Whoever keeps a record from before beyond the
+  // lists takes the new one of the same item, or knows it is no longer listed.
+  rt::Signal<> listsLoaded;
 
   // The courseware list that listOrder selects.
   std::vector<std::shared_ptr<Resource>>& shownResources() {

@@ -315,6 +315,7 @@ void DataBaseParse::parseDataBase() {
   sortNewestFirst(local_);
   activity.prepareResources = std::move(prepare_);
   activity.localResources = std::move(local_);
+  activity.listsLoaded.emit();
 }
 
 std::shared_ptr<Teacher> DataBaseParse::getTeacher(int teacherId) const {

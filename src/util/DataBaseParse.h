@@ -40,7 +40,8 @@ class DataBaseParse {
   Activity& activity;
   DownLoadControl& downLoadControl;
 
-  // Runs the whole load; when it returns, every list is complete.
+  // Runs the whole load; when it returns, every list is complete, and
+  // Activity::listsLoaded has told of it.
   void parseDataBase();
 
   // The loaded record with that id, or none.

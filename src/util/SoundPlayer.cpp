@@ -5,6 +5,7 @@
 #include <string>
 
 #include "object/Activity.h"
+#include "object/activity/Lesson.h"
 #include "object/activity/User.h"
 #include "runtime/app/Application.h"
 #include "runtime/io/Files.h"
@@ -20,6 +21,8 @@ SoundPlayer::SoundPlayer(Activity& activity_) : activity(activity_) {
     stop();
     stopped.emit();
   });
+  // The lists' records are new: the recording held goes on as its new record.
+  reloaded_ = activity.listsLoaded.connect([this] { followReload(); });
   if (rt::Application::exists()) {
     // Whether or not the player is in front, for its whole life.
     deactivate_ = rt::Application::current().onDeactivate([this] { onDeactivate(); });
@@ -124,6 +127,33 @@ void SoundPlayer::onComplete() {
   activity.soundResource = nullptr;
   soundChannelPosition = 0;
   stopped.emit();
+}
+
+std::shared_ptr<Resource> SoundPlayer::listedRecording(const Activity& activity,
+                                                       const Resource& held) {
+  for (const auto* list : {&activity.arrangementLessons, &activity.reviewLessons}) {
+    for (const auto& lesson : *list) {
+      if (!lesson) continue;
+      for (const auto& r : lesson->resources) {
+        if (r && r->type == held.type && r->name == held.name && r->url == held.url) return r;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void SoundPlayer::followReload() {
+  // The playback, its position and the open file stay as they are: only the
+  // record that names them changes. What is no longer listed is kept.
+  const std::shared_ptr<Resource> marked = activity.soundResource;
+  if (marked) {
+    if (auto now = listedRecording(activity, *marked)) activity.soundResource = now;
+  }
+  if (!resource) return;
+  auto now = listedRecording(activity, *resource);
+  if (!now || now == resource) return;
+  resource = std::move(now);
+  relinked.emit();
 }
 
 void SoundPlayer::onDeactivate() {

@@ -16,10 +16,15 @@ class Activity;
 // its file), the playback with its position, and the spectrum of what plays.
 // It names the recording held in soundResource of the state, lets go of a
 // recording whose file is being deleted, and pauses when the application
-// goes to the background with the user's setting off. The player panel shows
-// what it holds and forwards the student's intents; it hears through
-// `stopped` (the recording ended or was let go: the display goes idle) and
-// `paused` (paused by the background).
+// goes to the background with the user's setting off. When the lists are
+// loaded again it takes the new record of the recording it holds (the same
+// item name and file address), in soundResource too, so that the rows mark
+// it and its deletion reaches it; a recording no longer listed plays on (no
+// row shows it, so nothing deletes its file) until it ends or is stopped.
+// The player panel shows what it holds and forwards the student's intents;
+// it hears through `stopped` (the recording ended or was let go: the display
+// goes idle), `paused` (paused by the background) and `relinked` (the
+// recording held is now the listed record of it).
 class SoundPlayer {
  public:
   explicit SoundPlayer(Activity& activity);
@@ -39,11 +44,15 @@ class SoundPlayer {
 
   rt::Signal<> stopped;
   rt::Signal<> paused;
+  rt::Signal<> relinked;
 
   // Holds a recording. Another than the one held stops that one and opens the
   // new file (true); the one held goes on as it was (false).
   bool open(std::shared_ptr<Resource> recording);
   bool holds(const Resource& r) const { return resource.get() == &r; }
+  // The listed record of the same recording as `held` (its name and file
+  // address), none when the lists hold none.
+  static std::shared_ptr<Resource> listedRecording(const Activity& activity, const Resource& held);
   void play();
   void pause();
   // Stops and rewinds; soundResource is unset.
@@ -63,9 +72,11 @@ class SoundPlayer {
   void dropChannel();
   void onComplete();
   void onDeactivate();
+  void followReload();
   rt::Connection complete_;
   rt::Connection deactivate_;
   rt::Connection deleting_;
+  rt::Connection reloaded_;
 };
 
 }  // namespace quorvia

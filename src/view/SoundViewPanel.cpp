@@ -44,6 +44,13 @@ SoundViewPanel::SoundViewPanel(Activity& activity_, SoundPlayer& player_,
   // What the player does by itself: the end of the recording, or letting go
   // of one being deleted, leaves the display idle; the background pauses.
   connections.push_back(player.stopped.connect([this] { showIdle(); }));
+  // The lists were loaded again: the recording shown is the player's new
+  // record of it (its lesson's date as it now stands names it).
+  connections.push_back(player.relinked.connect([this] {
+    resource = player.resource;
+    nameField->text = resource ? recordingName(*resource) : "";
+    layoutName();
+  }));
   connections.push_back(player.paused.connect([this] {
     playButton->visible = true;
     pauseButton->visible = false;

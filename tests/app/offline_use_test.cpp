@@ -9,14 +9,22 @@
 #include <string>
 
 #include "fixture_service.h"
+#include "runtime/io/Files.h"
 #include "service/Service.h"
 #include "signin_fixture.h"
 #include "util/CoursewareController.h"
 #include "util/OfflineSync.h"
 #include "view/DetailViewPanel.h"
 #include "view/MobileDownloadPanel.h"
+#include "view/SoundViewPanel.h"
 #include "view/detailViewPanel/ContentPanel.h"
+#include "view/detailViewPanel/ResourcePanel.h"
+#include "view/mainPanel/DeletePanel.h"
 #include "view/mainPanel/viewPanel/lessonArrangementPanel/LessonCardPanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ContentPanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/LoadedResourcePanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/ResourceManagePanel.h"
+#include "view/mainPanel/viewPanel/resourceManagePanel/SubheadPanel.h"
 #include "view/mainPanel/viewPanel/resourceManagePanel/TitlePanel.h"
 
 namespace quorvia::testing {
@@ -165,6 +173,52 @@ class OfflineUse : public SignInApp {
       for (const auto& l : *list)
         if (l->id == id) return l;
     return nullptr;
+  }
+  // Signed in online, lesson 101's recording downloaded, offline use allowed,
+  // then the app started again without the service and opened offline.
+  // The recording is 125 s long, so that it plays on through the minute
+  // before the sync.
+  void offlineWithTheRecordingDownloaded() {
+    nlohmann::json fixture;
+    std::ifstream(dataDir + "/fixture.json") >> fixture;
+    fixture["accounts"][0]["lessons"][0]["recordings"][0]["size"] = 1000000;
+    std::ofstream(dataDir + "/fixture.json") << fixture.dump();
+    stopService();
+    startService(port);
+    start(service->baseUrl(), now);
+    signIn("alice", "secret1");
+    ASSERT_TRUE(activity().isLogined);
+    auto recording = listedLesson(101)->resources.at(0);
+    root->courseware()->download(recording);
+    ASSERT_TRUE(pump([&] { return recording->loadState == LoadState::Loaded; }));
+    DataBaseControl::getInstance().updateUserAllowOffline("alice", true);
+    baseUrl = service->baseUrl();
+    stopService();
+    start(baseUrl, now);
+    openOffline();
+  }
+  // The recording's row of the open detail (decks first, then recordings).
+  detailViewPanel::ResourcePanel& recordingRow() {
+    auto& rows = root->detailViewPanel->contentPanel->resourcePanels;
+    EXPECT_EQ(rows.size(), 2u);
+    return *rows.back();
+  }
+  // From the open detail, the recording's row opens the player; it plays and
+  // the student goes back to the detail.
+  void playFromTheDetail() {
+    h->tap(recordingRow());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(activity().viewName, ViewTypeManager::SoundView);
+    h->tap(*root->soundViewPanel->playButton);
+    ASSERT_TRUE(root->soundViewPanel->player.playState);
+    h->step(30);
+    h->back();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(activity().viewName, ViewTypeManager::DetailView);
+  }
+  bool playing() {
+    return root->soundViewPanel && root->soundViewPanel->player.playState &&
+           h->app().sound().playingCount() == 1;
   }
 
   bool allowedInStorage(const std::string& name) {
@@ -587,6 +641,108 @@ TEST_F(OfflineUse, ALessonRemovedByTheSyncStaysOnItsDetailUntilBack) {
   ASSERT_TRUE(settle());
   EXPECT_EQ(activity().viewName, ViewTypeManager::LessonArrangement);
   EXPECT_FALSE(shown("Unit1 Lesson1 Hello"));
+}
+
+// A recording playing while the lists are loaded again (here the sync when
+// the service answers again) plays on as the listed record of the same
+// recording: the detail and the courseware manager mark it, opening it again
+// keeps it playing, and deleting it in the manager stops the player before
+// its file goes.
+TEST_F(OfflineUse, TheRecordingPlayingThroughTheSyncIsMarkedAndItsDeletionStopsIt) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "then deleted in the manager" : "then opened again");
+    removeDocuments();
+    offlineWithTheRecordingDownloaded();
+    openDetail(101);
+    playFromTheDetail();
+    EXPECT_TRUE(recordingRow().playMarker->visible);
+
+    startService(port);
+    syncAfterTheInterval();
+    const auto listed = listedLesson(101)->resources.at(0);
+    ASSERT_EQ(recordingRow().resource, listed) << "the detail shows the new records";
+    EXPECT_TRUE(playing()) << "the sync leaves the playback alone";
+    EXPECT_TRUE(recordingRow().playMarker->visible) << "the detail marks the recording playing";
+    EXPECT_EQ(activity().soundResource.get(), listed);
+
+    if (!deleted) {
+      // Opened again from its row: still playing, the time running on.
+      h->tap(recordingRow());
+      ASSERT_TRUE(settle());
+      auto& player = *root->soundViewPanel;
+      EXPECT_EQ(activity().viewName, ViewTypeManager::SoundView);
+      EXPECT_TRUE(playing());
+      EXPECT_GE(player.elapsedField->text, "00:01:00");
+      EXPECT_EQ(player.nameField->text, "20260314上课录音");
+      continue;
+    }
+    h->back();
+    ASSERT_TRUE(settle());
+
+    // The courseware manager's list of downloaded items marks it too.
+    tapTab(2);
+    auto& manager = *mainPanel().viewPanel->resourceManagePanel;
+    h->tap(*manager.content->subheadPanel->halves[1]);
+    ASSERT_TRUE(settle());
+    ASSERT_NE(manager.content->downedPanel, nullptr);
+    resourceManagePanel::LoadedResourcePanel* row = nullptr;
+    for (const auto& r : manager.content->downedPanel->resourcePanels) {
+      if (r->resource == listed)
+        row = dynamic_cast<resourceManagePanel::LoadedResourcePanel*>(r.get());
+    }
+    ASSERT_NE(row, nullptr) << "the local list holds the listed record";
+    EXPECT_TRUE(row->horn->visible) << "the manager marks the recording playing";
+
+    // Deleted there: the player stops (and holds nothing open), then the file goes.
+    const auto path = DownLoadControl::storagePath(*listed->url);
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(h->app().files().exists(*path));
+    h->tap(*manager.title->editButton);
+    ASSERT_TRUE(settle());
+    h->tap(*row->tapArea);
+    ASSERT_TRUE(listed->selected);
+    h->tap(*mainPanel().deletePanel->tapArea);
+    ASSERT_TRUE(settle());
+    auto& player = *root->soundViewPanel;
+    EXPECT_FALSE(player.player.playState);
+    EXPECT_EQ(h->app().sound().playingCount(), 0u);
+    EXPECT_FALSE(activity().soundResource);
+    EXPECT_TRUE(player.playButton->visible);
+    EXPECT_FALSE(h->app().files().exists(*path));
+    EXPECT_EQ(listed->loadState, LoadState::NotLoaded);
+    h->step(10);
+    EXPECT_EQ(h->app().sound().playingCount(), 0u);
+  }
+}
+
+// A recording whose lesson the sync removed plays on: nothing lists it any
+// more, so nothing can delete its file; the detail still open on the old
+// lesson opens it again as it plays, and its stop ends it as usual.
+TEST_F(OfflineUse, ARecordingRemovedByTheSyncPlaysOnUntilStopped) {
+  offlineWithTheRecordingDownloaded();
+  openDetail(101);
+  playFromTheDetail();
+  startService(port);
+  ASSERT_TRUE(service->removeLesson("alice", 101));
+  syncAfterTheInterval();
+  ASSERT_EQ(listedLesson(101), nullptr);
+  EXPECT_TRUE(activity().localResources.empty());
+  EXPECT_TRUE(playing());
+  EXPECT_TRUE(recordingRow().playMarker->visible);
+
+  h->tap(recordingRow());
+  ASSERT_TRUE(settle());
+  auto& player = *root->soundViewPanel;
+  EXPECT_TRUE(playing());
+  EXPECT_EQ(player.nameField->text, "20260314上课录音");
+  h->tap(*player.stopButton);
+  EXPECT_FALSE(player.player.playState);
+  EXPECT_EQ(h->app().sound().playingCount(), 0u);
+  EXPECT_FALSE(activity().soundResource);
+  EXPECT_EQ(player.elapsedField->text, "00:00:00");
+  h->back();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(recordingRow().playMarker->visible);
 }
 
 }  // namespace
