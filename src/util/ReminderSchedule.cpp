@@ -19,6 +19,7 @@ rt::Application* application() {
 }  // namespace
 
 ReminderSchedule::ReminderSchedule(Activity& activity_) : activity(activity_) {
+  reloaded_ = activity.listsLoaded.connect([this] { followReload(); });
   if (auto* app = application()) {
     frame_ = app->onFrame([this] {
       if (++nowStep < CheckFrames) return;
@@ -34,6 +35,31 @@ void ReminderSchedule::drop() {
   nowHourDate = 0;
   nowDateDate = 0;
   nowType = Reminder::None;
+}
+
+void ReminderSchedule::followReload() {
+  // The lesson watched is watched on as its new record, taken off its list
+  // as it was before (else a cancel would leave the new record to ring
+  // again). One that its list no longer holds (removed, answered, begun) is
+  // dropped, unless its reminder is on screen: that one stays until answered.
+  auto follow = [this](std::shared_ptr<Lesson>& watched, int64_t& delayedAt, Reminder kind,
+                       std::vector<std::shared_ptr<Lesson>>& list) {
+    if (!watched) return;
+    const int id = watched->id;
+    auto at =
+        std::find_if(list.begin(), list.end(), [id](const auto& l) { return l && l->id == id; });
+    if (at != list.end()) {
+      watched = *at;
+      list.erase(at);
+      return;
+    }
+    if (onScreen_ && nowType == kind) return;
+    watched.reset();
+    delayedAt = 0;
+    if (nowType == kind) nowType = Reminder::None;
+  };
+  follow(nowHourLesson, nowHourDate, Reminder::HourBefore, activity.hourLessons);
+  follow(nowDateLesson, nowDateDate, Reminder::DayBefore, activity.dateLessons);
 }
 
 void ReminderSchedule::check() {

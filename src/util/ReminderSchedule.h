@@ -21,6 +21,9 @@ enum class Reminder { None = 0, HourBefore = 1, DayBefore = 2 };
 // check five minutes of the run-time clock later) or cancel (never again,
 // stored in the lesson's row); either is announced by `answered`. While a
 // reminder is on screen (from `rang` until `closed()`) nothing else rings.
+// When the lists are loaded again the lessons watched are watched on as
+// their new records (by lesson id), or dropped when their list no longer
+// holds them.
 class ReminderSchedule {
  public:
   static constexpr int CheckFrames = 24;
@@ -63,8 +66,11 @@ class ReminderSchedule {
  private:
   void ring(Reminder reminder);
   void drop();
+  // The lists were loaded again (Activity::listsLoaded).
+  void followReload();
   bool onScreen_ = false;
   rt::Connection frame_;
+  rt::Connection reloaded_;
 };
 
 }  // namespace quorvia

@@ -14,6 +14,8 @@
 #include "signin_fixture.h"
 #include "util/CoursewareController.h"
 #include "util/OfflineSync.h"
+#include "util/ReminderSchedule.h"
+#include "view/ClockPanel.h"
 #include "view/DetailViewPanel.h"
 #include "view/MobileDownloadPanel.h"
 #include "view/SoundViewPanel.h"
@@ -743,6 +745,47 @@ TEST_F(OfflineUse, ARecordingRemovedByTheSyncPlaysOnUntilStopped) {
   h->back();
   ASSERT_TRUE(settle());
   EXPECT_FALSE(recordingRow().playMarker->visible);
+}
+
+// A lesson within the hour while the sync loads the lists again: its reminder
+// goes on with the lesson as the new lists hold it, and once cancelled it
+// never rings again (the sync's new record of the lesson included).
+TEST_F(OfflineUse, AReminderCancelledAfterTheSyncDoesNotComeBack) {
+  nlohmann::json fixture;
+  std::ifstream(dataDir + "/fixture.json") >> fixture;
+  fixture["accounts"][0]["lessons"].push_back({{"id", 110}, {"dateDate", "2026-03-10 10:40:00"}});
+  std::ofstream(dataDir + "/fixture.json") << fixture.dump();
+  stopService();
+  startService(port);
+  signedInOnceThenServiceStopped(true);
+  openOffline();
+  auto& reminder = *root->clockPanel;
+  auto& schedule = *root->reminderSchedule();
+  auto rings = [&] {
+    return pump([&] { return reminder.visible && schedule.nowType == Reminder::HourBefore; }, 3000);
+  };
+  auto answer = [&](ShowStatusFixSprite& button) {
+    h->step(activity().fastTween + 1);
+    h->tap(button);
+    ASSERT_TRUE(pump([&] { return !reminder.visible; }));
+  };
+  ASSERT_TRUE(rings());
+  answer(*reminder.delayButton);
+
+  startService(port);
+  syncAfterTheInterval();
+  ASSERT_NE(listedLesson(110), nullptr);
+  h->advance(ReminderSchedule::DelayMs);
+  ASSERT_TRUE(rings()) << "the delay ran out";
+  EXPECT_EQ(schedule.lessonOf(Reminder::HourBefore).get(), listedLesson(110).get());
+  answer(*reminder.cancelButton);
+  EXPECT_EQ(rows("SELECT lessonId FROM lessonTable WHERE lessonId = 110 AND hourClock = 1"), 1);
+
+  h->step(ReminderSchedule::CheckFrames * 4);
+  EXPECT_FALSE(reminder.visible) << "a cancelled reminder never comes back";
+  EXPECT_EQ(schedule.nowType, Reminder::None);
+  EXPECT_TRUE(!schedule.nowHourLesson || schedule.nowHourLesson->id != 110)
+      << "the lesson is watched no more";
 }
 
 }  // namespace
