@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <random>
 
 #include "service/SlideArt.h"
 
@@ -53,6 +54,19 @@ constexpr const char* kGuestCourse = "少儿英语 体验课程";
 
 uint32_t pick(uint32_t n) { return randombytes_uniform(n); }
 
+// The demo details (decks, recordings, remarks, absences) follow from the
+// time the data is made and the account: the same `now` gives the same
+// lessons, so tours and tests see one set of data, not a draw.
+class Details {
+ public:
+  Details(LocalTime now, int account)
+      : gen_(static_cast<std::mt19937::result_type>(now * 4 + account)) {}
+  uint32_t below(uint32_t n) { return static_cast<uint32_t>(gen_() % n); }
+
+ private:
+  std::mt19937 gen_;
+};
+
 std::string randomPassword() {
   static constexpr std::array<const char*, 8> stems = {"lanqi", "yufang", "cloud", "river",
                                                        "maple", "lotus",  "pearl", "amber"};
@@ -63,25 +77,28 @@ std::string randomPassword() {
 
 bool sameDay(LocalTime a, LocalTime b) { return localDayAt(a, 0, 0, 0) == localDayAt(b, 0, 0, 0); }
 
+int durationOf(int seq) { return seq % 3 == 0 ? 60 : 45; }
+
 LessonInfo makeLesson(int id, LocalTime start, LocalTime now, int seq, int teacherId,
-                      const std::string& courseTitle, const std::string& who) {
+                      const std::string& courseTitle, const std::string& who, bool absent,
+                      Details& draw) {
   LessonInfo l;
   l.id = id;
   l.start = start;
-  l.duration = seq % 3 == 0 ? 60 : 45;
+  l.duration = durationOf(seq);
   l.teacherId = teacherId;
   const LocalTime end = start + l.duration * 60;
   if (start >= now) {
     l.state = seq % 2 == 0 ? 1 : 2;
-    l.lastUpdate = now - static_cast<LocalTime>(1 + pick(20)) * 86400 - pick(3600);
+    l.lastUpdate = now - static_cast<LocalTime>(1 + draw.below(20)) * 86400 - draw.below(3600);
   } else if (end + 86400 > now) {
-    // Held within the last day: attendance is still being recorded.
+    // Held within the last day: attendance is still being longPast.
     l.state = seq % 2 == 0 ? 1 : 2;
     l.lastUpdate = std::min(now - 60, start - 86400);
   } else {
-    l.state = pick(7) == 0 ? 4 : 3;
-    l.remark = l.state == 3 ? kRemarks[pick(kRemarks.size())] : kAbsentRemark;
-    l.lastUpdate = std::min(now - 60, end + 3 * 3600 + pick(3600));
+    l.state = absent ? 4 : 3;
+    l.remark = l.state == 3 ? kRemarks[draw.below(kRemarks.size())] : kAbsentRemark;
+    l.lastUpdate = std::min(now - 60, end + 3 * 3600 + draw.below(3600));
   }
   const auto& unit = kDecks[static_cast<size_t>(seq) % kDecks.size()];
   const SlideTheme* theme = nullptr;
@@ -93,7 +110,7 @@ LessonInfo makeLesson(int id, LocalTime start, LocalTime now, int seq, int teach
   c.courseTitle = courseTitle;
   c.classTitle = "Unit" + std::to_string(seq / 4 % 12 + 1) + " Lesson" +
                  std::to_string(seq % 4 + 1) + " " + (theme ? theme->english : unit.theme);
-  const int deckCount = 1 + static_cast<int>(pick(3));
+  const int deckCount = 1 + static_cast<int>(draw.below(3));
   for (int k = 0; k < deckCount; ++k) {
     const auto& t = kDecks[static_cast<size_t>(seq + k * 3) % kDecks.size()];
     const SlideTheme* th = nullptr;
@@ -109,11 +126,11 @@ LessonInfo makeLesson(int id, LocalTime start, LocalTime now, int seq, int teach
   }
   l.course = std::move(c);
   if (start + l.duration * 60 < now && l.state != 4) {
-    const int recordings = pick(5) == 0 ? 2 : 1;
+    const int recordings = draw.below(5) == 0 ? 2 : 1;
     for (int r = 0; r < recordings; ++r) {
       RecordingInfo rec;
       rec.name = who + "-" + std::to_string(id) + "-rec" + std::to_string(r + 1);
-      rec.size = 500 * 1024 + static_cast<int64_t>(pick(4500)) * 1024;
+      rec.size = 500 * 1024 + static_cast<int64_t>(draw.below(4500)) * 1024;
       rec.kind = (seq + r) % 3 == 2 ? "music" : "speech";
       l.recordings.push_back(rec);
     }
@@ -150,11 +167,24 @@ std::vector<LessonInfo> lessonsFor(int accountIndex, const Student& s, const std
   }
   starts.insert(starts.end(), specials.begin(), specials.end());
   std::sort(starts.begin(), starts.end());
-  int seq = 0;
-  for (LocalTime t : starts) {
-    out.push_back(makeLesson(firstId + seq, t, now, seq, seq % 2 == 0 ? teacherA : teacherB,
-                             s.courseTitle, who));
-    ++seq;
+  // About one in seven lessons held before the last day was missed, and at
+  // least one was: every account shows an absence.
+  Details draw(now, accountIndex);
+  std::vector<bool> absent(starts.size(), false);
+  std::vector<size_t> longPast;
+  for (size_t seq = 0; seq < starts.size(); ++seq) {
+    const LocalTime end = starts[seq] + durationOf(static_cast<int>(seq)) * 60;
+    if (starts[seq] >= now || end + 86400 > now) continue;
+    longPast.push_back(seq);
+    absent[seq] = draw.below(7) == 0;
+  }
+  if (!longPast.empty() && std::find(absent.begin(), absent.end(), true) == absent.end()) {
+    absent[longPast[draw.below(static_cast<uint32_t>(longPast.size()))]] = true;
+  }
+  for (size_t seq = 0; seq < starts.size(); ++seq) {
+    const int n = static_cast<int>(seq);
+    out.push_back(makeLesson(firstId + n, starts[seq], now, n, n % 2 == 0 ? teacherA : teacherB,
+                             s.courseTitle, who, absent[seq], draw));
   }
   return out;
 }

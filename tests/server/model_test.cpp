@@ -116,8 +116,8 @@ TEST(Fixture, RelativeTimesCountFromNowAndTheModelRoundTrips) {
   EXPECT_EQ(back.toJson(), m.toJson());
 }
 
-TEST(DemoData, AccountsAndLessonsAroundNow) {
-  const LocalTime now = at(2026, 3, 18, 14, 7, 0);
+// What the demo data made at `now` holds for every account.
+void checkDemoData(LocalTime now) {
   ServiceModel m = DemoData::make(now);
   int students = 0;
   for (const auto& a : m.accounts) {
@@ -170,6 +170,22 @@ TEST(DemoData, AccountsAndLessonsAroundNow) {
     EXPECT_LE(first, localDayAt(now, -175, 0, 0));
     EXPECT_GE(last, localDayAt(now, 55, 0, 0));
     EXPECT_LE(last, localDayAt(now, 62, 0, 0));
+  }
+}
+
+// Made at a few times of the year (the turn of a year among them, and one at which an
+// account's lessons would by chance have no absence), every account has its lessons of
+// each kind; the same time gives the same lessons.
+TEST(DemoData, AccountsAndLessonsAroundNow) {
+  for (const LocalTime now : {at(2026, 3, 18, 14, 7, 0), at(2026, 12, 31, 9, 15, 0),
+                              at(2027, 1, 1, 8, 0, 0), at(2026, 7, 4, 10, 7, 0)}) {
+    SCOPED_TRACE(formatDateText(now));
+    checkDemoData(now);
+    ServiceModel a = DemoData::make(now), b = DemoData::make(now);
+    for (auto* m : {&a, &b}) {
+      for (auto& account : m->accounts) account.password.clear();
+    }
+    EXPECT_EQ(a.toJson(), b.toJson());
   }
 }
 

@@ -226,13 +226,13 @@ TEST_F(Downloads, PagesAndItemsFlowWithoutAFrameBetweenThem) {
   EXPECT_EQ(server.maxInFlight(), 1) << "still one transfer at a time";
   EXPECT_EQ(items["deck"]->loadState, LoadState::Loading)
       << "nothing is taken before a frame delivers it";
-  // Once everything has arrived, one frame takes both items, in queue order.
-  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!files().exists(server.storedAt("/files/lesson/after.mp3")) &&
-         std::chrono::steady_clock::now() < until)
+  // Once everything has arrived (each file synced and its end reported), one
+  // frame takes both items, in queue order.
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (harness->app().http().endsWaiting() < 6 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  // (the folder's sync and the report follow the rename)
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(harness->app().http().endsWaiting(), 6u);
+  EXPECT_TRUE(files().exists(server.storedAt("/files/lesson/after.mp3")));
   harness->step();
   EXPECT_EQ(items["deck"]->loadState, LoadState::Loaded);
   EXPECT_EQ(items["after"]->loadState, LoadState::Loaded);
@@ -263,9 +263,9 @@ TEST_F(Downloads, StoppingTheCurrentItemStartsTheNextAndAStoppedDeckStartsAgainF
   tap(held);
   tap(next);
   ASSERT_TRUE(pump([&] { return server.requests() == 2; }));
-  pumpFor(std::chrono::milliseconds(30));
+  // The first page is taken once a frame delivers its end (after its sync).
+  ASSERT_TRUE(pump([&] { return manager().nowImagePoint == 1; }));
   EXPECT_EQ(held->loadState, LoadState::Loading);
-  EXPECT_EQ(manager().nowImagePoint, 1);
   EXPECT_GE(held->progress, 33);
 
   manager().deleteResource(held);

@@ -28,7 +28,7 @@ struct ServedFile {
   Mode mode = Mode::Whole;
   size_t chunk = 64 * 1024;
   int delayMs = 0;    // before each chunk
-  bool hold = false;  // after the first chunk, waits until release()
+  bool hold = false;  // after the first chunk, waits until release() (at most a minute)
   // Sent as the ETag; a request for a range is then answered with it (206).
   std::string etag;
 };
@@ -78,7 +78,7 @@ class FileServer {
       auto wait = [this, file](size_t offset, httplib::DataSink& sink) {
         if (file.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(file.delayMs));
         if (file.hold && offset > 0) {
-          auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
           while (!released_ && sink.is_writable() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }

@@ -38,7 +38,7 @@ class SyncTest : public DataBaseTest {
   // Runs frames until the condition holds (real time: the transfers are real).
   // `eachFrame` runs after every frame.
   bool pump(const std::function<bool()>& done, const std::function<void()>& eachFrame = {},
-            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+            std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;

@@ -832,6 +832,13 @@ size_t HttpClient::active() const {
   return n + lanes.size();
 }
 
+size_t HttpClient::endsWaiting() const {
+  std::lock_guard lock(impl_->mailbox.mutex);
+  return static_cast<size_t>(
+      std::count_if(impl_->mailbox.reports.begin(), impl_->mailbox.reports.end(),
+                    [](const Report& r) { return r.kind != Report::Kind::Progress; }));
+}
+
 void HttpClient::poll() {
   Impl& im = *impl_;
   if (im.polling) return;

@@ -130,6 +130,10 @@ class HttpClient {
   // Number of transfers under way; the transfers waiting in a lane behind
   // another one count as one with it.
   size_t active() const;
+  // Transfers whose end (completion or failure) the worker has reported and
+  // the next poll() delivers: what the next frame takes, for a test that must
+  // know it without running one.
+  size_t endsWaiting() const;
 
   // Trusts the certificate authorities in this PEM file for https:// as well
   // as the system's (a service with its own authority); empty: the system's
