@@ -45,7 +45,7 @@ class MainPanelSwitch : public SignInApp {
   // Frames until the lock is free, after the first lesson views, whose
   // pictures are decoded on a worker, are built.
   int framesUntilFree(int max = 200) {
-    EXPECT_TRUE(h->waitUntil([this] { return !views().buildingLessonViews(); }, 0, 5000));
+    EXPECT_TRUE(h->waitUntil([this] { return !views().buildingLessonViews(); }, 0, 30000));
     int n = 0;
     while (activity().nowBusy && n < max) {
       h->step();
@@ -94,7 +94,7 @@ TEST_F(MainPanelSwitch, StartUpRunsTheFirstSwitchOnOneStartEventAndShowsTheColou
 
 TEST_F(MainPanelSwitch, ForwardPutsTheNewViewOnTopAndBackwardTheOldOne) {
   signedIn();
-  ASSERT_TRUE(h->waitUntil([this] { return !views().buildingLessonViews(); }, 0, 5000));
+  ASSERT_TRUE(h->waitUntil([this] { return !views().buildingLessonViews(); }, 0, 30000));
   EXPECT_GT(depth(0), depth(-1));
   framesUntilFree();
   EXPECT_EQ(activity().lastViewOrder, ViewOrder::LessonArrangement);

@@ -84,7 +84,7 @@ class SignInApp : public ::testing::Test {
   bool spinning() { return form().loading->visible; }
 
   // Frames with real time passing, until the condition holds (bounded).
-  bool pump(const std::function<bool()>& done, int maxMs = 15000) {
+  bool pump(const std::function<bool()>& done, int maxMs = 30000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;

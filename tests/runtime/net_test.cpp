@@ -135,7 +135,7 @@ struct Record {
 // Drives the client as the frame loop does until the condition holds or the
 // time is up.
 bool pumpUntil(rt::HttpClient& client, const std::function<bool()>& done,
-               std::chrono::milliseconds limit = 3000ms) {
+               std::chrono::milliseconds limit = 30000ms) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;

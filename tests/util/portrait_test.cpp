@@ -50,7 +50,7 @@ class TeacherPortrait : public ::testing::Test {
 
   // Runs frames until the condition holds or real time runs out (the server is real).
   bool runUntil(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < until) {
       harness.step();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

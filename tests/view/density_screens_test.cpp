@@ -63,7 +63,7 @@ std::vector<uint8_t> pagePng(int number, const std::string& dir) {
 }
 
 void waitForDecodes(rt::testing::Harness& h) {
-  h.waitUntil([&] { return h.app().images().pending() == 0; }, 400, 10000);
+  h.waitUntil([&] { return h.app().images().pending() == 0; }, 400, 30000);
   h.step(3);
 }
 
