@@ -193,7 +193,7 @@ TEST_F(SignInAnswers, AnAnswerPastTheDeadlineIsANetworkFailure) {
   fill(passwordField(), "secret1");
   const auto started = std::chrono::steady_clock::now();
   h->tap(*form().loginButton);
-  ASSERT_TRUE(pump([this] { return !activity().nowBusy; }, 2000));
+  ASSERT_TRUE(pump([this] { return !activity().nowBusy; }));
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(700));
   EXPECT_EQ(error(), "网络连接失败");
   EXPECT_FALSE(activity().isLogined);

@@ -54,7 +54,7 @@ class SignInApp : public ::testing::Test {
     root = rt::make<QuorviaForAndroid>(activity());
     h->stage().addChild(root);
     if (firstRunDone) {
-      ASSERT_TRUE(h->runUntil([this] { return !activity().nowBusy; }, 100));
+      ASSERT_TRUE(h->waitUntil([this] { return !activity().nowBusy; }, 100));
     }
   }
   void stop() {
