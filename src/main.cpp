@@ -1,5 +1,9 @@
 // quorvia: the student app. Reads the settings, picks the desktop window or
 // the headless runner, builds the root panel and runs the frame loop.
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +20,16 @@
 #include "runtime/sdl/SdlBackend.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__) && defined(M_MMAP_THRESHOLD)
+  // Pixels (cached pictures of cards and rows, layers, decoded pages) come in
+  // blocks of 128 KiB and more that are made and dropped as lists scroll.
+  // glibc maps such a block on its own, but raises that threshold to the size
+  // of each mapped block that is freed: after the first dropped picture,
+  // pictures of up to its size come from the heap, where a freed one stays
+  // part of the process (13 MB of the peak of a 99 + 99 account's lists at
+  // 640x1136). A fixed threshold gives every dropped picture back.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   rt::Settings settings;
   rt::CommandLine options;
   if (auto code = options.parse(argc, argv, settings, std::cout, std::cerr)) return *code;
