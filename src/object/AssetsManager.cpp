@@ -194,6 +194,16 @@ std::vector<rt::Connection> AssetsManager::decodeAhead(std::span<const PictureCl
   return decodes;
 }
 
+void PictureClass::release() const {
+  std::shared_ptr<rt::BitmapData> dropped[3];
+  {
+    Catalogue& cat = catalogue();
+    std::lock_guard<std::mutex> lock(cat.mutex);
+    for (int i = 0; i < 3; ++i) dropped[i] = std::move(slot_->pixels[i]);
+  }
+  // Freed here, outside the lock, when no picture holds them any more.
+}
+
 std::shared_ptr<rt::Bitmap> PictureClass::create() const {
   return std::make_shared<rt::Bitmap>(bitmapData());
 }

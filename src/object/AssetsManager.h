@@ -32,6 +32,10 @@ class PictureClass {
   std::shared_ptr<rt::Bitmap> create() const;
   // The shared pixels (decoded now if this is the first use).
   std::shared_ptr<rt::BitmapData> bitmapData() const;
+  // Lets go of the shared pixels, for a picture that is not shown again soon
+  // (the introduction's, seen once): pictures made from the entry keep theirs,
+  // and the next use decodes it again.
+  void release() const;
 
   // The entry's name ("backClickClass") and its embedded file ("back_click.png").
   std::string_view name() const;

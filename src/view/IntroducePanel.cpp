@@ -72,6 +72,14 @@ IntroducePanel::IntroducePanel(Activity& activity_, Preferences& preferences_, i
 
 IntroducePanel::~IntroducePanel() {
   if (tween) tween->stop();
+  // The introduction is seen once: its full-screen pictures (19 MB at
+  // 640x1136, 75 MB at 1080x2400) need not stay decoded for the rest of the run.
+  for (const PictureClass& picture :
+       {AssetsManager::introduce0Class(), AssetsManager::introduce1Class(),
+        AssetsManager::introduce2Class(), AssetsManager::introduce3Class(),
+        AssetsManager::introduceBackground0Class(), AssetsManager::introduceBackground1Class()}) {
+    picture.release();
+  }
 }
 
 void IntroducePanel::selectIcon(int index) {

@@ -106,6 +106,10 @@ TEST_F(Root, FirstStartShowsTheIntroductionAndBuildsThePanelsOnlyAfterItsEnd) {
   // Before the panels exist the platform handles Back itself.
   EXPECT_TRUE(h.back());
 
+  // The pixels of a slide, as the introduction shows them.
+  std::weak_ptr<rt::BitmapData> slide = quorvia::AssetsManager::introduce0Class().bitmapData();
+  ASSERT_FALSE(slide.expired());
+
   send(*root->introducePanel, quorvia::EventManager::IntroduceEnd);
   ASSERT_TRUE(root->panelsBuilt());
   ASSERT_NE(root->mainPanel, nullptr);
@@ -116,6 +120,9 @@ TEST_F(Root, FirstStartShowsTheIntroductionAndBuildsThePanelsOnlyAfterItsEnd) {
   EXPECT_EQ(root->getChildAt(root->numChildren() - 1), root->introducePanel.get());
   h.step(activity.slowTween + 1);
   EXPECT_EQ(root->introducePanel, nullptr);
+  // Gone with it: its pictures are not kept decoded for the rest of the run.
+  h.step();
+  EXPECT_TRUE(slide.expired());
 }
 
 TEST_F(Root, LaterStartsBuildThePanelsAtOnceInOrder) {
