@@ -217,6 +217,32 @@ TEST(Frames, ACachedGroupLooksLikeItsChildrenDrawnDirectly) {
   }
 }
 
+// Cached groups that show the same (the cards of a list) share one picture; a
+// change inside one of them gives it a picture of its own and leaves the others.
+TEST(Frames, CachedGroupsThatShowTheSameKeepTheirOwnPixelsWhenOneChanges) {
+  rt::testing::Harness h;
+  auto green = std::make_shared<rt::BitmapData>(40, 30, 0xFF00FF00);
+  std::vector<std::shared_ptr<rt::Bitmap>> pieces;
+  for (int i = 0; i < 3; ++i) {
+    auto g = h.stage().add(rt::make<rt::Container>());
+    g->cacheAsBitmap = true;
+    g->x = 10;
+    g->y = 10 + 50 * i;
+    pieces.push_back(g->add(rt::make<rt::Bitmap>(green)));
+  }
+  h.render();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(h.pixel(20, 20 + 50 * i) & 0xFFFFFF, 0x00FF00u) << i;
+  pieces[1]->bitmapData = std::make_shared<rt::BitmapData>(40, 30, 0xFFFF0000);
+  h.render();
+  EXPECT_EQ(h.pixel(20, 20) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(h.pixel(20, 70) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(h.pixel(20, 120) & 0xFFFFFF, 0x00FF00u);
+  // Back to what the others show: the same pixels again.
+  pieces[1]->bitmapData = green;
+  h.render();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(h.pixel(20, 20 + 50 * i) & 0xFFFFFF, 0x00FF00u) << i;
+}
+
 TEST(Frames, TextFromOutsideThatIsNotUtf8IsShownWithReplacementCharacters) {
   rt::testing::Harness h;
   auto broken = h.stage().add(rt::make<rt::TextField>());

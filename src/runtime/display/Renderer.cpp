@@ -2,8 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Fingerprint.h"
@@ -13,10 +15,36 @@ namespace rt {
 
 struct Node::RenderCache {
   uint64_t key = 0;
-  std::unique_ptr<BitmapData> picture;
+  std::shared_ptr<const BitmapData> picture;
 };
 
 namespace {
+
+// The pictures of cached subtrees by what they show, shared by every node that
+// shows the same: the cards of a list are one background at one size, and each
+// would otherwise keep a picture of its own. A picture is never changed once
+// made (a node whose children change gets a new one), so sharing is safe.
+// Drawing runs on one thread.
+struct SharedPictures {
+  std::unordered_map<uint64_t, std::weak_ptr<const BitmapData>> entries;
+  size_t pruneAt = 256;
+
+  std::shared_ptr<const BitmapData> find(uint64_t key) {
+    auto it = entries.find(key);
+    return it == entries.end() ? nullptr : it->second.lock();
+  }
+  void keep(uint64_t key, const std::shared_ptr<const BitmapData>& picture) {
+    entries[key] = picture;
+    if (entries.size() < pruneAt) return;
+    std::erase_if(entries, [](const auto& e) { return e.second.expired(); });
+    pruneAt = std::max<size_t>(256, entries.size() * 2);
+  }
+};
+
+SharedPictures& sharedPictures() {
+  static SharedPictures pictures;
+  return pictures;
+}
 
 // The density of the frame being drawn (drawing runs on one thread).
 double g_density = 1;
@@ -58,11 +86,11 @@ bool drawCachedChildren(const Node& n, cairo_t* cr, double alpha) {
   cairo_restore(cr);
   if (ix0 >= cx2 || iy0 >= cy2 || ix0 + w <= cx1 || iy0 + h <= cy1) return true;
   if (w * h > 4096.0 * 4096.0) return false;
+  // What the picture shows, not which nodes show it: two cards of one
+  // background at one size and offset share their picture.
   Fingerprint f;
-  for (const auto& c : n.children()) {
-    f.add(c.get());
-    c->fingerprint(f);
-  }
+  f.add(static_cast<uint64_t>(n.children().size()));
+  for (const auto& c : n.children()) c->fingerprint(f);
   f.add(m.xx);
   f.add(m.yy);
   f.add(m.x0 - ix0);
@@ -72,18 +100,21 @@ bool drawCachedChildren(const Node& n, cairo_t* cr, double alpha) {
   auto& cache = n.renderCache;
   if (!cache) cache = std::make_shared<Node::RenderCache>();
   if (!cache->picture || cache->key != f.value()) {
-    auto iw = static_cast<int>(w), ih = static_cast<int>(h);
-    if (!cache->picture || cache->picture->width() != iw || cache->picture->height() != ih)
-      cache->picture = std::make_unique<BitmapData>(iw, ih);
-    else
-      cache->picture->fillRect({0, 0, w, h}, 0);
-    cairo_t* pc = cairo_create(cache->picture->surface());
-    cairo_matrix_t pm;
-    cairo_matrix_init(&pm, m.xx, 0, 0, m.yy, m.x0 - ix0, m.y0 - iy0);
-    cairo_set_matrix(pc, &pm);
-    for (const auto& c : n.children()) drawNode(*c, pc, 1);
-    cairo_destroy(pc);
-    cairo_surface_flush(cache->picture->surface());
+    cache->picture.reset();
+    auto picture = sharedPictures().find(f.value());
+    if (!picture) {
+      auto made = std::make_shared<BitmapData>(static_cast<int>(w), static_cast<int>(h));
+      cairo_t* pc = cairo_create(made->surface());
+      cairo_matrix_t pm;
+      cairo_matrix_init(&pm, m.xx, 0, 0, m.yy, m.x0 - ix0, m.y0 - iy0);
+      cairo_set_matrix(pc, &pm);
+      for (const auto& c : n.children()) drawNode(*c, pc, 1);
+      cairo_destroy(pc);
+      cairo_surface_flush(made->surface());
+      picture = made;
+      sharedPictures().keep(f.value(), picture);
+    }
+    cache->picture = std::move(picture);
     cache->key = f.value();
   }
   cairo_save(cr);
