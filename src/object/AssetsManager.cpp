@@ -70,9 +70,12 @@ struct Catalogue {
   Catalogue();
 };
 
+// Never destroyed: panels let pictures go when they are destroyed themselves,
+// and a root kept by a static (a harness) is destroyed after every static of
+// this file would be.
 Catalogue& catalogue() {
-  static Catalogue instance;
-  return instance;
+  static Catalogue* instance = new Catalogue;
+  return *instance;
 }
 
 }  // namespace
