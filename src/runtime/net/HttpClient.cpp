@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
@@ -81,6 +82,10 @@ struct Job {
   uint64_t minFreeBytes = 0;
   bool resume = false;
   std::string caFile;
+  // Set by the user-interface thread when the transfer is cancelled: a file
+  // that became whole while the cancel was on its way to the worker is not
+  // committed under its name.
+  std::atomic<bool> cancelled{false};
 };
 
 std::string trimmed(std::string_view s) {
@@ -363,6 +368,11 @@ class Committer {
       std::vector<std::pair<uint64_t, uint64_t>> synced;
       for (auto& item : items) {
         if (!item.ok) continue;
+        if (item.t->job->cancelled) {
+          item.ok = false;
+          item.reason = "cancelled";
+          continue;
+        }
         std::string error;
         if (!item.t->file->commit(&error, false)) {
           item.ok = false;
@@ -658,6 +668,7 @@ struct Live {
   uint64_t lane = 0;
   std::string what;  // method and traceable address
   std::shared_ptr<HttpCallbacks> callbacks;
+  std::shared_ptr<Job> job;
   bool done = false;
 };
 
@@ -725,6 +736,7 @@ class Handle final : public HttpTransfer {
     if (live_->done) return;
     live_->done = true;
     live_->callbacks.reset();
+    if (live_->job) live_->job->cancelled = true;
     if (auto owner = owner_.lock()) owner->cancel(live_->id);
   }
   bool finished() const override { return live_->done; }
@@ -743,6 +755,7 @@ std::unique_ptr<HttpTransfer> HttpClient::Impl::start(std::shared_ptr<Job> job,
   record->lane = job->lane;
   record->what = std::string(job->isPost ? "POST " : "GET ") + job->traceUrl;
   record->callbacks = std::make_shared<HttpCallbacks>(std::move(callbacks));
+  record->job = job;
   live.emplace(job->id, record);
   if (worker && worker->ok()) {
     outbox.push_back({std::move(job), 0});
