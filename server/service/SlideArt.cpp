@@ -138,6 +138,15 @@ constexpr std::array<Rgb, 8> kPalette = {{{0.20, 0.47, 0.70},
                                           {0.78, 0.33, 0.52},
                                           {0.40, 0.45, 0.55}}};
 
+// One picture is drawn at a time: the service's workers ask for pictures at
+// once, and cairo's and pango's font caches do not take drawing from several
+// threads (an assertion inside cairo aborted the service once). Each picture
+// is drawn once and kept, so the wait is short and rare.
+std::mutex& drawingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -206,6 +215,7 @@ std::string withPadChunk(const std::string& png, size_t dataLength) {
 }
 
 std::string flatPng(int width, int height, Rgb colour) {
+  std::lock_guard<std::mutex> lock(drawingMutex());
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
@@ -234,6 +244,7 @@ const std::vector<SlideTheme>& SlideArt::themes() {
 }
 
 std::string SlideArt::renderSlide(const SlideSpec& spec) {
+  std::lock_guard<std::mutex> lock(drawingMutex());
   const ThemeWords* theme = findTheme(spec.theme);
   const std::vector<Word>& words = theme ? theme->words : genericWords();
   const Rgb accent = kPalette[hashText(spec.theme + spec.title) % kPalette.size()];
@@ -306,6 +317,7 @@ std::string SlideArt::renderSlide(const SlideSpec& spec) {
 }
 
 std::string SlideArt::renderPortrait(int teacherId, const std::string& name) {
+  std::lock_guard<std::mutex> lock(drawingMutex());
   const int size = 240;
   const uint32_t h = hashText(std::to_string(teacherId) + name);
   const Rgb back = pastel(kPalette[h % kPalette.size()]);
