@@ -499,6 +499,9 @@ class HttpFileTest : public HttpClientTest {
     std::ifstream in(folder + "/" + relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  void writeFile(const std::string& relative, const std::string& bytes) {
+    std::ofstream(folder + "/" + relative, std::ios::binary | std::ios::trunc) << bytes;
+  }
   // Every file below the folder, relative to it.
   std::vector<std::string> listing() {
     std::vector<std::string> out;
@@ -627,6 +630,11 @@ class RangeServer {
       res.set_header("ETag", etag);
       // No connection outlives the answer, so the server stops at once.
       res.set_header("Connection", "close");
+      if (from >= content.size()) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(content.size()));
+        return;
+      }
       if (from > 0) {
         res.status = 206;
         res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
@@ -730,6 +738,27 @@ TEST_F(HttpResumeTest, AChangedFileOrAServiceWithoutRangesStartsAgainFromNothing
     EXPECT_TRUE(read("h/rec.mp3") == files.content);
     EXPECT_EQ(listing(), (std::vector<std::string>{"h/rec.mp3"}));
     EXPECT_EQ(files.seen().back().first, "bytes=51200-") << "asked for the rest";
+    std::filesystem::remove(folder + "/h/rec.mp3");
+  }
+}
+
+TEST_F(HttpResumeTest, APartAsLongAsTheFileOrLongerFetchesTheFileAgainWhole) {
+  // A part whose last bytes came in while its transfer was stopped, or one
+  // longer than the file: the range reaches past the end (416).
+  for (size_t extra : {size_t{0}, size_t{1000}}) {
+    SCOPED_TRACE(extra);
+    RangeServer files;
+    files.cutAfter = 80 * 1024;
+    EXPECT_EQ(fetch(files, resumable()).errors, 1);
+    writeFile("h/rec.mp3.part", files.content + std::string(extra, 'x'));
+
+    Record again = fetch(files, resumable());
+    ASSERT_EQ(again.completes, 1) << again.error;
+    EXPECT_TRUE(read("h/rec.mp3") == files.content);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"h/rec.mp3"}));
+    ASSERT_EQ(files.seen().size(), 3u);
+    EXPECT_EQ(files.seen()[1].first, "bytes=" + std::to_string(files.content.size() + extra) + "-");
+    EXPECT_EQ(files.seen()[2], std::make_pair(std::string(), std::string())) << "from the start";
     std::filesystem::remove(folder + "/h/rec.mp3");
   }
 }

@@ -86,6 +86,9 @@ struct Job {
   // that became whole while the cancel was on its way to the worker is not
   // committed under its name.
   std::atomic<bool> cancelled{false};
+  // Worker only: the part reached the end of the file (416 to its range), so
+  // the file is fetched again whole, once.
+  bool wholeAgain = false;
 };
 
 std::string trimmed(std::string_view s) {
@@ -502,8 +505,9 @@ class Worker {
       std::string error;
       t->file = job->resume ? AtomicFile::resume(*job->file, &error)
                             : AtomicFile::create(*job->file, &error);
-      // A part without a version to continue it against starts again.
-      if (t->file && t->file->written() > 0 && t->file->validator().empty() &&
+      // A part without a version to continue it against starts again, and so
+      // does one that the service found to reach past the file's end.
+      if (t->file && t->file->written() > 0 && (t->file->validator().empty() || job->wholeAgain) &&
           !t->file->restart(&error))
         t->file.reset();
       if (!t->file) {
@@ -603,6 +607,18 @@ class Worker {
     bool ok = false;
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (result == CURLE_OK && code == 416 && t->file && t->ranged > 0 && !t->job->wholeAgain &&
+        !t->job->cancelled) {
+      // The part is as long as the file or longer (a transfer whose last bytes
+      // came in as it was stopped): nothing is left to ask for, and a part
+      // that may not be the file is never committed, so the file comes again
+      // from its first byte.
+      std::shared_ptr<Job> job = t->job;
+      job->wholeAgain = true;
+      t.reset();  // the part stays for begin() to start again
+      begin(std::move(job));
+      return;
+    }
     if (result == CURLE_OK) {
       ok = code >= 200 && code <= 299;
       if (!ok) {
