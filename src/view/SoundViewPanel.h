@@ -34,8 +34,6 @@ class SoundViewPanel : public SlidingPanel {
   // Stops as the stop button does and leaves the player idle; for a
   // recording that is being deleted. Works whatever the buttons show.
   void stopSound();
-  // Whether the player holds this recording.
-  bool holds(const Resource& r) const { return resource.get() == &r; }
 
   // The name of a recording as its rows show it: the lesson's date as
   // YYYYMMDD followed by "上课录音".
