@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <tuple>
 #include <utility>
 
 #include "runtime/app/Application.h"
+#include "runtime/display/WeakCache.h"
 
 namespace quorvia {
 
@@ -34,34 +34,14 @@ namespace {
 
 // The cut pieces in use, shared by every grid cut from the same picture along
 // the same lines: the lists hold many cards of one background, and each would
-// otherwise keep a copy of the whole picture. Only the user-interface thread
-// makes grids.
-struct PieceCache {
-  using Key = std::tuple<const rt::BitmapData*, uint64_t, int, int, int, int>;
-  struct Entry {
-    std::weak_ptr<rt::BitmapData> source;
-    std::weak_ptr<rt::BitmapData> piece;
-  };
-  std::map<Key, Entry> entries;
-  size_t pruneAt = 256;
+// otherwise keep a copy of the whole picture. A piece is named by the source's
+// version (unique to one picture's pixels: every picture and every change of
+// one gets a new number) and the cut. Only the user-interface thread makes
+// grids.
+using PieceKey = std::tuple<uint64_t, int, int, int, int>;
 
-  std::shared_ptr<rt::BitmapData> find(const Key& key,
-                                       const std::shared_ptr<rt::BitmapData>& source) {
-    auto it = entries.find(key);
-    if (it == entries.end() || it->second.source.lock() != source) return nullptr;
-    return it->second.piece.lock();
-  }
-  void keep(const Key& key, const std::shared_ptr<rt::BitmapData>& source,
-            const std::shared_ptr<rt::BitmapData>& piece) {
-    entries[key] = Entry{source, piece};
-    if (entries.size() < pruneAt) return;
-    std::erase_if(entries, [](const auto& e) { return e.second.piece.expired(); });
-    pruneAt = std::max<size_t>(256, entries.size() * 2);
-  }
-};
-
-PieceCache& pieceCache() {
-  static PieceCache cache;
+rt::WeakCache<PieceKey, rt::BitmapData>& pieceCache() {
+  static rt::WeakCache<PieceKey, rt::BitmapData> cache;
   return cache;
 }
 
@@ -69,8 +49,8 @@ PieceCache& pieceCache() {
 
 std::shared_ptr<rt::Bitmap> BitmapScale9Grid::piece(int x, int y, int w, int h) {
   std::shared_ptr<rt::BitmapData> data;
-  const PieceCache::Key key{source.get(), source ? source->version() : 0, x, y, w, h};
-  if (source && w > 0 && h > 0) data = pieceCache().find(key, source);
+  const PieceKey key{source ? source->version() : 0, x, y, w, h};
+  if (source && w > 0 && h > 0) data = pieceCache().find(key);
   if (!data) {
     data = std::make_shared<rt::BitmapData>(std::max(w, 0), std::max(h, 0));
     if (source && w > 0 && h > 0) {
@@ -81,7 +61,7 @@ std::shared_ptr<rt::Bitmap> BitmapScale9Grid::piece(int x, int y, int w, int h) 
       for (int row = 0; row < h; ++row)
         std::copy_n(from + (y + row) * source->width() + x, w, to + row * w);
       data->markDirty();
-      pieceCache().keep(key, source, data);
+      pieceCache().keep(key, data);
     }
   }
   // Artwork for a dense screen: the pieces keep its pixels per unit.

@@ -482,11 +482,17 @@ struct Compositor::Impl {
     Renderer::paintNode(*it.node, cr, it.alpha, false);
   }
 
+  // Whether a layer's picture shows its subtree as it is now, at its scale
+  // and turn (wherever it lies).
+  static bool fits(const Layer& e, const Group& it) {
+    return e.picture && e.pictureHash == it.inner && e.pa == it.m.a && e.pb == it.m.b &&
+           e.pc == it.m.c && e.pd == it.m.d;
+  }
+
   // Whether a layer's picture shows its subtree exactly where it lies now.
   static bool inPlace(const Layer& e, const Group& it) {
     const double ox = std::floor(it.m.tx), oy = std::floor(it.m.ty);
-    return e.picture && e.pictureHash == it.inner && e.pa == it.m.a && e.pb == it.m.b &&
-           e.pc == it.m.c && e.pd == it.m.d && e.pfx == it.m.tx - ox && e.pfy == it.m.ty - oy &&
+    return fits(e, it) && e.pfx == it.m.tx - ox && e.pfy == it.m.ty - oy &&
            e.relX == it.full.x0 - static_cast<int>(ox) &&
            e.relY == it.full.y0 - static_cast<int>(oy);
   }
@@ -587,14 +593,12 @@ struct Compositor::Impl {
   // Returns false when the layer was shown away from its exact place.
   bool drawLayer(cairo_t* cr, const Group& it) {
     Layer& e = *it.layer;
-    const bool fits = e.picture && e.pictureHash == it.inner && e.pa == it.m.a && e.pb == it.m.b &&
-                      e.pc == it.m.c && e.pd == it.m.d;
     double x = 0, y = 0;
     bool exactly = true;
     if (inPlace(e, it)) {
       x = it.full.x0;
       y = it.full.y0;
-    } else if (fits && !exact && it.moving) {
+    } else if (fits(e, it) && !exact && it.moving) {
       // On its way: the picture at the nearest whole pixel, drawn exactly
       // again once the layer stands still.
       x = std::round(it.m.tx - e.pfx) + e.relX;

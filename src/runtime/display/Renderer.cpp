@@ -2,14 +2,13 @@
 
 #include <cairo.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Fingerprint.h"
 #include "runtime/display/Node.h"
+#include "runtime/display/WeakCache.h"
 
 namespace rt {
 
@@ -25,24 +24,8 @@ namespace {
 // would otherwise keep a picture of its own. A picture is never changed once
 // made (a node whose children change gets a new one), so sharing is safe.
 // Drawing runs on one thread.
-struct SharedPictures {
-  std::unordered_map<uint64_t, std::weak_ptr<const BitmapData>> entries;
-  size_t pruneAt = 256;
-
-  std::shared_ptr<const BitmapData> find(uint64_t key) {
-    auto it = entries.find(key);
-    return it == entries.end() ? nullptr : it->second.lock();
-  }
-  void keep(uint64_t key, const std::shared_ptr<const BitmapData>& picture) {
-    entries[key] = picture;
-    if (entries.size() < pruneAt) return;
-    std::erase_if(entries, [](const auto& e) { return e.second.expired(); });
-    pruneAt = std::max<size_t>(256, entries.size() * 2);
-  }
-};
-
-SharedPictures& sharedPictures() {
-  static SharedPictures pictures;
+WeakCache<uint64_t, const BitmapData>& sharedPictures() {
+  static WeakCache<uint64_t, const BitmapData> pictures;
   return pictures;
 }
 
